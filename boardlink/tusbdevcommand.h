@@ -1,0 +1,75 @@
+#pragma once
+// The board link the rest of the program talks to: the bootloader's
+// command protocol, identification, control commands and image transfer.
+
+#include "boardlink/tusbdevice.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+class TUsbDevCommand : public TUsbDevice
+{
+    Q_OBJECT
+public:
+    explicit TUsbDevCommand(QObject *parent = nullptr);
+    ~TUsbDevCommand() override;
+
+    bool IsBusy() override;
+    virtual void RecognizeCpu(QString line);
+    void SetCpuType(int type);
+    void SetOsType(int type);
+    int cpuTypeValue() const { return cpuType; }
+    int osTypeValue() const { return osType; }
+    int packetSizeValue() const { return packetSize; }
+
+signals:
+    void SendFinished(bool);
+    void SendMaxSize(int MaxSize);
+    void SendCurrentPos(int Pos);
+    void NewDeviceAttached(QString HwInfo);
+    void CpuRecognized();
+
+public slots:
+    void LowFormat();
+    void Boot();
+    void SendHyperload(QString HyperloadFile);
+    void SendKernel(QString KernelFile);
+    void SendRamdisk(QString RamdiskFile);
+    void SendCmdLine(QString CmdLine);
+    void SendLinuxFs(QString FsImageFile);
+    void SendUserDataFs(QString UserDataFs);
+    void SendCeLogo(QString LogoFile);
+    void SendCeNk(QString NkFile);
+    void SendLcdType(QString LcdType);
+    void SendUserBin(QString UserBinFile, bool FlashIt);
+    void SendAddrOfUserBin(QString Addr);
+    void SendLinuxLogo(QString LogoFile);
+
+private slots:
+    void SendLoop();
+    void slotSendFinished(bool ok);
+    void WaitDevIdle();
+    void HwInfoPooling(bool connected);
+
+private:
+    void StartSend(const QString &tag, const QString &pathOrText, bool isText);
+    void BeginSend(const QString &tag);
+
+    QByteArray textBuffer;
+    QIODevice *source = nullptr;
+    bool sending = false;
+    bool leavesBootloader = false;
+    int cpuType = 0;
+    int osType = 5;
+    int packetSize = 63;
+};
+
+// The one board link of the program, set by the main window right after
+// creating it and before any view exists.
+extern TUsbDevCommand *boardLink;
+
+// Connects the seven board-link signals of boardLink to the seven USB*
+// receiver slots of `receiver`, in the fixed order.
+void connectBoardLinkSignals(QObject *receiver);

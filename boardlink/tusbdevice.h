@@ -1,0 +1,33 @@
+#pragma once
+// Watches the bus for a board in download mode, keeps the link alive and
+// offers the one command/reply exchange the bootloader protocol rests on.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+struct UsbHandle;
+
+class TUsbDevice : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TUsbDevice(QObject *parent = nullptr);
+    ~TUsbDevice() override;
+
+    void Log(int logCatalog, QString message);
+    bool IsConnected() const;
+    QByteArray Transfer(QByteArray command, bool reportWriteError);
+    virtual bool IsBusy();
+
+signals:
+    void Connected(bool);
+    void ReportLog(int, QString);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+    bool quiet = false;
+    int timerId = 0;
+    UsbHandle *handle = nullptr;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The small USB layer the board transport is written against. Plain C++:
+// no Qt and no libusb here. Two implementations exist: the libusb one for
+// real boards and the simulated board used by tests, benches and demos.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class UsbResult {
+    Ok,
+    Timeout,       // nothing arrived in time; the interface is still usable
+    NoDevice,      // the device went away; the interface is dead
+    AccessDenied,  // the device is there but we may not open it
+    Error          // anything else
+};
+
+struct UsbDeviceDescriptor {
+    uint16_t idVendor = 0;
+    uint16_t idProduct = 0;
+    uint8_t bDeviceClass = 0;
+    uint8_t bDeviceSubClass = 0;
+    uint8_t bDeviceProtocol = 0;
+};
+
+struct UsbInterfaceDescriptor {
+    uint8_t bInterfaceNumber = 0;
+    uint8_t bNumEndpoints = 0;
+    uint8_t bInterfaceClass = 0;
+    uint8_t bInterfaceSubClass = 0;
+    uint8_t bInterfaceProtocol = 0;
+};
+
+// One open interface with its default bulk-in and bulk-out endpoints.
+// Destroying it releases the interface and closes the device.
+class UsbInterface {
+public:
+    virtual ~UsbInterface() = default;
+    virtual std::string name() const = 0;
+    virtual bool deviceDescriptor(UsbDeviceDescriptor &out) = 0;
+    virtual bool interfaceDescriptor(UsbInterfaceDescriptor &out) = 0;
+    virtual bool serialNumber(std::string &out) = 0;
+    // Synchronous bulk transfers. `transferred` is set on Ok (a write may
+    // move fewer bytes than asked; a read returns what one transfer gave).
+    virtual UsbResult bulkRead(uint8_t *buffer, size_t length, unsigned timeoutMs,
+                               size_t &transferred) = 0;
+    virtual UsbResult bulkWrite(const uint8_t *data, size_t length, unsigned timeoutMs,
+                                size_t &transferred) = 0;
+};
+
+class UsbBackend {
+public:
+    virtual ~UsbBackend() = default;
+    // Names of the interfaces present now, in enumeration order. A name is
+    // stable while the device stays plugged in.
+    virtual std::vector<std::string> enumerateInterfaces() = 0;
+    // Descriptors of an interface without opening it; false when unknown.
+    virtual bool describe(const std::string &name, UsbDeviceDescriptor &device,
+                          UsbInterfaceDescriptor &interface) = 0;
+    // Opens the interface and its default bulk endpoints; null on failure,
+    // with the reason in `why` when given.
+    virtual std::unique_ptr<UsbInterface> open(const std::string &name,
+                                               UsbResult *why = nullptr) = 0;
+};

@@ -1,0 +1,3 @@
+#include "flashing/imagesdirectory.h"
+
+QString imagesDirectory;

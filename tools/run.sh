@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds and starts Tessalink. When no board in
+# download mode is attached, it starts with the simulated board (a 210 CPU)
+# unless TESSALINK_SIMULATED_BOARD is already set.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target tessalink translations
+
+board_attached() {
+  local intf
+  for intf in /sys/bus/usb/devices/*:*; do
+    [ -r "$intf/bInterfaceClass" ] || continue
+    [ "$(cat "$intf/bInterfaceClass")$(cat "$intf/bInterfaceSubClass")$(cat "$intf/bInterfaceProtocol")" = "ff4203" ] && return 0
+  done
+  return 1
+}
+
+if [ -z "${TESSALINK_SIMULATED_BOARD:-}" ] && ! board_attached; then
+  echo "No board in download mode found: starting with the simulated board (CPU 210)."
+  export TESSALINK_SIMULATED_BOARD=210
+fi
+exec build/bin/tessalink

@@ -26,6 +26,9 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    // Runs after the greeting of a newly found board and before Connected(true)
+    // is emitted; Connected(true) follows only if the board is still held then.
+    virtual void boardGreeted() {}
 
     bool quiet = false;
     int timerId = 0;

@@ -1,0 +1,38 @@
+#include "mainwindow/tabbutton.h"
+
+#include <QPainter>
+
+namespace {
+const QRect iconRect(32, 12, 36, 36);
+}
+
+TabButton::TabButton(QString text, QPixmap iconNormal, QPixmap iconSelected, QWidget *parent,
+                     bool firstTab)
+    : QAbstractButton(parent),
+      iconNormal(iconNormal),
+      iconSelected(iconSelected),
+      backgroundNormal(QStringLiteral(":/tabnormal.png")),
+      backgroundSelected(QStringLiteral(":/tabselected.png")),
+      caption(text),
+      firstTab(firstTab)
+{
+    // The first tab has no divider on its left edge.
+    if (firstTab)
+        backgroundNormal.load(QStringLiteral(":/tabnormal_1btn.png"));
+    resize(100, 70);
+}
+
+void TabButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (isDown() || !isEnabled()) {
+        painter.drawPixmap(0, 0, backgroundSelected);
+        painter.drawPixmap(iconRect, iconSelected);
+        painter.setPen(Qt::white);
+    } else {
+        painter.drawPixmap(0, 0, backgroundNormal);
+        painter.drawPixmap(iconRect, iconNormal);
+        painter.setPen(QColor(86, 124, 142));
+    }
+    painter.drawText(QRect(2, 50, width() - 4, 24), Qt::AlignHCenter | Qt::AlignTop, caption);
+}

@@ -1,6 +1,8 @@
 #include "app/appsettings.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 int chineseUi = 0;
 
@@ -16,7 +18,26 @@ QString applicationDirectory()
     return withTrailingSeparator(QCoreApplication::applicationDirPath());
 }
 
+bool isWritablePath(const QString &path)
+{
+    return QFileInfo(path).isWritable();
+}
+
+QString chooseSettingsFile(const QString &programDirectory, const QString &userConfigDirectory,
+                           bool (*canWrite)(const QString &path))
+{
+    const QString beside = withTrailingSeparator(programDirectory) + QStringLiteral("settings.ini");
+    const bool portable = QFileInfo::exists(beside) ? canWrite(beside) : canWrite(programDirectory);
+    if (portable)
+        return beside;
+    return withTrailingSeparator(userConfigDirectory) + QStringLiteral("tessalink/settings.ini");
+}
+
 QString settingsFilePath()
 {
-    return applicationDirectory() + QStringLiteral("settings.ini");
+    // An installed program cannot write beside itself; a choice made there
+    // would be lost, so it keeps its settings with the user's.
+    return chooseSettingsFile(
+            applicationDirectory(),
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }

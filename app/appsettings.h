@@ -14,5 +14,16 @@ QString withTrailingSeparator(const QString &dir);
 // The directory of the executable, with forward slashes and a trailing "/".
 QString applicationDirectory();
 
-// The settings file: "settings.ini" in the application directory.
+// The settings file: "settings.ini" in the application directory while that
+// can be written (the portable form), otherwise the user's own copy, as for
+// an installed program (see chooseSettingsFile).
 QString settingsFilePath();
+
+// Whether the file or directory at `path` may be written by this process.
+bool isWritablePath(const QString &path);
+
+// "settings.ini" in `programDirectory` when the file there is writable, or,
+// while it does not exist, when the directory is; otherwise
+// "tessalink/settings.ini" in `userConfigDirectory`.
+QString chooseSettingsFile(const QString &programDirectory, const QString &userConfigDirectory,
+                           bool (*canWrite)(const QString &path) = isWritablePath);

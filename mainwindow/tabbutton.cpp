@@ -16,6 +16,9 @@ TabButton::TabButton(QString text, QPixmap iconNormal, QPixmap iconSelected, QWi
       caption(text),
       firstTab(firstTab)
 {
+    // The caption is painted, not set as the button's text; screen readers
+    // and scripted tests find the tab by this name.
+    setAccessibleName(caption);
     // The first tab has no divider on its left edge.
     if (firstTab)
         backgroundNormal.load(QStringLiteral(":/tabnormal_1btn.png"));

@@ -11,6 +11,9 @@ constexpr int captionTop = iconSide + 5;
 AppButton::AppButton(QString text, QPixmap normal, QPixmap pressed, QWidget *parent)
     : QAbstractButton(parent), normalPixmap(normal), pressedPixmap(pressed), caption(text)
 {
+    // The caption is painted, not set as the button's text; screen readers
+    // and scripted tests find the button by this name.
+    setAccessibleName(caption);
     // Sized once from the caption; the page places the button, nothing else.
     const QFontMetrics metrics(font());
     resize(qMax(iconSide, metrics.horizontalAdvance(caption)),

@@ -167,7 +167,7 @@ private:
             return answerBox(arg);
         if (step.command == QLatin1String("wait-text")) {
             for (QWidget *widget : visibleWidgets()) {
-                if (shownText(widget).contains(arg))
+                if (shownText(widget).contains(arg) || widget->accessibleName().contains(arg))
                     return true;
             }
             return false;

@@ -9,7 +9,7 @@
 //   choose-directory PATH accept the open file dialog with directory PATH
 //   box [TEXT]            press the first button of a message box (whose
 //                         text contains TEXT) and log the box
-//   wait-text TEXT        wait until a visible widget shows TEXT
+//   wait-text TEXT        wait until a visible widget or window title shows TEXT
 //   minimize TITLE        minimise the window titled TITLE
 //   sleep MS              wait MS milliseconds
 //   timeout SECONDS       time allowed to each following step (default 30)
@@ -167,7 +167,8 @@ private:
             return answerBox(arg);
         if (step.command == QLatin1String("wait-text")) {
             for (QWidget *widget : visibleWidgets()) {
-                if (shownText(widget).contains(arg) || widget->accessibleName().contains(arg))
+                if (shownText(widget).contains(arg) || widget->accessibleName().contains(arg)
+                    || (widget->isWindow() && widget->windowTitle().contains(arg)))
                     return true;
             }
             return false;

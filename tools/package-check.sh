@@ -21,7 +21,7 @@ expected="./usr/bin/language-cn.qm
 ./usr/bin/tessalink
 ./usr/lib/udev/rules.d/70-tessalink.rules
 ./usr/share/applications/tessalink.desktop
-./usr/share/icons/hicolor/128x128/apps/tessalink.png"
+./usr/share/icons/hicolor/64x64/apps/tessalink.png"
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$actual" = "$expected" ] || fail "unexpected file list:
 $actual"

@@ -6,6 +6,10 @@
 namespace {
 constexpr int iconSide = 64;
 constexpr int captionTop = iconSide + 5;
+// The caption's rectangle is a few pixels narrower than the button, which
+// is only as wide as the caption: without this a long caption loses its
+// first and last letters.
+constexpr int captionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip;
 }
 
 AppButton::AppButton(QString text, QPixmap normal, QPixmap pressed, QWidget *parent)
@@ -31,11 +35,11 @@ void AppButton::paintEvent(QPaintEvent *)
         painter.drawPixmap(QRect(iconX + 1, 1, iconSide, iconSide), pressedPixmap);
         painter.setPen(QColor(11, 152, 230));
         painter.drawText(QRect(QPoint(1, captionTop), QPoint(w + 1, h - 1)),
-                         Qt::AlignHCenter | Qt::AlignTop, caption);
+                         captionFlags, caption);
     } else {
         painter.drawPixmap(QRect(iconX, 0, iconSide, iconSide), normalPixmap);
         painter.setPen(QColor(0, 0, 0));
         painter.drawText(QRect(QPoint(2, captionTop), QPoint(w - 3, h - 1)),
-                         Qt::AlignHCenter | Qt::AlignTop, caption);
+                         captionFlags, caption);
     }
 }

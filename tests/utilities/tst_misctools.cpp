@@ -117,6 +117,19 @@ private slots:
         }
     }
 
+    // A caption wider than the picture sets the button's width and is shown
+    // whole, from the button's left edge to its right edge.
+    void longCaptionIsWhole()
+    {
+        AppButton button("WWWWWWWWWWWW", solid(Qt::red, 64), solid(Qt::red, 64), nullptr);
+        QVERIFY(button.width() > 64);
+        const QImage image = button.grab().toImage();
+        const int w = button.width();
+        const QRect captionArea(0, 69, w, button.height() - 69);
+        QVERIFY(closest(image, captionArea.intersected(QRect(0, 0, 2, 200)), Qt::black) < 150);
+        QVERIFY(closest(image, captionArea.intersected(QRect(w - 2, 0, 2, 200)), Qt::black) < 150);
+    }
+
     // Buttons stand on one row, 40 pixels apart; a caption wider than the
     // picture widens its button and pushes the next one right.
     void layoutFollowsWidths_data()

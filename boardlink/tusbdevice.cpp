@@ -83,6 +83,7 @@ void TUsbDevice::timerEvent(QTimerEvent *)
 void TUsbDevice::lookForBoard()
 {
     handle = findUsbDevice(isBootloaderInterface);
+    noteDeniedBoard(handle ? QString() : QString::fromStdString(usbAccessDeniedInterface()));
     if (!handle)
         return;
     quiet = false;
@@ -92,4 +93,17 @@ void TUsbDevice::lookForBoard()
         boardGreeted();
     if (handle)
         emit Connected(true);
+}
+
+// Without this a board the user may not open would look exactly like no
+// board at all, and the poll would find it again every second.
+void TUsbDevice::noteDeniedBoard(const QString &interfaceName)
+{
+    if (interfaceName == deniedInterface)
+        return;
+    deniedInterface = interfaceName;
+    if (!interfaceName.isEmpty())
+        Log(1, QStringLiteral("Board found (%1), but access was denied: install the udev rules "
+                              "(see README)").arg(interfaceName));
+    emit accessDeniedChanged(!interfaceName.isEmpty());
 }

@@ -23,6 +23,10 @@ public:
 signals:
     void Connected(bool);
     void ReportLog(int, QString);
+    // true when a qualifying board is present that we may not open (missing
+    // device permissions), false when no such board is left. Each board is
+    // reported once, however many polls find it again.
+    void accessDeniedChanged(bool denied);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -37,4 +41,7 @@ protected:
 private:
     void lookForBoard();
     QByteArray loseBoard();
+    void noteDeniedBoard(const QString &interfaceName);
+
+    QString deniedInterface;   // the board last reported as denied, or empty
 };

@@ -4,13 +4,12 @@
 #include "emulatedusb.h"  // glib before Qt: Qt's keyword macros clash with it
 
 #include "boardlink/libusbbackend.h"
+#include "filepermissions.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,30 +72,6 @@ UsbResult read(UsbInterface &usb, QByteArray &data, int length, unsigned timeout
     data.resize(int(moved));
     return result;
 }
-
-// Drops the capabilities that let root open any file, for this thread
-// only, until destroyed; then a file's mode bits apply as for anyone else.
-class FilePermissionsApply {
-public:
-    FilePermissionsApply()
-    {
-        if (syscall(SYS_capget, &header, saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active = syscall(SYS_capset, &header, lowered) == 0;
-    }
-    ~FilePermissionsApply()
-    {
-        if (active)
-            syscall(SYS_capset, &header, saved);
-    }
-    bool active = false;
-
-private:
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved[2] = {};
-};
 
 }  // namespace
 

@@ -1,0 +1,115 @@
+// A board in download mode whose device node we may not open: the link says
+// so once per board instead of looking as if no board were there, and
+// connects as soon as the permission is there.
+
+#include "emulatedusb.h"  // glib before Qt: Qt's keyword macros clash with it
+
+#include "boardlink/libusbbackend.h"
+#include "boardlink/tusbdevice.h"
+#include "boardlink/usbbackendselect.h"
+#include "boardlink/usbtransport.h"
+#include "filepermissions.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstdio>
+
+class TestAccessDenied : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setUsbReadWaitLimitMs(500); }
+    void cleanup()
+    {
+        setUsbBackend(nullptr);
+        setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
+    }
+
+    void deniedBoardIsReportedOncePerBoard()
+    {
+        EmulatedBus bus;
+        bus.plug("2", bootloaderDevice());
+        QVERIFY(QFile::setPermissions(bus.nodeFile("2"), QFileDevice::Permissions()));
+        LibusbBackend backend;
+        setUsbBackend(&backend);
+        FilePermissionsApply asUser;
+        if (!asUser.active && geteuid() == 0)
+            QSKIP("root that cannot drop its file capabilities opens anything");
+
+        TUsbDevice link;
+        QSignalSpy denied(&link, &TUsbDevice::accessDeniedChanged);
+        QSignalSpy logs(&link, &TUsbDevice::ReportLog);
+        QSignalSpy connected(&link, &TUsbDevice::Connected);
+        QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 1, 3000);
+        QCOMPARE(denied.at(0).at(0).toBool(), true);
+        QCOMPARE(logs.count(), 1);
+        QCOMPARE(logs.at(0).at(0).toInt(), 1);
+        QVERIFY(logs.at(0).at(1).toString().contains("access was denied: install the udev rules"));
+
+        // Later polls find the same board: nothing new is said.
+        QTest::qWait(2500);
+        QCOMPARE(denied.count(), 1);
+        QCOMPARE(logs.count(), 1);
+        QCOMPARE(connected.count(), 0);
+
+        bus.unplug("2");
+        QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 2, 3000);
+        QCOMPARE(denied.at(1).at(0).toBool(), false);
+
+        // A board plugged in afresh is a new board to report.
+        bus.plug("3", bootloaderDevice());
+        QVERIFY(QFile::setPermissions(bus.nodeFile("3"), QFileDevice::Permissions()));
+        QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 3, 3000);
+        QCOMPARE(denied.at(2).at(0).toBool(), true);
+        QCOMPARE(logs.count(), 2);
+        QCOMPARE(connected.count(), 0);
+    }
+
+    void grantedAccessConnects()
+    {
+        EmulatedBus bus;
+        EmulatedDevice &board = bus.plug("2", bootloaderDevice());
+        for (int i = 0; i < 20; ++i)
+            board.queueIn("o");
+        QVERIFY(QFile::setPermissions(bus.nodeFile("2"), QFileDevice::Permissions()));
+        LibusbBackend backend;
+        setUsbBackend(&backend);
+        FilePermissionsApply asUser;
+        if (!asUser.active && geteuid() == 0)
+            QSKIP("root that cannot drop its file capabilities opens anything");
+
+        TUsbDevice link;
+        QSignalSpy denied(&link, &TUsbDevice::accessDeniedChanged);
+        QSignalSpy connected(&link, &TUsbDevice::Connected);
+        QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 1, 3000);
+
+        // What the rules do once installed and the board replugged.
+        QVERIFY(QFile::setPermissions(bus.nodeFile("2"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadOther | QFileDevice::WriteOther));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 3000);
+        QCOMPARE(connected.at(0).at(0).toBool(), true);
+        QCOMPARE(denied.count(), 2);
+        QCOMPARE(denied.at(1).at(0).toBool(), false);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The preload library answers only once a test bed exists.
+    UMockdevTestbed *probe = umockdev_testbed_new();
+    const bool emulated = umockdev_in_mock_environment();
+    g_object_unref(probe);
+    if (!emulated) {
+        std::fprintf(stderr, "SKIP: needs the umockdev preload library (run under "
+                             "umockdev-wrapper)\n");
+        return 77;
+    }
+    QCoreApplication app(argc, argv);
+    TestAccessDenied test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_accessdenied.moc"

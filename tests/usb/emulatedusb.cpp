@@ -12,6 +12,15 @@
 #include <cstring>
 #include <stdexcept>
 
+bool umockdevPreloaded()
+{
+    // The preload library answers only once a test bed exists.
+    UMockdevTestbed *probe = umockdev_testbed_new();
+    const bool emulated = umockdev_in_mock_environment();
+    g_object_unref(probe);
+    return emulated;
+}
+
 EmulatedDeviceSpec bootloaderDevice()
 {
     EmulatedDeviceSpec spec;

@@ -9,9 +9,12 @@
 #include <umockdev.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
+#include <QTest>
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -36,6 +39,24 @@ struct EmulatedDeviceSpec {
     std::string serial;       // the text of string descriptor `serialIndex`
     std::vector<EmulatedInterfaceSpec> interfaces;
 };
+
+// Whether the umockdev preload library is active, as under umockdev-wrapper.
+bool umockdevPreloaded();
+
+// The main() of a test class that needs the emulated bus: outside the
+// wrapper it skips with 77 instead of failing.
+template<typename Test>
+int runEmulatedUsbTest(int argc, char **argv)
+{
+    if (!umockdevPreloaded()) {
+        std::fprintf(stderr, "SKIP: needs the umockdev preload library (run under "
+                             "umockdev-wrapper)\n");
+        return 77;
+    }
+    QCoreApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 // A device with the bootloader's interface: vendor 0x18D1, class
 // 0xFF/0x42/0x03, one bulk-in (0x81) and one bulk-out (0x02) endpoint.

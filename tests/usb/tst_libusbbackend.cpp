@@ -428,18 +428,7 @@ void TestLibusbBackend::refusedPermissionIsAccessDenied()
 
 int main(int argc, char **argv)
 {
-    // The preload library answers only once a test bed exists.
-    UMockdevTestbed *probe = umockdev_testbed_new();
-    const bool emulated = umockdev_in_mock_environment();
-    g_object_unref(probe);
-    if (!emulated) {
-        std::fprintf(stderr, "SKIP: needs the umockdev preload library (run under "
-                             "umockdev-wrapper)\n");
-        return 77;
-    }
-    QCoreApplication app(argc, argv);
-    TestLibusbBackend test;
-    return QTest::qExec(&test, argc, argv);
+    return runEmulatedUsbTest<TestLibusbBackend>(argc, argv);
 }
 
 #include "tst_libusbbackend.moc"

@@ -15,29 +15,35 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 class TestAccessDenied : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { setUsbReadWaitLimitMs(500); }
+    void init()
+    {
+        setUsbReadWaitLimitMs(500);
+        bus = std::make_unique<EmulatedBus>();
+        backend = std::make_unique<LibusbBackend>();
+        setUsbBackend(backend.get());
+        asUser.emplace();
+        if (!asUser->active && geteuid() == 0)
+            QSKIP("root that cannot drop its file capabilities opens anything");
+    }
     void cleanup()
     {
+        asUser.reset();
         setUsbBackend(nullptr);
+        backend.reset();
+        bus.reset();
         setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
     }
 
     void deniedBoardIsReportedOncePerBoard()
     {
-        EmulatedBus bus;
-        bus.plug("2", bootloaderDevice());
-        QVERIFY(QFile::setPermissions(bus.nodeFile("2"), QFileDevice::Permissions()));
-        LibusbBackend backend;
-        setUsbBackend(&backend);
-        FilePermissionsApply asUser;
-        if (!asUser.active && geteuid() == 0)
-            QSKIP("root that cannot drop its file capabilities opens anything");
-
+        plugLockedBoard("2");
         TUsbDevice link;
         QSignalSpy denied(&link, &TUsbDevice::accessDeniedChanged);
         QSignalSpy logs(&link, &TUsbDevice::ReportLog);
@@ -54,13 +60,12 @@ private slots:
         QCOMPARE(logs.count(), 1);
         QCOMPARE(connected.count(), 0);
 
-        bus.unplug("2");
+        bus->unplug("2");
         QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 2, 3000);
         QCOMPARE(denied.at(1).at(0).toBool(), false);
 
         // A board plugged in afresh is a new board to report.
-        bus.plug("3", bootloaderDevice());
-        QVERIFY(QFile::setPermissions(bus.nodeFile("3"), QFileDevice::Permissions()));
+        plugLockedBoard("3");
         QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 3, 3000);
         QCOMPARE(denied.at(2).at(0).toBool(), true);
         QCOMPARE(logs.count(), 2);
@@ -69,24 +74,16 @@ private slots:
 
     void grantedAccessConnects()
     {
-        EmulatedBus bus;
-        EmulatedDevice &board = bus.plug("2", bootloaderDevice());
+        EmulatedDevice &board = plugLockedBoard("2");
         for (int i = 0; i < 20; ++i)
             board.queueIn("o");
-        QVERIFY(QFile::setPermissions(bus.nodeFile("2"), QFileDevice::Permissions()));
-        LibusbBackend backend;
-        setUsbBackend(&backend);
-        FilePermissionsApply asUser;
-        if (!asUser.active && geteuid() == 0)
-            QSKIP("root that cannot drop its file capabilities opens anything");
-
         TUsbDevice link;
         QSignalSpy denied(&link, &TUsbDevice::accessDeniedChanged);
         QSignalSpy connected(&link, &TUsbDevice::Connected);
         QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 1, 3000);
 
         // What the rules do once installed and the board replugged.
-        QVERIFY(QFile::setPermissions(bus.nodeFile("2"),
+        QVERIFY(QFile::setPermissions(bus->nodeFile("2"),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                               | QFileDevice::ReadOther | QFileDevice::WriteOther));
         QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 3000);
@@ -94,22 +91,25 @@ private slots:
         QCOMPARE(denied.count(), 2);
         QCOMPARE(denied.at(1).at(0).toBool(), false);
     }
+
+private:
+    // A board in download mode whose device node nobody may open.
+    EmulatedDevice &plugLockedBoard(const QString &port)
+    {
+        EmulatedDevice &board = bus->plug(port, bootloaderDevice());
+        if (!QFile::setPermissions(bus->nodeFile(port), QFileDevice::Permissions()))
+            qFatal("cannot lock the device node");
+        return board;
+    }
+
+    std::unique_ptr<EmulatedBus> bus;
+    std::unique_ptr<LibusbBackend> backend;
+    std::optional<FilePermissionsApply> asUser;
 };
 
 int main(int argc, char **argv)
 {
-    // The preload library answers only once a test bed exists.
-    UMockdevTestbed *probe = umockdev_testbed_new();
-    const bool emulated = umockdev_in_mock_environment();
-    g_object_unref(probe);
-    if (!emulated) {
-        std::fprintf(stderr, "SKIP: needs the umockdev preload library (run under "
-                             "umockdev-wrapper)\n");
-        return 77;
-    }
-    QCoreApplication app(argc, argv);
-    TestAccessDenied test;
-    return QTest::qExec(&test, argc, argv);
+    return runEmulatedUsbTest<TestAccessDenied>(argc, argv);
 }
 
 #include "tst_accessdenied.moc"

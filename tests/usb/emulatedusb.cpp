@@ -102,6 +102,12 @@ std::vector<uint8_t> EmulatedDevice::inEndpoints()
     return inSeen;
 }
 
+std::vector<unsigned> EmulatedDevice::claimedInterfaces()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return claimed;
+}
+
 size_t EmulatedDevice::waitingReads()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -162,8 +168,12 @@ gboolean EmulatedDevice::handleIoctl(UMockdevIoctlClient *client)
         return TRUE;
     }
     case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_DISCONNECT_CLAIM:  // both begin with the interface number
+        claim(client, true);
+        return TRUE;
     case USBDEVFS_RELEASEINTERFACE:
-    case USBDEVFS_DISCONNECT_CLAIM:
+        claim(client, false);
+        return TRUE;
     case USBDEVFS_CLEAR_HALT:
         umockdev_ioctl_client_complete(client, 0, 0);
         return TRUE;
@@ -176,6 +186,18 @@ gboolean EmulatedDevice::handleIoctl(UMockdevIoctlClient *client)
     default:
         return FALSE;  // umockdev answers ENOTTY
     }
+}
+
+void EmulatedDevice::claim(UMockdevIoctlClient *client, bool claiming)
+{
+    UMockdevIoctlData *arg = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client),
+                                                         0, sizeof(unsigned), nullptr);
+    const unsigned number = *reinterpret_cast<unsigned *>(arg->data);
+    g_object_unref(arg);
+    claimed.erase(std::remove(claimed.begin(), claimed.end(), number), claimed.end());
+    if (claiming)
+        claimed.push_back(number);
+    umockdev_ioctl_client_complete(client, 0, 0);
 }
 
 void EmulatedDevice::finish(Urb &urb, int status, int actualLength)

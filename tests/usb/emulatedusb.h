@@ -60,6 +60,8 @@ public:
     QByteArray received();
     std::vector<uint8_t> outEndpoints();
     std::vector<uint8_t> inEndpoints();
+    // Interfaces claimed now.
+    std::vector<unsigned> claimedInterfaces();
     // Bulk-in transfers waiting for data.
     size_t waitingReads();
     // The device takes this many more bulk-out bytes, then stops taking
@@ -84,6 +86,7 @@ private:
     void reap(UMockdevIoctlClient *client);
     void discard(UMockdevIoctlClient *client);
     void answerControl(Urb &urb);
+    void claim(UMockdevIoctlClient *client, bool claiming);
     static void finish(Urb &urb, int status, int actualLength);
     static void handOver(UMockdevIoctlClient *client, Urb urb);
 
@@ -93,6 +96,7 @@ private:
     std::deque<QByteArray> inQueue;
     QByteArray outData;
     std::vector<uint8_t> outSeen, inSeen;
+    std::vector<unsigned> claimed;
     long outCapacity = -1;
     int nextReadStatus = 0;
     bool goneAfterFailedRead = false;

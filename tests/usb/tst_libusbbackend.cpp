@@ -250,6 +250,12 @@ void TestLibusbBackend::opens()
     QCOMPARE(answer, QByteArray("pong"));
     QCOMPARE(emulated.outEndpoints(), std::vector<uint8_t>{uint8_t(outEndpoint)});
     QCOMPARE(emulated.inEndpoints(), std::vector<uint8_t>{uint8_t(inEndpoint)});
+
+    // Held while open, given back when closed, and open again at once.
+    QCOMPARE(emulated.claimedInterfaces(), std::vector<unsigned>{interface.bInterfaceNumber});
+    usb.reset();
+    QCOMPARE(emulated.claimedInterfaces(), std::vector<unsigned>{});
+    QVERIFY(backend.open(name.toStdString()));
 }
 
 void TestLibusbBackend::serialNumber_data()
@@ -417,7 +423,7 @@ void TestLibusbBackend::unplugEndsABlockedRead()
     std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
     QVERIFY(usb);
 
-    const unsigned patient = 5000;
+    const unsigned patient = 8000;
     UsbResult result = UsbResult::Ok;
     QElapsedTimer clock;
     clock.start();

@@ -251,7 +251,7 @@ private slots:
             host.exchange("GETINFO");
         const qint64 us = clock.nsecsElapsed() / 1000;
         QVERIFY2(us >= 2 * exchanges * 125, qPrintable(QString::number(us)));
-        QVERIFY2(us < 2 * exchanges * 125 * 4, qPrintable(QString::number(us)));
+        QVERIFY2(us < 2 * exchanges * 125 * 2, qPrintable(QString::number(us)));
         const auto transfers = board.transfers();
         QCOMPARE(transfers.size(), size_t(2 * exchanges));
         QVERIFY(!transfers[0].in);

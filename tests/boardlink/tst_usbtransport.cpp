@@ -373,8 +373,6 @@ private slots:
         QVERIFY(!matchUsbInterface(nullptr, isBootloaderInterface));
         closeUsbHandle(nullptr);
         freeUsbHandle(nullptr);
-        setUsbBackend(nullptr);
-        qputenv("TESSALINK_SIMULATED_BOARD", "");
         QVERIFY(!openUsbInterface("anything"));
     }
 };

@@ -61,7 +61,6 @@ QString describeCommand(const QByteArray &command)
 
 } // namespace
 
-class SimulatedInterface;
 
 struct SimulatedBoard::State {
     mutable std::mutex mutex;

@@ -9,7 +9,8 @@
 //
 // On Unix a segment outlives a process that crashed; such a stale segment,
 // which no live process holds any more, is reclaimed instead of keeping every
-// later copy out.
+// later copy out. When the check itself cannot be made (no usable temporary
+// directory, say), the copy runs unguarded rather than refusing to start.
 class SingleInstanceGuard
 {
 public:
@@ -20,13 +21,14 @@ public:
     SingleInstanceGuard(const SingleInstanceGuard &) = delete;
     SingleInstanceGuard &operator=(const SingleInstanceGuard &) = delete;
 
-    // True when this process holds the segment, false when another copy runs.
-    bool isFirstInstance() const { return held; }
+    // True when another live copy holds the segment.
+    bool anotherCopyRuns() const { return otherCopy; }
 
 private:
-    bool createSegment();
+    void createSegment();
 
     QSystemSemaphore semaphore;
     QSharedMemory segment;
     bool held = false;
+    bool otherCopy = false;
 };

@@ -47,7 +47,7 @@ std::unique_ptr<QWidget> createMainWindow()
 int runTessalink(int argc, char *argv[])
 {
     const SingleInstanceGuard guard(QStringLiteral("LoxKey"), QStringLiteral("CorvidstoneTessalink"));
-    if (!guard.isFirstInstance())
+    if (guard.anotherCopyRuns())
         return 0;
 
     QApplication app(argc, argv);

@@ -93,6 +93,18 @@ private slots:
         QCOMPARE(next->exitCode(), 0);
     }
 
+    void unusableTemporaryDirectoryStillStarts()
+    {
+        // A file where the directory should be: no key file can be made.
+        environment.insert(QStringLiteral("TMPDIR"), dir->filePath(QStringLiteral("language-cn.qm")));
+        QProcess *only = start();
+        QVERIFY2(!only->waitForFinished(2000), "a copy that cannot check should run unguarded");
+        only->terminate();
+        QVERIFY(only->waitForFinished(10000));
+        QCOMPARE(only->exitCode(), 0);
+        QVERIFY(only->readAllStandardError().contains("Cannot check for another running copy"));
+    }
+
 private:
     QProcess *start()
     {

@@ -97,6 +97,21 @@ void visitInterfaces(libusb_context *context, const InterfaceVisitor &visit)
     }
 }
 
+// A libusb error code; on success `handle` is open with the interface claimed.
+int openAndClaim(libusb_device *device, int interfaceNumber, libusb_device_handle *&handle)
+{
+    int error = libusb_open(device, &handle);
+    if (error != 0)
+        return error;
+    // Where the platform cannot detach a kernel driver this fails
+    // harmlessly; claiming then reports the conflict.
+    libusb_set_auto_detach_kernel_driver(handle, 1);
+    error = libusb_claim_interface(handle, interfaceNumber);
+    if (error != 0)
+        libusb_close(handle);
+    return error;
+}
+
 std::shared_ptr<libusb_context> startLibusb()
 {
     libusb_context *context = nullptr;
@@ -155,18 +170,13 @@ std::unique_ptr<UsbInterface> LibusbBackend::open(const std::string &name, UsbRe
             return false;
         const uint8_t bulkIn = firstBulkEndpoint(i, LIBUSB_ENDPOINT_IN);
         const uint8_t bulkOut = firstBulkEndpoint(i, LIBUSB_ENDPOINT_OUT);
-        libusb_device_handle *handle = nullptr;
-        int error = (bulkIn && bulkOut) ? libusb_open(device, &handle) : LIBUSB_ERROR_NOT_FOUND;
-        if (error == 0) {
-            // Where the platform cannot detach a kernel driver this fails
-            // harmlessly; claiming then reports the conflict.
-            libusb_set_auto_detach_kernel_driver(handle, 1);
-            error = libusb_claim_interface(handle, i.bInterfaceNumber);
-            if (error != 0)
-                libusb_close(handle);
+        if (!bulkIn || !bulkOut) {
+            result = UsbResult::Error;  // not an interface we can talk through
+            return true;
         }
-        result = usbResultFromLibusb(error);
-        if (error == 0)
+        libusb_device_handle *handle = nullptr;
+        result = usbResultFromLibusb(openAndClaim(device, i.bInterfaceNumber, handle));
+        if (result == UsbResult::Ok)
             opened = std::make_unique<LibusbInterface>(context, handle, name, deviceSummary(d),
                                                        d.iSerialNumber, interfaceSummary(i),
                                                        bulkIn, bulkOut);

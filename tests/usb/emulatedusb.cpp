@@ -21,11 +21,11 @@ bool umockdevPreloaded()
     return emulated;
 }
 
-EmulatedDeviceSpec bootloaderDevice()
+EmulatedDeviceShape bootloaderDevice()
 {
-    EmulatedDeviceSpec spec;
-    spec.interfaces = {{0, 0xFF, 0x42, 0x03, {{0x81, 2}, {0x02, 2}}}};
-    return spec;
+    EmulatedDeviceShape shape;
+    shape.interfaces = {{0, 0xFF, 0x42, 0x03, {{0x81, 2}, {0x02, 2}}}};
+    return shape;
 }
 
 namespace {
@@ -46,16 +46,16 @@ QByteArray bytes(std::initializer_list<unsigned> values)
 
 }  // namespace
 
-QByteArray rawDescriptors(const EmulatedDeviceSpec &spec)
+QByteArray rawDescriptors(const EmulatedDeviceShape &shape)
 {
-    QByteArray device = bytes({18, 1, 0x00, 0x02, spec.deviceClass, spec.deviceSubClass,
-                               spec.deviceProtocol, 64});
-    append16(device, spec.vendor);
-    append16(device, spec.product);
-    device += bytes({0x00, 0x01, 0, 0, spec.serialIndex, 1});
+    QByteArray device = bytes({18, 1, 0x00, 0x02, shape.deviceClass, shape.deviceSubClass,
+                               shape.deviceProtocol, 64});
+    append16(device, shape.vendor);
+    append16(device, shape.product);
+    device += bytes({0x00, 0x01, 0, 0, shape.serialIndex, 1});
 
     QByteArray rest;
-    for (const EmulatedInterfaceSpec &i : spec.interfaces) {
+    for (const EmulatedInterfaceShape &i : shape.interfaces) {
         rest += bytes({9, 4, i.number, 0, unsigned(i.endpoints.size()), i.interfaceClass,
                        i.subClass, i.protocol, 0});
         for (const EmulatedEndpoint &e : i.endpoints) {
@@ -66,14 +66,14 @@ QByteArray rawDescriptors(const EmulatedDeviceSpec &spec)
     }
     QByteArray config = bytes({9, 2});
     append16(config, unsigned(9 + rest.size()));
-    config += bytes({unsigned(spec.interfaces.size()), 1, 0, 0x80, 50});
+    config += bytes({unsigned(shape.interfaces.size()), 1, 0, 0x80, 50});
     return device + config + rest;
 }
 
 // ---------------------------------------------------------------------------
 
-EmulatedDevice::EmulatedDevice(const EmulatedDeviceSpec &spec)
-    : spec(spec), ioctlHandler(umockdev_ioctl_base_new())
+EmulatedDevice::EmulatedDevice(const EmulatedDeviceShape &shape)
+    : shape(shape), ioctlHandler(umockdev_ioctl_base_new())
 {
     g_signal_connect_after(ioctlHandler, "handle-ioctl", G_CALLBACK(onIoctl), this);
 }
@@ -109,6 +109,12 @@ std::vector<uint8_t> EmulatedDevice::inEndpoints()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return inSeen;
+}
+
+std::vector<unsigned> EmulatedDevice::claimedInterfaces()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return claimed;
 }
 
 size_t EmulatedDevice::waitingReads()
@@ -171,8 +177,12 @@ gboolean EmulatedDevice::handleIoctl(UMockdevIoctlClient *client)
         return TRUE;
     }
     case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_DISCONNECT_CLAIM:  // both begin with the interface number
+        claim(client, true);
+        return TRUE;
     case USBDEVFS_RELEASEINTERFACE:
-    case USBDEVFS_DISCONNECT_CLAIM:
+        claim(client, false);
+        return TRUE;
     case USBDEVFS_CLEAR_HALT:
         umockdev_ioctl_client_complete(client, 0, 0);
         return TRUE;
@@ -185,6 +195,18 @@ gboolean EmulatedDevice::handleIoctl(UMockdevIoctlClient *client)
     default:
         return FALSE;  // umockdev answers ENOTTY
     }
+}
+
+void EmulatedDevice::claim(UMockdevIoctlClient *client, bool claiming)
+{
+    UMockdevIoctlData *arg = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client),
+                                                         0, sizeof(unsigned), nullptr);
+    const unsigned number = *reinterpret_cast<unsigned *>(arg->data);
+    g_object_unref(arg);
+    claimed.erase(std::remove(claimed.begin(), claimed.end(), number), claimed.end());
+    if (claiming)
+        claimed.push_back(number);
+    umockdev_ioctl_client_complete(client, 0, 0);
 }
 
 void EmulatedDevice::finish(Urb &urb, int status, int actualLength)
@@ -251,10 +273,10 @@ void EmulatedDevice::answerControl(Urb &urb)
     } else if (setup[0] == 0x80 && request == 0x06 && type == 3) {  // string descriptor
         if (index == 0) {
             reply = QByteArray("\x04\x03\x09\x04", 4);  // US English only
-        } else if (index == spec.serialIndex && !serialStalls) {
-            reply.append(char(2 + 2 * spec.serial.size()));
+        } else if (index == shape.serialIndex && !serialStalls) {
+            reply.append(char(2 + 2 * shape.serial.size()));
             reply.append(char(3));
-            for (char c : spec.serial) {
+            for (char c : shape.serial) {
                 reply.append(c);
                 reply.append('\0');
             }
@@ -336,7 +358,7 @@ EmulatedBus::~EmulatedBus()
     plugged.clear();
 }
 
-EmulatedDevice &EmulatedBus::plug(const QString &portPath, const EmulatedDeviceSpec &spec)
+EmulatedDevice &EmulatedBus::plug(const QString &portPath, const EmulatedDeviceShape &shape)
 {
     // Hubs nest in sysfs: /devices/usb1/1-2/1-2.4
     QString sysPath = QStringLiteral("/devices/usb1");
@@ -346,7 +368,7 @@ EmulatedDevice &EmulatedBus::plug(const QString &portPath, const EmulatedDeviceS
     const int devnum = nextDevnum++;
     const QString node = QStringLiteral("bus/usb/001/%1").arg(devnum, 3, 10, QLatin1Char('0'));
 
-    auto device = std::make_unique<EmulatedDevice>(spec);
+    auto device = std::make_unique<EmulatedDevice>(shape);
     // The handler must be in place before the device appears.
     const QByteArray devName = ("/dev/" + node).toUtf8();
     if (!umockdev_testbed_attach_ioctl(testbed, devName.constData(), device->handler(), nullptr))
@@ -358,7 +380,7 @@ EmulatedDevice &EmulatedBus::plug(const QString &portPath, const EmulatedDeviceS
         "A: bConfigurationValue=1\\n\nA: speed=480\\n\nH: descriptors=%5\n")
         .arg(sysPath, node, QStringLiteral("%1").arg(devnum, 3, 10, QLatin1Char('0')))
         .arg(devnum)
-        .arg(QString::fromLatin1(rawDescriptors(spec).toHex()));
+        .arg(QString::fromLatin1(rawDescriptors(shape).toHex()));
     GError *error = nullptr;
     if (!umockdev_testbed_add_from_string(testbed, record.toUtf8().constData(), &error)) {
         const std::string why = error ? error->message : "unknown";

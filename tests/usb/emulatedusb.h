@@ -25,19 +25,19 @@ struct EmulatedEndpoint {
     uint8_t attributes;  // 2 bulk, 3 interrupt
 };
 
-struct EmulatedInterfaceSpec {
+struct EmulatedInterfaceShape {
     uint8_t number;
     uint8_t interfaceClass, subClass, protocol;
     std::vector<EmulatedEndpoint> endpoints;
 };
 
-struct EmulatedDeviceSpec {
+struct EmulatedDeviceShape {
     uint16_t vendor = 0x18D1;
     uint16_t product = 0x0001;
     uint8_t deviceClass = 0, deviceSubClass = 0, deviceProtocol = 0;
     uint8_t serialIndex = 0;  // 0: no serial number string
     std::string serial;       // the text of string descriptor `serialIndex`
-    std::vector<EmulatedInterfaceSpec> interfaces;
+    std::vector<EmulatedInterfaceShape> interfaces;
 };
 
 // Whether the umockdev preload library is active, as under umockdev-wrapper.
@@ -60,15 +60,15 @@ int runEmulatedUsbTest(int argc, char **argv)
 
 // A device with the bootloader's interface: vendor 0x18D1, class
 // 0xFF/0x42/0x03, one bulk-in (0x81) and one bulk-out (0x02) endpoint.
-EmulatedDeviceSpec bootloaderDevice();
+EmulatedDeviceShape bootloaderDevice();
 
 // The device, configuration, interface and endpoint descriptors in the
 // order the kernel exposes them in sysfs.
-QByteArray rawDescriptors(const EmulatedDeviceSpec &spec);
+QByteArray rawDescriptors(const EmulatedDeviceShape &shape);
 
 class EmulatedDevice {
 public:
-    explicit EmulatedDevice(const EmulatedDeviceSpec &spec);
+    explicit EmulatedDevice(const EmulatedDeviceShape &shape);
     ~EmulatedDevice();
     EmulatedDevice(const EmulatedDevice &) = delete;
     EmulatedDevice &operator=(const EmulatedDevice &) = delete;
@@ -81,6 +81,8 @@ public:
     QByteArray received();
     std::vector<uint8_t> outEndpoints();
     std::vector<uint8_t> inEndpoints();
+    // Interfaces claimed now.
+    std::vector<unsigned> claimedInterfaces();
     // Bulk-in transfers waiting for data.
     size_t waitingReads();
     // The device takes this many more bulk-out bytes, then stops taking
@@ -105,15 +107,17 @@ private:
     void reap(UMockdevIoctlClient *client);
     void discard(UMockdevIoctlClient *client);
     void answerControl(Urb &urb);
+    void claim(UMockdevIoctlClient *client, bool claiming);
     static void finish(Urb &urb, int status, int actualLength);
     static void handOver(UMockdevIoctlClient *client, Urb urb);
 
-    EmulatedDeviceSpec spec;
+    EmulatedDeviceShape shape;
     UMockdevIoctlBase *ioctlHandler;
     std::mutex mutex;
     std::deque<QByteArray> inQueue;
     QByteArray outData;
     std::vector<uint8_t> outSeen, inSeen;
+    std::vector<unsigned> claimed;
     long outCapacity = -1;
     int nextReadStatus = 0;
     bool goneAfterFailedRead = false;
@@ -131,7 +135,7 @@ public:
 
     // Plugs a device into bus 1 at a port path such as "2" or "2.4" (the
     // hub at "2" must be plugged first). Returns the emulated device.
-    EmulatedDevice &plug(const QString &portPath, const EmulatedDeviceSpec &spec);
+    EmulatedDevice &plug(const QString &portPath, const EmulatedDeviceShape &shape);
     // Pulls it out: ioctls fail, the kernel's remove event goes out and the
     // device leaves sysfs.
     void unplug(const QString &portPath);

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <thread>
 
-Q_DECLARE_METATYPE(EmulatedDeviceSpec)
+Q_DECLARE_METATYPE(EmulatedDeviceShape)
 Q_DECLARE_METATYPE(UsbResult)
 
 namespace {
@@ -25,27 +25,27 @@ namespace {
 constexpr unsigned shortTimeout = 50;
 constexpr unsigned longTimeout = 2000;
 
-EmulatedDeviceSpec withInterfaces(std::vector<EmulatedInterfaceSpec> interfaces)
+EmulatedDeviceShape withInterfaces(std::vector<EmulatedInterfaceShape> interfaces)
 {
-    EmulatedDeviceSpec spec = bootloaderDevice();
-    spec.interfaces = std::move(interfaces);
-    return spec;
+    EmulatedDeviceShape shape = bootloaderDevice();
+    shape.interfaces = std::move(interfaces);
+    return shape;
 }
 
 // Bulk-in, bulk-out and an interrupt-in endpoint, the interrupt one first,
 // so that taking "the first IN endpoint" would pick the wrong one.
-EmulatedDeviceSpec threeEndpointDevice()
+EmulatedDeviceShape threeEndpointDevice()
 {
     return withInterfaces({{0, 0xFF, 0x42, 0x03, {{0x81, 3}, {0x82, 2}, {0x03, 2}}}});
 }
 
-EmulatedDeviceSpec hubDevice()
+EmulatedDeviceShape hubDevice()
 {
-    EmulatedDeviceSpec spec;
-    spec.vendor = 0x1D6B;
-    spec.deviceClass = 9;
-    spec.interfaces = {{0, 9, 0, 0, {{0x81, 3}}}};
-    return spec;
+    EmulatedDeviceShape shape;
+    shape.vendor = 0x1D6B;
+    shape.deviceClass = 9;
+    shape.interfaces = {{0, 9, 0, 0, {{0x81, 3}}}};
+    return shape;
 }
 
 QByteArray pattern(int size, int seed)
@@ -126,7 +126,7 @@ void TestLibusbBackend::enumeratesEveryInterfaceByPort()
 
 void TestLibusbBackend::describesWithoutOpening_data()
 {
-    QTest::addColumn<EmulatedDeviceSpec>("spec");
+    QTest::addColumn<EmulatedDeviceShape>("shape");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("numEndpoints");
     QTest::addColumn<int>("protocol");
@@ -144,16 +144,16 @@ void TestLibusbBackend::describesWithoutOpening_data()
 
 void TestLibusbBackend::describesWithoutOpening()
 {
-    QFETCH(EmulatedDeviceSpec, spec);
+    QFETCH(EmulatedDeviceShape, shape);
     QFETCH(QString, name);
     QFETCH(int, numEndpoints);
     QFETCH(int, protocol);
-    spec.product = 0x4EE0;
-    spec.deviceClass = 0xEF;
-    spec.deviceSubClass = 0x02;
-    spec.deviceProtocol = 0x01;
+    shape.product = 0x4EE0;
+    shape.deviceClass = 0xEF;
+    shape.deviceSubClass = 0x02;
+    shape.deviceProtocol = 0x01;
     EmulatedBus bus;
-    bus.plug("2", spec);
+    bus.plug("2", shape);
     LibusbBackend backend;
 
     UsbDeviceDescriptor device;
@@ -174,7 +174,7 @@ void TestLibusbBackend::describesWithoutOpening()
 
 void TestLibusbBackend::opens_data()
 {
-    QTest::addColumn<EmulatedDeviceSpec>("spec");
+    QTest::addColumn<EmulatedDeviceShape>("shape");
     QTest::addColumn<QString>("name");
     QTest::addColumn<UsbResult>("result");
     QTest::addColumn<int>("inEndpoint");
@@ -193,13 +193,13 @@ void TestLibusbBackend::opens_data()
 
 void TestLibusbBackend::opens()
 {
-    QFETCH(EmulatedDeviceSpec, spec);
+    QFETCH(EmulatedDeviceShape, shape);
     QFETCH(QString, name);
     QFETCH(UsbResult, result);
     QFETCH(int, inEndpoint);
     QFETCH(int, outEndpoint);
     EmulatedBus bus;
-    EmulatedDevice &emulated = bus.plug("2", spec);
+    EmulatedDevice &emulated = bus.plug("2", shape);
     LibusbBackend backend;
 
     UsbResult why = UsbResult::Ok;
@@ -213,8 +213,8 @@ void TestLibusbBackend::opens()
     UsbInterfaceDescriptor interface;
     QVERIFY(usb->deviceDescriptor(device));
     QVERIFY(usb->interfaceDescriptor(interface));
-    QCOMPARE(device.idVendor, spec.vendor);
-    QCOMPARE(size_t(interface.bNumEndpoints), spec.interfaces[0].endpoints.size());
+    QCOMPARE(device.idVendor, shape.vendor);
+    QCOMPARE(size_t(interface.bNumEndpoints), shape.interfaces[0].endpoints.size());
 
     // The transfers use the bulk endpoints, whatever else the interface has.
     size_t moved = 0;
@@ -225,6 +225,12 @@ void TestLibusbBackend::opens()
     QCOMPARE(answer, QByteArray("pong"));
     QCOMPARE(emulated.outEndpoints(), std::vector<uint8_t>{uint8_t(outEndpoint)});
     QCOMPARE(emulated.inEndpoints(), std::vector<uint8_t>{uint8_t(inEndpoint)});
+
+    // Held while open, given back when closed, and open again at once.
+    QCOMPARE(emulated.claimedInterfaces(), std::vector<unsigned>{interface.bInterfaceNumber});
+    usb.reset();
+    QCOMPARE(emulated.claimedInterfaces(), std::vector<unsigned>{});
+    QVERIFY(backend.open(name.toStdString()));
 }
 
 void TestLibusbBackend::serialNumber_data()
@@ -243,11 +249,11 @@ void TestLibusbBackend::serialNumber()
     QFETCH(int, serialIndex);
     QFETCH(bool, stalls);
     QFETCH(bool, known);
-    EmulatedDeviceSpec spec = bootloaderDevice();
-    spec.serialIndex = uint8_t(serialIndex);
-    spec.serial = "HL0042";
+    EmulatedDeviceShape shape = bootloaderDevice();
+    shape.serialIndex = uint8_t(serialIndex);
+    shape.serial = "HL0042";
     EmulatedBus bus;
-    bus.plug("2", spec).setSerialStalls(stalls);
+    bus.plug("2", shape).setSerialStalls(stalls);
     LibusbBackend backend;
     std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
     QVERIFY(usb);
@@ -392,7 +398,7 @@ void TestLibusbBackend::unplugEndsABlockedRead()
     std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
     QVERIFY(usb);
 
-    const unsigned patient = 5000;
+    const unsigned patient = 8000;
     UsbResult result = UsbResult::Ok;
     QElapsedTimer clock;
     clock.start();

@@ -505,12 +505,45 @@ void drawBoard(QPainter &p, const QRectF &r, bool detailed)
         p.drawText(at(10, 27.5, 12, 6), Qt::AlignCenter, QStringLiteral("UART"));
     }
 
+    if (detailed) {
+        // display connector and a scatter of small parts
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(236, 232, 220));
+        p.drawRect(at(14, height - 13, 26, 6));
+        p.setBrush(QColor(190, 160, 90));
+        for (int i = 0; i < 12; ++i)
+            p.drawRect(at(15.2 + i * 2.1, height - 11.5, 1.0, 3));
+        p.setBrush(QColor(170, 140, 100));
+        for (int i = 0; i < 5; ++i) {
+            p.drawRect(at(40 + i * 4.5, 38, 2.4, 1.4));
+            p.drawRect(at(40 + i * 4.5, 41, 2.4, 1.4));
+        }
+        p.setBrush(QColor(60, 62, 66));
+        for (int i = 0; i < 4; ++i)
+            p.drawRect(at(66 + i * 3.5, 37, 2, 3));
+    }
+
     // Ethernet jack on the right edge
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(196, 202, 206));
     p.drawRect(at(88, 30, 14, 14));
     p.setBrush(QColor(40, 44, 48));
     p.drawRect(at(90, 33, 10, 8));
+    p.restore();
+}
+
+// A soft elliptic shadow on the floor under a drawn object.
+void drawFloorShadow(QPainter &p, QPointF centre, qreal radius, qreal flatness)
+{
+    QRadialGradient shadow(QPointF(0, 0), radius);
+    shadow.setColorAt(0, QColor(40, 70, 90, 65));
+    shadow.setColorAt(1, QColor(40, 70, 90, 0));
+    p.save();
+    p.translate(centre);
+    p.scale(1.0, flatness);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shadow);
+    p.drawEllipse(QPointF(0, 0), radius, radius);
     p.restore();
 }
 
@@ -525,7 +558,13 @@ void drawHomeBackground(QPainter &p, const QString &headline, const QString &sub
     p.fillRect(QRectF(0, 0, 690, 142), top);
     drawTessellation(p, QRectF(380, 0, 310, 140), 34, QColor(84, 182, 246, 60), QPointF(690, 0),
                      QPointF(430, 100));
-    drawMark(p, QPointF(612, 70), 40);
+    drawFloorShadow(p, QPointF(564, 122), 70, 0.14);
+    p.save();
+    p.translate(560, 70);
+    p.rotate(-8);
+    p.translate(-560, -70);
+    drawBoard(p, QRectF(494, 28, 132, 84), false);
+    p.restore();
 
     p.setPen(ink);
     p.setFont(uiFont(28, true));
@@ -573,17 +612,7 @@ void drawAbout(QPainter &p)
     p.fillRect(QRectF(160, 110, 14, 4), blue);
 
     const QRectF board(150, 170, 390, 250);
-    QRadialGradient shadow(QPointF(345, 440), 240);
-    shadow.setColorAt(0, QColor(40, 70, 90, 70));
-    shadow.setColorAt(1, QColor(40, 70, 90, 0));
-    p.save();
-    p.translate(345, 440);
-    p.scale(1.0, 0.12);
-    p.translate(-345, -440);
-    p.setPen(Qt::NoPen);
-    p.setBrush(shadow);
-    p.drawEllipse(QPointF(345, 440), 240, 240);
-    p.restore();
+    drawFloorShadow(p, QPointF(345, 440), 240, 0.12);
     drawBoard(p, board, true);
 
     p.setPen(slate);
@@ -723,7 +752,7 @@ int main(int argc, char *argv[])
     });
     picture("homeviewbackground-cn.png", 690, 554, [](QPainter &p) {
         drawHomeBackground(p, QStringLiteral("欢迎使用 Tessalink"),
-                           QStringLiteral("一根 USB 线，即可为 Corvidstone 开发板烧写系统、运行程序、快速启动。"));
+                           QStringLiteral("一根 USB 线，为 Corvidstone 开发板烧写系统、运行程序、快速启动。"));
     });
     picture("viewbackground.png", 690, 561, [](QPainter &p) { drawViewBackground(p); });
     picture("aboueme.png", 690, 607, [](QPainter &p) { drawAbout(p); });

@@ -70,12 +70,17 @@ void addStageRows()
         QTest::newRow(names[stage]) << stage;
 }
 
-// After the fault: the same board, plugged in again if need be, works fully.
+// After the fault the link goes on: a board it lost is found and identified
+// afresh, one it still holds takes the next transfer.
 void nextBoardWorks(LinkFixture &f)
 {
-    f.board.plug();
-    QVERIFY(f.attach());
-    QCOMPARE(f.link->cpuTypeValue(), 1);
+    if (f.link->IsConnected()) {
+        f.mark();
+    } else {
+        f.board.plug();
+        QVERIFY(f.attach());
+        QCOMPARE(f.link->cpuTypeValue(), 1);
+    }
     const QByteArray kernel = patternBytes(kernelSize, 7);
     f.link->SendKernel(f.writeFile("zImage.next", kernel));
     QVERIFY(f.waitIdle());
@@ -130,7 +135,7 @@ void TestBoardFaults::boardLost()
         runStage(f, s);
 
     const QString lost = beforeReply ? "Log(1,Read USB Error)" : "Log(1,Write USB Error)";
-    QCOMPARE(f.receiver.events, stageStart(s) + QStringList{lost, "Connected(0)"} + stageEnd(s));
+    QCOMPARE(f.receiver.events, (stageStart(s) + QStringList{lost, "Connected(0)"} + stageEnd(s)));
     QVERIFY(!f.link->IsConnected());
     QVERIFY(!f.link->IsBusy());
     nextBoardWorks(f);

@@ -137,7 +137,8 @@ void TestImageTransfer::commandLineIsSentAsText()
     LinkFixture f;
     QVERIFY(f.attach());
     const QString cmdLine = QStringLiteral("root=/dev/mtdblock2 rootfstype=yaffs2 init=/linuxrc "
-                                           "console=ttySAC0,115200 lcd=S70 mem=512M quiet loglevel=3 x");
+                                           "console=ttySAC0,115200 lcd=S70 mem=512M quiet loglevel=3 ")
+                                .leftJustified(120, 'x');
     QCOMPARE(cmdLine.size(), 120);
     f.link->SendCmdLine(cmdLine);
     QVERIFY(f.waitIdle());

@@ -211,10 +211,17 @@ void SerialPortDialog::onReadyRead()
     const QByteArray bytes = port->readAll();
     if (ui->pauseRecvCheckBox->isChecked())
         return;
-    if (ui->displayHEXCheckBox->isChecked())
+    if (ui->displayHEXCheckBox->isChecked()) {
         insertReceived(textToHex(QString::fromLatin1(bytes)));
-    else
-        insertReceived(receivedText(bytes));
+        return;
+    }
+    QString text = receivedText(bytes);
+    if (heldCarriageReturn)
+        text.prepend(QLatin1Char('\r'));
+    heldCarriageReturn = text.endsWith(QLatin1Char('\r'));
+    if (heldCarriageReturn)
+        text.chop(1);
+    insertReceived(text);
 }
 
 // One insertion per read, with over-long lines broken so that no block of

@@ -75,4 +75,8 @@ private:
     QDataStream *sendingStream = nullptr;
     QTimer *sendFileTimer;
     QTimer *autoSendTimer;
+    // A carriage return that ended the last read, held back in case a line
+    // feed starts the next one: the box would show CR and LF apart as two
+    // line breaks.
+    bool heldCarriageReturn = false;
 };

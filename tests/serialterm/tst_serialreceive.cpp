@@ -78,6 +78,8 @@ void TestSerialReceive::showsReceivedBytes_data()
     QTest::newRow("text, FF") << false << QList<QByteArray>{"\xff"} << QString(QChar(0xFF));
     QTest::newRow("hex, FF") << true << QList<QByteArray>{"\xff"} << "FF";
     QTest::newRow("text, line ends") << false << QList<QByteArray>{"one\r\ntwo\n", "three"} << "one\ntwo\nthree";
+    QTest::newRow("text, CR LF split across reads") << false << QList<QByteArray>{"one\r", "\ntwo\r", "three"}
+                                                    << "one\ntwo\nthree";
 }
 
 void TestSerialReceive::showsReceivedBytes()

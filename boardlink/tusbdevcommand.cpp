@@ -1,34 +1,395 @@
 #include "boardlink/tusbdevcommand.h"
 
-// Placeholder so the views can be built before the board link lands.
+#include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <climits>
+#include <cstring>
+
 TUsbDevCommand *boardLink = nullptr;
 
-TUsbDevCommand::TUsbDevCommand(QObject *parent) : TUsbDevice(parent) {}
-TUsbDevCommand::~TUsbDevCommand() = default;
+namespace {
+
+// Processor numbers of the CPU table; the CPU type is the row number (1-based).
+const char *const cpuNumbers[] = {"210", "6410", "2440", "2451", "2416", "4412", "5250", "3358"};
+
+// The largest source the announcement's 32-bit size can carry.
+constexpr qint64 largestSource = 0xFFFFFFFFLL;
+
+// The reply as the bootloader means it: its text up to the first NUL.
+QByteArrayView replyText(const QByteArray &reply)
+{
+    return QByteArrayView(reply.constData(), qsizetype(qstrnlen(reply.constData(), size_t(reply.size()))));
+}
+
+bool replyIs(const QByteArray &reply, const char *expected)
+{
+    const QByteArrayView text = replyText(reply);
+    const size_t length = std::strlen(expected);
+    return size_t(text.size()) == length && std::memcmp(text.data(), expected, length) == 0;
+}
+
+// CPUs 6 to 8 write different variants of some commands per target system.
+const char *variantTag(int cpuType, int osType, const char *plain, const char *os1, const char *os2)
+{
+    if (cpuType < 6 || cpuType > 8)
+        return plain;
+    if (osType == 1)
+        return os1;
+    if (osType == 2)
+        return os2;
+    return plain;
+}
+
+QByteArray operationCommand(const QByteArray &tag, const QByteArray &argument = QByteArray())
+{
+    return QByteArray("CRVS ") + tag + ' ' + argument;
+}
+
+} // namespace
+
+TUsbDevCommand::TUsbDevCommand(QObject *parent) : TUsbDevice(parent)
+{
+    // Made before any view connects, so the link's own bookkeeping always runs first.
+    connect(this, &TUsbDevCommand::SendFinished, this, &TUsbDevCommand::slotSendFinished);
+    connect(this, &TUsbDevice::Connected, this, &TUsbDevCommand::HwInfoPooling);
+    SetCpuType(0);
+    osType = 5;
+}
+
+TUsbDevCommand::~TUsbDevCommand()
+{
+    // A text source reads textBuffer, which goes before the QObject children.
+    delete source;
+    source = nullptr;
+}
+
 bool TUsbDevCommand::IsBusy() { return sending; }
-void TUsbDevCommand::RecognizeCpu(QString) {}
-void TUsbDevCommand::SetCpuType(int type) { cpuType = type; }
+
 void TUsbDevCommand::SetOsType(int type) { osType = type; }
-void TUsbDevCommand::LowFormat() { emit SendFinished(false); }
-void TUsbDevCommand::Boot() { emit SendFinished(false); }
-void TUsbDevCommand::SendHyperload(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendKernel(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendRamdisk(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendCmdLine(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendLinuxFs(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendUserDataFs(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendCeLogo(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendCeNk(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendLcdType(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendUserBin(QString, bool) { emit SendFinished(false); }
-void TUsbDevCommand::SendAddrOfUserBin(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendLinuxLogo(QString) { emit SendFinished(false); }
-void TUsbDevCommand::SendLoop() {}
-void TUsbDevCommand::slotSendFinished(bool) {}
-void TUsbDevCommand::WaitDevIdle() {}
-void TUsbDevCommand::HwInfoPooling(bool) {}
-void TUsbDevCommand::StartSend(const QString &, const QString &, bool) {}
-void TUsbDevCommand::BeginSend(const QString &) {}
+
+void TUsbDevCommand::SetCpuType(int type)
+{
+    cpuType = type;
+    if (type == 0) {
+        packetSize = 63;
+        return;
+    }
+    // Set before the signal, so a receiver never sees the new type with the old size.
+    const bool fullSpeedPackets = type >= 1 && type <= 8 && type != 3;
+    packetSize = fullSpeedPackets ? 512 : 63;
+    emit CpuRecognized();
+}
+
+void TUsbDevCommand::RecognizeCpu(QString line)
+{
+    // Every row is tried: the last match wins and each match is announced.
+    for (int row = 1; row <= 8; ++row) {
+        if (line.contains(QLatin1String(cpuNumbers[row - 1])))
+            SetCpuType(row);
+    }
+}
+
+// ---- identification ------------------------------------------------------
+
+void TUsbDevCommand::boardGreeted()
+{
+    // Identify while the board is held, before Connected(true) reaches anyone.
+    leavesBootloader = false;
+    identifyBoard();
+    identifiedOnGreeting = IsConnected();
+}
+
+void TUsbDevCommand::HwInfoPooling(bool connected)
+{
+    leavesBootloader = false;
+    if (!connected) {
+        identifiedOnGreeting = false;
+        return;
+    }
+    if (identifiedOnGreeting) {
+        identifiedOnGreeting = false;   // this Connected(true) follows our own greeting
+        return;
+    }
+    identifyBoard();
+}
+
+void TUsbDevCommand::identifyBoard()
+{
+    SetCpuType(0);
+    QString hwInfo;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const QByteArray reply = Transfer(QByteArray("GETHW ") + digit, true);
+        if (reply.size() < 2 || reply.at(0) != ' ')
+            break;
+        const QByteArrayView line = replyText(reply);
+        hwInfo += QString::fromLatin1(line.sliced(1)) + QLatin1Char('\n');
+        if (line.contains(QByteArrayView("CPU:")))
+            RecognizeCpu(QString::fromLatin1(line));
+    }
+    if (IsConnected())
+        emit NewDeviceAttached(hwInfo);
+}
+
+// ---- common helpers ------------------------------------------------------
+
+bool TUsbDevCommand::refuseWhileSending(const char *busyMessage)
+{
+    if (!sending)
+        return false;
+    Log(1, QString::fromLatin1(busyMessage));
+    // The refusal must not end the operation that keeps the link busy.
+    refusing = true;
+    emit SendFinished(false);
+    refusing = false;
+    return true;
+}
+
+void TUsbDevCommand::finishCommand(const QByteArray &command, const char *success, const char *failure)
+{
+    if (replyIs(Transfer(command, true), "o")) {
+        Log(0, QString::fromLatin1(success));
+        emit SendFinished(true);
+    } else {
+        Log(1, QString::fromLatin1(failure));
+        emit SendFinished(false);
+    }
+}
+
+void TUsbDevCommand::slotSendFinished(bool ok)
+{
+    if (refusing)
+        return;
+    if (!ok)
+        sending = false;
+    delete source;
+    source = nullptr;
+}
+
+// ---- control commands ----------------------------------------------------
+
+void TUsbDevCommand::LowFormat()
+{
+    if (refuseWhileSending("Low Format error: Device busy"))
+        return;
+    leavesBootloader = false;
+    const char *tag = variantTag(cpuType, osType, "lfmt", "fmtu", "fmtl");
+    finishCommand(operationCommand(tag), "Low Format Succeeded", "Low Format Failed");
+}
+
+void TUsbDevCommand::SendLcdType(QString LcdType)
+{
+    if (refuseWhileSending("Set LCD type error: Device busy"))
+        return;
+    leavesBootloader = false;
+    finishCommand(operationCommand("lcdt", LcdType.toLatin1()), "Set LCD-Type Succeeded",
+                  "Set LCD-Type Failed");
+}
+
+void TUsbDevCommand::SendAddrOfUserBin(QString Addr)
+{
+    if (refuseWhileSending("Device busy now"))
+        return;
+    leavesBootloader = false;
+    // Whole-text match: a trailing newline must not slip through as it would with "$".
+    static const QRegularExpression hexDigits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]+")));
+    if (!hexDigits.match(Addr).hasMatch()) {
+        Log(1, QStringLiteral("Bad format of User-Bin's Address"));
+        emit SendFinished(false);
+        return;
+    }
+    finishCommand(operationCommand("abin", Addr.toLatin1()), "Set User-Bin's Address Succeeded",
+                  "Set User-Bin's Address Failed");
+}
+
+void TUsbDevCommand::Boot()
+{
+    if (refuseWhileSending("Boot error: Device busy"))
+        return;
+    leavesBootloader = true;
+    if (!IsConnected()) {
+        Log(1, QStringLiteral("Boot Failed"));
+        emit SendFinished(false);
+        return;
+    }
+    // The board leaves the bootloader at once, so its answer may never come.
+    Transfer(operationCommand("boot"), false);
+    Log(0, QStringLiteral("Boot Succeeded"));
+    emit SendFinished(true);
+}
+
+// ---- image transfer ------------------------------------------------------
+
+void TUsbDevCommand::sendFile(const char *tag, const QString &pathOrText, bool isText,
+                              LeaveMode leave)
+{
+    if (refuseWhileSending("Device busy now"))
+        return;
+    if (leave != LeaveMode::Unchanged)
+        leavesBootloader = leave == LeaveMode::Set;
+    StartSend(QString::fromLatin1(tag), pathOrText, isText);
+}
+
+void TUsbDevCommand::SendHyperload(QString HyperloadFile)
+{
+    sendFile("spbt", HyperloadFile, false, LeaveMode::Clear);
+}
+
+void TUsbDevCommand::SendKernel(QString KernelFile)
+{
+    sendFile("kern", KernelFile, false, LeaveMode::Clear);
+}
+
+void TUsbDevCommand::SendRamdisk(QString RamdiskFile)
+{
+    sendFile("rmdk", RamdiskFile, false, LeaveMode::Unchanged);
+}
+
+void TUsbDevCommand::SendCmdLine(QString CmdLine)
+{
+    sendFile("cmdl", CmdLine, true, LeaveMode::Clear);
+}
+
+void TUsbDevCommand::SendLinuxFs(QString FsImageFile)
+{
+    sendFile(variantTag(cpuType, osType, "fsig", "ufsi", "lfsi"), FsImageFile, false,
+             LeaveMode::Clear);
+}
+
+void TUsbDevCommand::SendUserDataFs(QString UserDataFs)
+{
+    sendFile("fuig", UserDataFs, false, LeaveMode::Clear);
+}
+
+void TUsbDevCommand::SendCeLogo(QString LogoFile)
+{
+    sendFile("celg", LogoFile, false, LeaveMode::Clear);
+}
+
+void TUsbDevCommand::SendCeNk(QString NkFile)
+{
+    sendFile("cenk", NkFile, false, LeaveMode::Clear);
+}
+
+void TUsbDevCommand::SendUserBin(QString UserBinFile, bool FlashIt)
+{
+    // A user bin sent to be run starts on the board, which then leaves the bootloader.
+    sendFile(FlashIt ? "ubin" : "rbin", UserBinFile, false,
+             FlashIt ? LeaveMode::Clear : LeaveMode::Set);
+}
+
+void TUsbDevCommand::SendLinuxLogo(QString LogoFile)
+{
+    sendFile("lxlg", LogoFile, false, LeaveMode::Clear);
+}
+
+void TUsbDevCommand::StartSend(const QString &tag, const QString &pathOrText, bool isText)
+{
+    if (isText) {
+        textBuffer = pathOrText.toLatin1();
+        source = new QBuffer(&textBuffer, this);
+    } else {
+        source = new QFile(pathOrText, this);
+    }
+    BeginSend(tag);
+}
+
+void TUsbDevCommand::BeginSend(const QString &tag)
+{
+    sending = true;
+    if (!source->open(QIODevice::ReadOnly) || source->size() == 0) {
+        Log(1, QStringLiteral("Cannot open file"));
+        emit SendFinished(false);
+        return;
+    }
+    const qint64 size = source->size();
+    if (size > largestSource) {
+        // The announcement carries 32 bits; the board would be told a wrong size.
+        Log(1, QStringLiteral("File too large for the board (4 GiB or more)"));
+        emit SendFinished(false);
+        return;
+    }
+    // Views count in int: sources past 2 GiB are reported in halves, still rising to the maximum.
+    progressShift = 0;
+    while ((size >> progressShift) > INT_MAX)
+        ++progressShift;
+    emit SendCurrentPos(0);
+    emit SendMaxSize(int(size >> progressShift));
+
+    const QByteArray announcement = operationCommand(tag.toLatin1(), QByteArray::number(size, 16));
+    if (!replyIs(Transfer(announcement, true), "O")) {
+        Log(1, QStringLiteral("Data not accept by the board"));
+        emit SendFinished(false);
+        return;
+    }
+    QTimer::singleShot(0, this, &TUsbDevCommand::SendLoop);
+}
+
+int TUsbDevCommand::packetDataSize() const
+{
+    return (cpuType == 3 || cpuType == 6) ? 65534 : packetSize - 2;
+}
+
+void TUsbDevCommand::SendLoop()
+{
+    if (!source)
+        return;
+    // One buffer for every packet of every transfer: "A" followed by the data.
+    const int dataSize = packetDataSize();
+    packet.resize(1 + dataSize);
+    char *bytes = packet.data();
+    bytes[0] = 'A';
+    const qint64 got = source->read(bytes + 1, dataSize);
+    if (got <= 0) {
+        Log(1, QStringLiteral("Read file error"));
+        emit SendFinished(false);
+        return;
+    }
+    packet.resize(1 + int(got));
+    emit SendCurrentPos(int(source->pos() >> progressShift));
+
+    const QByteArray reply = Transfer(packet, true);
+    if (replyIs(reply, "O")) {
+        QTimer::singleShot(0, this, &TUsbDevCommand::SendLoop);
+    } else if (replyIs(reply, "o")) {
+        Log(0, QStringLiteral("Send File completed, Waitting..."));
+        QTimer::singleShot(0, this, &TUsbDevCommand::WaitDevIdle);
+    } else {
+        Log(1, QStringLiteral("Data not accepted by the board"));
+        emit SendFinished(false);
+    }
+}
+
+void TUsbDevCommand::WaitDevIdle()
+{
+    if (leavesBootloader) {
+        // The board is starting what it received; it may never answer again.
+        quiet = true;
+        emit SendFinished(true);
+    }
+    const QByteArray reply = Transfer(QByteArray("GETINFO"), true);
+    const bool status = reply.size() >= 2 && reply.at(1) == ' '
+                        && (reply.at(0) == '1' || reply.at(0) == '0');
+    if (!status) {
+        Log(1, QStringLiteral("Waitting idle bad response format"));
+        emit SendFinished(false);
+        return;
+    }
+    const QByteArrayView text = replyText(reply).sliced(2);
+    if (!text.isEmpty())
+        Log(0, QString::fromLatin1(text));
+    if (reply.at(0) == '1') {
+        sending = false;
+        emit SendFinished(true);
+    } else {
+        QTimer::singleShot(0, this, &TUsbDevCommand::WaitDevIdle);
+    }
+}
+
+// ---- wiring --------------------------------------------------------------
 
 void connectBoardLinkSignals(QObject *receiver)
 {

@@ -53,9 +53,19 @@ private slots:
     void WaitDevIdle();
     void HwInfoPooling(bool connected);
 
+protected:
+    void boardGreeted() override;
+
 private:
+    enum class LeaveMode { Clear, Set, Unchanged };
+
     void StartSend(const QString &tag, const QString &pathOrText, bool isText);
     void BeginSend(const QString &tag);
+    void sendFile(const char *tag, const QString &pathOrText, bool isText, LeaveMode leave);
+    void identifyBoard();
+    bool refuseWhileSending(const char *busyMessage);
+    void finishCommand(const QByteArray &command, const char *success, const char *failure);
+    int packetDataSize() const;
 
     QByteArray textBuffer;
     QIODevice *source = nullptr;
@@ -64,6 +74,11 @@ private:
     int cpuType = 0;
     int osType = 5;
     int packetSize = 63;
+
+    QByteArray packet;                 // reused for every data packet
+    int progressShift = 0;             // sizes past INT_MAX reach the views scaled down
+    bool identifiedOnGreeting = false; // the coming Connected(true) needs no second query
+    bool refusing = false;             // a busy refusal is being announced
 };
 
 // The one board link of the program, set by the main window right after

@@ -45,10 +45,16 @@ public:
 
     // Fault injection. Exchanges are counted from 1 over every command the
     // board receives (data packets included) since construction.
+    // The board goes away as exchange n is written: that write fails with
+    // NoDevice and the interface leaves the enumeration until plug().
     void loseDeviceAtExchange(int n);
+    // The board takes exchange n in and goes away before answering it.
+    void loseDeviceBeforeReply(int n);
+    // Exchange n is handled as usual but answered with `reply` instead.
     void replyAtExchange(int n, const QByteArray &reply);
     void setTransferDelayUs(int microseconds);   // busy-waited per bulk transfer
-    void setAnswering(bool answering);           // false: reads time out
+    void setAnswering(bool answering);           // false: reads time out at once
+    void setAccessDenied(bool denied);           // open() refuses with AccessDenied
 
     // What the board received.
     QString storeDirectory() const;
@@ -56,6 +62,17 @@ public:
     QByteArray storedFile(const QString &tag) const;
     QStringList commandLog() const;   // one line per command, data packets summarised
     int exchangeCount() const;
+
+    // One bulk transfer as the host asked for it (the most recent ones are kept).
+    struct BulkTransfer {
+        bool in = false;            // true: bulk-in (read)
+        size_t length = 0;          // bytes asked for
+        unsigned timeoutMs = 0;     // time-out asked for
+        UsbResult result = UsbResult::Ok;
+        size_t transferred = 0;
+    };
+    std::vector<BulkTransfer> transfers() const;
+    void clearTransfers();
 
     struct State;
 private:

@@ -1,0 +1,567 @@
+#include "sim/simulatedboard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kInterfaceName = "sim:1";
+const uint16_t kProductId = 0x0001;
+const size_t kTransferHistory = 65536;   // enough for any test, bounded for benches
+
+// Processor names for the CPU codes the program recognises.
+const std::map<QString, QString> kCpuNames = {
+    {"210", "S5PV210"},    {"6410", "S3C6410"},    {"2440", "S3C2440"},
+    {"2451", "S3C2451"},   {"2416", "S3C2416"},    {"4412", "Exynos4412"},
+    {"5250", "Exynos5250"}, {"3358", "AM3358"},
+};
+
+// Tags under which the bootloader accepts a file announcement.
+const QStringList kFileTags = {"spbt", "kern", "rmdk", "cmdl", "fsig", "ufsi", "lfsi",
+                               "fuig", "celg", "cenk", "ubin", "rbin", "lxlg"};
+const QStringList kFormatTags = {"lfmt", "fmtu", "fmtl"};
+
+void busyWait(int microseconds)
+{
+    if (microseconds <= 0)
+        return;
+    const auto until = Clock::now() + std::chrono::microseconds(microseconds);
+    while (Clock::now() < until) {
+    }
+}
+
+bool allZero(const char *data, size_t length)
+{
+    return length == 0 || (data[0] == 0 && std::memcmp(data, data + 1, length - 1) == 0);
+}
+
+bool isPrintable(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+QString describeCommand(const QByteArray &command)
+{
+    if (isPrintable(command))
+        return QString::fromLatin1(command);
+    return QStringLiteral("%1 bytes: %2").arg(command.size())
+        .arg(QString::fromLatin1(command.left(16).toHex(' ')));
+}
+
+} // namespace
+
+class SimulatedInterface;
+
+struct SimulatedBoard::State {
+    mutable std::mutex mutex;
+    Config config;
+    std::unique_ptr<QTemporaryDir> tempDir;
+    QString store;
+    QFile logFile;
+    QStringList log;
+    std::deque<BulkTransfer> transfers;
+
+    // Presence. Every unplug or reset starts a new generation, so interfaces
+    // opened before it stay dead even after the board is back.
+    bool plugged = true;
+    bool resetting = false;
+    Clock::time_point backAt;
+    int generation = 1;
+    bool accessDenied = false;
+
+    // Faults.
+    int exchanges = 0;
+    int loseAt = 0;
+    int loseAfter = 0;
+    std::map<int, QByteArray> replies;
+    int delayUs = 0;
+    bool answering = true;
+
+    // Bootloader state.
+    QByteArray pending;
+    bool hasPending = false;
+    bool leaveAfterReply = false;
+    int busyLeft = 0;
+    QString busyTag;
+    QString dataTag;
+    QFile dataFile;
+    quint64 dataSize = 0;
+    quint64 dataReceived = 0;
+    quint64 dataPackets = 0;
+
+    void refresh()
+    {
+        if (resetting && Clock::now() >= backAt) {
+            resetting = false;
+            ++generation;
+        }
+    }
+    bool present()
+    {
+        refresh();
+        return plugged && !resetting;
+    }
+    bool alive(int gen)
+    {
+        return present() && gen == generation;
+    }
+
+    void addLog(const QString &line)
+    {
+        log << line;
+        if (logFile.isOpen()) {
+            logFile.write(line.toUtf8() + '\n');
+            logFile.flush();
+        }
+    }
+
+    void abortData()
+    {
+        if (dataFile.isOpen()) {
+            dataFile.close();
+            addLog(QStringLiteral("data %1 %2 of %3 bytes in %4 packets, incomplete")
+                       .arg(dataTag).arg(dataReceived).arg(dataSize).arg(dataPackets));
+        }
+        dataTag.clear();
+    }
+    void forgetSession()
+    {
+        abortData();
+        pending.clear();
+        hasPending = false;
+        leaveAfterReply = false;
+        busyLeft = 0;
+    }
+    void goAway()
+    {
+        forgetSession();
+        plugged = false;
+        ++generation;
+    }
+    void leaveBootloader()
+    {
+        forgetSession();
+        resetting = true;
+        backAt = Clock::now() + std::chrono::milliseconds(config.resetMs);
+        ++generation;
+    }
+
+    void answer(const QByteArray &reply)
+    {
+        pending = reply;
+        hasPending = true;
+    }
+
+    QStringList hardwareLines() const
+    {
+        QStringList lines;
+        lines << QStringLiteral("Corvidstone development board, Hyperload v2.1");
+        if (!config.cpuCode.isEmpty()) {
+            auto it = kCpuNames.find(config.cpuCode);
+            lines << (it == kCpuNames.end()
+                          ? QStringLiteral("CPU: %1").arg(config.cpuCode)
+                          : QStringLiteral("CPU: %1 (%2)").arg(it->second, config.cpuCode));
+        }
+        if (!config.emmc.isEmpty())
+            lines << QStringLiteral("EMMC: %1").arg(config.emmc);
+        lines << config.extraInfoLines;
+        return lines;
+    }
+
+    void command(const QByteArray &cmd)
+    {
+        addLog(describeCommand(cmd));
+        if (cmd == "SKIPINFO") {
+            answer("o");
+        } else if (cmd == "GETINFO") {
+            if (busyLeft > 0) {
+                --busyLeft;
+                answer("0 Writing " + busyTag.toLatin1() + " to flash");
+            } else {
+                answer("1 ");
+            }
+        } else if (cmd.size() == 7 && cmd.startsWith("GETHW ") && std::isdigit(static_cast<unsigned char>(cmd[6]))) {
+            const QStringList lines = hardwareLines();
+            const int index = cmd[6] - '0';
+            answer(index < lines.size() ? " " + lines[index].toLatin1() : QByteArray("o"));
+        } else if (cmd.startsWith("CRVS ") && cmd.size() >= 10 && cmd[9] == ' ') {
+            operation(QString::fromLatin1(cmd.mid(5, 4)), cmd.mid(10));
+        } else {
+            answer("x");
+        }
+    }
+
+    void operation(const QString &tag, const QByteArray &argument)
+    {
+        if (kFormatTags.contains(tag) && argument.isEmpty()) {
+            answer("o");
+        } else if (tag == QLatin1String("lcdt")) {
+            answer("o");
+        } else if (tag == QLatin1String("abin")) {
+            bool ok = false;
+            argument.toULongLong(&ok, 16);
+            answer(ok ? "o" : "x");
+        } else if (tag == QLatin1String("boot") && argument.isEmpty()) {
+            leaveBootloader();   // gone before it answers
+        } else if (kFileTags.contains(tag)) {
+            announce(tag, argument);
+        } else {
+            answer("x");
+        }
+    }
+
+    void announce(const QString &tag, const QByteArray &sizeText)
+    {
+        bool ok = false;
+        const quint64 size = sizeText.toULongLong(&ok, 16);
+        if (!ok || size == 0 || sizeText.startsWith('+') || sizeText.startsWith('-')) {
+            answer("x");
+            return;
+        }
+        dataFile.setFileName(QDir(store).filePath(tag));
+        if (!dataFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            answer("x");
+            return;
+        }
+        dataTag = tag;
+        dataSize = size;
+        dataReceived = 0;
+        dataPackets = 0;
+        answer("O");
+    }
+
+    // Writes as it goes; runs of zeros become holes, so a large sparse image
+    // costs little disk here either.
+    void dataPacket(const char *data, size_t length)
+    {
+        ++dataPackets;
+        dataReceived += length;
+        bool ok;
+        if (allZero(data, length))
+            ok = dataFile.seek(dataFile.pos() + qint64(length));
+        else
+            ok = dataFile.write(data, qint64(length)) == qint64(length);
+        if (!ok) {
+            addLog(QStringLiteral("data %1 cannot be stored: %2").arg(dataTag, dataFile.errorString()));
+            abortData();
+            answer("x");
+            return;
+        }
+        if (dataReceived < dataSize) {
+            answer("O");
+            return;
+        }
+        dataFile.resize(qint64(dataReceived));
+        dataFile.close();
+        addLog(QStringLiteral("data %1 %2 bytes in %3 packets").arg(dataTag).arg(dataReceived).arg(dataPackets));
+        answer("o");
+        if (dataTag == QLatin1String("rbin")) {
+            leaveAfterReply = true;   // it starts the program it was given
+        } else {
+            busyLeft = config.busyPolls;
+            busyTag = dataTag;
+        }
+        dataTag.clear();
+    }
+
+    void record(bool in, size_t length, unsigned timeoutMs, UsbResult result, size_t transferred)
+    {
+        transfers.push_back({in, length, timeoutMs, result, transferred});
+        if (transfers.size() > kTransferHistory)
+            transfers.pop_front();
+    }
+
+    UsbResult write(int gen, const uint8_t *data, size_t length, size_t &transferred)
+    {
+        if (!alive(gen))
+            return UsbResult::NoDevice;
+        const int n = ++exchanges;
+        if (n == loseAt) {
+            goAway();
+            return UsbResult::NoDevice;
+        }
+        transferred = length;
+        const char *bytes = reinterpret_cast<const char *>(data);
+        if (!dataTag.isEmpty() && length > 0 && bytes[0] == 'A') {
+            dataPacket(bytes + 1, length - 1);
+        } else {
+            abortData();
+            command(QByteArray(bytes, qsizetype(length)));
+        }
+        auto replaced = replies.find(n);
+        if (replaced != replies.end())
+            answer(replaced->second);
+        if (n == loseAfter)
+            goAway();
+        else if (!answering)
+            hasPending = false;
+        return UsbResult::Ok;
+    }
+
+    UsbResult read(int gen, uint8_t *buffer, size_t length, size_t &transferred)
+    {
+        if (!alive(gen))
+            return UsbResult::NoDevice;
+        if (!answering || !hasPending)
+            return UsbResult::Timeout;
+        transferred = std::min(length, size_t(pending.size()));
+        std::memcpy(buffer, pending.constData(), transferred);
+        hasPending = false;
+        if (leaveAfterReply)
+            leaveBootloader();
+        return UsbResult::Ok;
+    }
+};
+
+class SimulatedInterface : public UsbInterface
+{
+public:
+    SimulatedInterface(std::shared_ptr<SimulatedBoard::State> state, int generation)
+        : d(std::move(state)), generation(generation) {}
+
+    std::string name() const override { return kInterfaceName; }
+    bool deviceDescriptor(UsbDeviceDescriptor &out) override
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        out = UsbDeviceDescriptor{};
+        out.idVendor = d->config.vendorId;
+        out.idProduct = kProductId;
+        return true;
+    }
+    bool interfaceDescriptor(UsbInterfaceDescriptor &out) override
+    {
+        out = UsbInterfaceDescriptor{0, 2, 0xFF, 0x42, 0x03};
+        return true;
+    }
+    bool serialNumber(std::string &out) override
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        out = "SIM" + d->config.cpuCode.toStdString();
+        return true;
+    }
+    UsbResult bulkRead(uint8_t *buffer, size_t length, unsigned timeoutMs, size_t &transferred) override
+    {
+        return transfer(true, buffer, length, timeoutMs, transferred);
+    }
+    UsbResult bulkWrite(const uint8_t *data, size_t length, unsigned timeoutMs, size_t &transferred) override
+    {
+        return transfer(false, const_cast<uint8_t *>(data), length, timeoutMs, transferred);
+    }
+
+private:
+    UsbResult transfer(bool in, uint8_t *data, size_t length, unsigned timeoutMs, size_t &transferred)
+    {
+        int delay;
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            delay = d->delayUs;
+        }
+        busyWait(delay);
+        std::lock_guard<std::mutex> lock(d->mutex);
+        transferred = 0;
+        const UsbResult result = in ? d->read(generation, data, length, transferred)
+                                    : d->write(generation, data, length, transferred);
+        d->record(in, length, timeoutMs, result, transferred);
+        return result;
+    }
+
+    std::shared_ptr<SimulatedBoard::State> d;
+    int generation;
+};
+
+SimulatedBoard::SimulatedBoard() : SimulatedBoard(Config()) {}
+
+SimulatedBoard::SimulatedBoard(const Config &config) : d(std::make_shared<State>())
+{
+    d->config = config;
+    if (config.storeDir.isEmpty()) {
+        d->tempDir = std::make_unique<QTemporaryDir>();
+        d->store = d->tempDir->path();
+    } else {
+        d->store = config.storeDir;
+        QDir().mkpath(d->store);
+    }
+    d->logFile.setFileName(QDir(d->store).filePath(QStringLiteral("commands.log")));
+    d->logFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+SimulatedBoard::~SimulatedBoard()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->forgetSession();
+    d->logFile.close();
+}
+
+bool SimulatedBoard::parseSpec(const QString &spec, Config &config)
+{
+    const QStringList parts = spec.split(QLatin1Char(','));
+    const QString cpu = parts.value(0).trimmed();
+    if (kCpuNames.find(cpu) == kCpuNames.end())
+        return false;
+    Config parsed = config;
+    parsed.cpuCode = cpu;
+    for (int i = 1; i < parts.size(); ++i) {
+        const QString key = parts[i].section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = parts[i].section(QLatin1Char('='), 1).trimmed();
+        bool ok = true;
+        if (key == QLatin1String("emmc") && !value.isEmpty())
+            parsed.emmc = value;
+        else if (key == QLatin1String("busy"))
+            parsed.busyPolls = value.toInt(&ok);
+        else if (key == QLatin1String("reset"))
+            parsed.resetMs = value.toInt(&ok);
+        else
+            return false;
+        if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0)
+            return false;
+    }
+    config = parsed;
+    return true;
+}
+
+std::vector<std::string> SimulatedBoard::enumerateInterfaces()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (!d->present())
+        return {};
+    return {kInterfaceName};
+}
+
+bool SimulatedBoard::describe(const std::string &name, UsbDeviceDescriptor &device,
+                              UsbInterfaceDescriptor &interface)
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (name != kInterfaceName || !d->present())
+            return false;
+    }
+    SimulatedInterface probe(d, 0);
+    return probe.deviceDescriptor(device) && probe.interfaceDescriptor(interface);
+}
+
+std::unique_ptr<UsbInterface> SimulatedBoard::open(const std::string &name, UsbResult *why)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    UsbResult result = UsbResult::Ok;
+    if (name != kInterfaceName || !d->present())
+        result = UsbResult::NoDevice;
+    else if (d->accessDenied)
+        result = UsbResult::AccessDenied;
+    if (why)
+        *why = result;
+    if (result != UsbResult::Ok)
+        return nullptr;
+    return std::make_unique<SimulatedInterface>(d, d->generation);
+}
+
+void SimulatedBoard::plug()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->plugged = true;
+    d->resetting = false;
+}
+
+void SimulatedBoard::unplug()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (d->plugged)
+        d->goAway();
+}
+
+bool SimulatedBoard::isPlugged() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->present();
+}
+
+void SimulatedBoard::loseDeviceAtExchange(int n)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->loseAt = n;
+}
+
+void SimulatedBoard::loseDeviceBeforeReply(int n)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->loseAfter = n;
+}
+
+void SimulatedBoard::replyAtExchange(int n, const QByteArray &reply)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->replies[n] = reply;
+}
+
+void SimulatedBoard::setTransferDelayUs(int microseconds)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->delayUs = microseconds;
+}
+
+void SimulatedBoard::setAnswering(bool answering)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->answering = answering;
+}
+
+void SimulatedBoard::setAccessDenied(bool denied)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->accessDenied = denied;
+}
+
+QString SimulatedBoard::storeDirectory() const
+{
+    return d->store;
+}
+
+QString SimulatedBoard::storedFilePath(const QString &tag) const
+{
+    return QDir(d->store).filePath(tag);
+}
+
+QByteArray SimulatedBoard::storedFile(const QString &tag) const
+{
+    QFile file(storedFilePath(tag));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QStringList SimulatedBoard::commandLog() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->log;
+}
+
+int SimulatedBoard::exchangeCount() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->exchanges;
+}
+
+std::vector<SimulatedBoard::BulkTransfer> SimulatedBoard::transfers() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return std::vector<BulkTransfer>(d->transfers.begin(), d->transfers.end());
+}
+
+void SimulatedBoard::clearTransfers()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->transfers.clear();
+}

@@ -1,0 +1,268 @@
+#include "sim/simulatedboard.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+// A host-side exchange straight on the backend: one write, one read.
+class Host
+{
+public:
+    explicit Host(SimulatedBoard &board) : board(board) { reopen(); }
+    bool reopen()
+    {
+        auto names = board.enumerateInterfaces();
+        iface = names.empty() ? nullptr : board.open(names.front());
+        return iface != nullptr;
+    }
+    UsbResult send(const QByteArray &command)
+    {
+        size_t done = 0;
+        return iface->bulkWrite(reinterpret_cast<const uint8_t *>(command.constData()),
+                                size_t(command.size()), 1000, done);
+    }
+    QByteArray reply(UsbResult *result = nullptr)
+    {
+        uint8_t buffer[512];
+        size_t got = 0;
+        const UsbResult r = iface->bulkRead(buffer, sizeof buffer, 1000, got);
+        if (result)
+            *result = r;
+        return r == UsbResult::Ok ? QByteArray(reinterpret_cast<char *>(buffer), qsizetype(got))
+                                  : QByteArray();
+    }
+    QByteArray exchange(const QByteArray &command)
+    {
+        return send(command) == UsbResult::Ok ? reply() : QByteArray("<lost>");
+    }
+
+    SimulatedBoard &board;
+    std::unique_ptr<UsbInterface> iface;
+};
+
+SimulatedBoard::Config quickConfig(const QString &store = QString())
+{
+    SimulatedBoard::Config config;
+    config.resetMs = 50;
+    config.storeDir = store;
+    return config;
+}
+
+} // namespace
+
+class TestSimulatedBoard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void presentsOneBootloaderInterface()
+    {
+        SimulatedBoard::Config config;
+        config.vendorId = 0x0BB4;
+        SimulatedBoard board(config);
+        QCOMPARE(board.enumerateInterfaces(), std::vector<std::string>{"sim:1"});
+        UsbDeviceDescriptor device;
+        UsbInterfaceDescriptor interface;
+        QVERIFY(board.describe("sim:1", device, interface));
+        QCOMPARE(device.idVendor, 0x0BB4);
+        QCOMPARE(interface.bNumEndpoints, 2);
+        QCOMPARE(int(interface.bInterfaceClass), 0xFF);
+        QCOMPARE(int(interface.bInterfaceSubClass), 0x42);
+        QCOMPARE(int(interface.bInterfaceProtocol), 0x03);
+        board.setAccessDenied(true);
+        UsbResult why = UsbResult::Ok;
+        QVERIFY(!board.open("sim:1", &why));
+        QCOMPARE(why, UsbResult::AccessDenied);
+    }
+
+    void answersCommands_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("greeting") << QByteArray("SKIPINFO") << QByteArray("o");
+        QTest::newRow("keep-alive") << QByteArray("GETINFO") << QByteArray("1 ");
+        QTest::newRow("header") << QByteArray("GETHW 0")
+                                << QByteArray(" Corvidstone development board, Hyperload v2.1");
+        QTest::newRow("cpu") << QByteArray("GETHW 1") << QByteArray(" CPU: Exynos4412 (4412)");
+        QTest::newRow("emmc") << QByteArray("GETHW 2") << QByteArray(" EMMC: 16G");
+        QTest::newRow("extra") << QByteArray("GETHW 3") << QByteArray(" DDR: 1G");
+        QTest::newRow("past the last line") << QByteArray("GETHW 4") << QByteArray("o");
+        QTest::newRow("low format") << QByteArray("CRVS lfmt ") << QByteArray("o");
+        QTest::newRow("low format, user") << QByteArray("CRVS fmtu ") << QByteArray("o");
+        QTest::newRow("lcd type") << QByteArray("CRVS lcdt W50") << QByteArray("o");
+        QTest::newRow("user-bin address") << QByteArray("CRVS abin 20008000") << QByteArray("o");
+        QTest::newRow("bad address") << QByteArray("CRVS abin 0xZZ") << QByteArray("x");
+        QTest::newRow("announce") << QByteArray("CRVS kern 3e8") << QByteArray("O");
+        QTest::newRow("announce nothing") << QByteArray("CRVS kern 0") << QByteArray("x");
+        QTest::newRow("unknown tag") << QByteArray("CRVS what 10") << QByteArray("x");
+        QTest::newRow("stray data") << QByteArray("A123") << QByteArray("x");
+        QTest::newRow("unknown") << QByteArray("HELLO") << QByteArray("x");
+    }
+    void answersCommands()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, reply);
+        SimulatedBoard::Config config;
+        QVERIFY(SimulatedBoard::parseSpec("4412,emmc=16G", config));
+        config.extraInfoLines << "DDR: 1G";
+        SimulatedBoard board(config);
+        Host host(board);
+        QCOMPARE(host.exchange(command), reply);
+        QCOMPARE(board.commandLog(), QStringList{QString::fromLatin1(command)});
+    }
+
+    void parseSpec_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("cpu");
+        QTest::addColumn<QString>("emmc");
+        QTest::newRow("plain") << "210" << true << "210" << "";
+        QTest::newRow("emmc") << "4412,emmc=16G" << true << "4412" << "16G";
+        QTest::newRow("spaces") << " 5250 , emmc = 8G " << true << "5250" << "8G";
+        QTest::newRow("not in the table") << "1234" << false << "" << "";
+        QTest::newRow("empty") << "" << false << "" << "";
+        QTest::newRow("unknown option") << "210,speed=3" << false << "" << "";
+        QTest::newRow("empty emmc") << "210,emmc=" << false << "" << "";
+    }
+    void parseSpec()
+    {
+        QFETCH(QString, spec);
+        QFETCH(bool, ok);
+        SimulatedBoard::Config config;
+        QCOMPARE(SimulatedBoard::parseSpec(spec, config), ok);
+        if (ok) {
+            QFETCH(QString, cpu);
+            QFETCH(QString, emmc);
+            QCOMPARE(config.cpuCode, cpu);
+            QCOMPARE(config.emmc, emmc);
+        }
+    }
+
+    void storesFileAndLogsCommands()
+    {
+        QTemporaryDir store;
+        SimulatedBoard board(quickConfig(store.path()));
+        Host host(board);
+        QByteArray image(1000, Qt::Uninitialized);
+        for (int i = 0; i < image.size(); ++i)
+            image[i] = char(i * 7 + i / 256);
+        image.replace(100, 300, QByteArray(300, '\0'));   // a zero run becomes a hole
+        QCOMPARE(host.exchange("CRVS kern 3e8"), QByteArray("O"));
+        QCOMPARE(host.exchange("A" + image.left(510)), QByteArray("O"));
+        QCOMPARE(host.exchange("A" + image.mid(510)), QByteArray("o"));
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("0 Writing kern to flash"));
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("0 Writing kern to flash"));
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));
+        QCOMPARE(board.storedFile("kern"), image);
+        QCOMPARE(board.storedFilePath("kern"), store.filePath("kern"));
+        const QStringList expected = {"CRVS kern 3e8", "data kern 1000 bytes in 2 packets",
+                                      "GETINFO", "GETINFO", "GETINFO"};
+        QCOMPARE(board.commandLog(), expected);
+        QFile log(store.filePath("commands.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()), expected.join('\n') + '\n');
+        QCOMPARE(board.exchangeCount(), 6);
+    }
+
+    void interruptedFileIsLoggedIncomplete()
+    {
+        SimulatedBoard board(quickConfig());
+        Host host(board);
+        host.exchange("CRVS fsig 400");
+        host.exchange("A" + QByteArray(100, 'x'));
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));
+        QCOMPARE(board.commandLog().at(1), "data fsig 100 of 1024 bytes in 1 packets, incomplete");
+    }
+
+    void leavesBootloaderAndComesBack_data()
+    {
+        QTest::addColumn<QByteArrayList>("commands");
+        QTest::addColumn<bool>("lastReplyArrives");
+        QTest::newRow("boot") << QByteArrayList{"CRVS boot "} << false;
+        QTest::newRow("user bin run") << QByteArrayList{"CRVS rbin 2", "Axy"} << true;
+    }
+    void leavesBootloaderAndComesBack()
+    {
+        QFETCH(QByteArrayList, commands);
+        QFETCH(bool, lastReplyArrives);
+        SimulatedBoard board(quickConfig());
+        Host host(board);
+        for (const QByteArray &command : commands)
+            QCOMPARE(host.send(command), UsbResult::Ok);
+        UsbResult result;
+        const QByteArray last = host.reply(&result);
+        QCOMPARE(result, lastReplyArrives ? UsbResult::Ok : UsbResult::NoDevice);
+        QVERIFY(!board.isPlugged());
+        QVERIFY(board.enumerateInterfaces().empty());
+        QCOMPARE(host.send("GETINFO"), UsbResult::NoDevice);
+        QTRY_VERIFY_WITH_TIMEOUT(board.isPlugged(), 2000);
+        QCOMPARE(host.send("GETINFO"), UsbResult::NoDevice);   // the old interface stays dead
+        QVERIFY(host.reopen());
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));
+        if (lastReplyArrives)
+            QCOMPARE(last, QByteArray("o"));
+    }
+
+    void injectedFaults()
+    {
+        SimulatedBoard board(quickConfig());
+        Host host(board);
+        board.replyAtExchange(2, "zz");
+        board.loseDeviceBeforeReply(3);
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("zz"));
+        QCOMPARE(host.send("GETINFO"), UsbResult::Ok);
+        UsbResult result;
+        host.reply(&result);
+        QCOMPARE(result, UsbResult::NoDevice);
+        QVERIFY(board.enumerateInterfaces().empty());
+
+        board.plug();
+        QVERIFY(host.reopen());
+        board.loseDeviceAtExchange(4);
+        QCOMPARE(host.send("GETINFO"), UsbResult::NoDevice);
+        QVERIFY(!board.isPlugged());
+        QCOMPARE(board.commandLog().size(), 3);   // the lost write never arrived
+
+        board.plug();
+        QVERIFY(host.reopen());
+        board.setAnswering(false);
+        QCOMPARE(host.send("GETINFO"), UsbResult::Ok);
+        QElapsedTimer clock;
+        clock.start();
+        host.reply(&result);
+        QCOMPARE(result, UsbResult::Timeout);
+        QVERIFY(clock.elapsed() < 100);   // tests must not sit out the time-out
+        board.setAnswering(true);
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));
+    }
+
+    void recordsTransfersAndDelaysThem()
+    {
+        SimulatedBoard board(quickConfig());
+        Host host(board);
+        board.setTransferDelayUs(125);
+        const int exchanges = 200;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < exchanges; ++i)
+            host.exchange("GETINFO");
+        const qint64 us = clock.nsecsElapsed() / 1000;
+        QVERIFY2(us >= 2 * exchanges * 125, qPrintable(QString::number(us)));
+        QVERIFY2(us < 2 * exchanges * 125 * 4, qPrintable(QString::number(us)));
+        const auto transfers = board.transfers();
+        QCOMPARE(transfers.size(), size_t(2 * exchanges));
+        QVERIFY(!transfers[0].in);
+        QCOMPARE(transfers[0].length, size_t(7));
+        QCOMPARE(transfers[0].timeoutMs, 1000u);
+        QVERIFY(transfers[1].in);
+        QCOMPARE(transfers[1].length, size_t(512));
+        QCOMPARE(transfers[1].transferred, size_t(2));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimulatedBoard)
+#include "tst_simulatedboard.moc"

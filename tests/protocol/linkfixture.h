@@ -1,0 +1,171 @@
+#pragma once
+// A board link on a simulated board, with a stand-in view that records what
+// the link tells it. The link is polled by hand, so every exchange a test sees
+// is one it caused.
+
+#include "boardlink/tusbdevcommand.h"
+#include "boardlink/usbbackendselect.h"
+#include "sim/simulatedboard.h"
+
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimerEvent>
+
+#include <functional>
+
+// Stands in for a view: the seven receiver slots, recording calls in order.
+// Progress positions go to their own list so the event list stays readable.
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList events;
+    QList<int> positions;
+    QStringList hwInfos;
+    std::function<void(bool)> onFinished;
+    std::function<void(const QString &)> onLog;
+    std::function<void(int)> onPosition;
+
+    int count(const QString &event) const { return int(events.count(event)); }
+
+public slots:
+    void USBConnected(bool connected) { events << QStringLiteral("Connected(%1)").arg(int(connected)); }
+    void USBReportLog(int logCatalog, QString msg)
+    {
+        events << QStringLiteral("Log(%1,%2)").arg(logCatalog).arg(msg);
+        if (onLog)
+            onLog(msg);
+    }
+    void USBSendFinished(bool ok)
+    {
+        events << QStringLiteral("Finished(%1)").arg(int(ok));
+        if (onFinished)
+            onFinished(ok);
+    }
+    void USBSendMaxSize(int MaxSize) { events << QStringLiteral("Max(%1)").arg(MaxSize); }
+    void USBSendCurrentPos(int Pos)
+    {
+        positions << Pos;
+        if (onPosition)
+            onPosition(Pos);
+    }
+    void USBNewDeviceAttached(QString HwInfo)
+    {
+        events << QStringLiteral("NewDevice");
+        hwInfos << HwInfo;
+    }
+    void CpuRecognized() { events << QStringLiteral("CpuRecognized"); }
+};
+
+class PolledLink : public TUsbDevCommand
+{
+public:
+    PolledLink()
+    {
+        // Tests poll by hand; a keep-alive of the real timer would shift the exchange count.
+        if (timerId) {
+            killTimer(timerId);
+            timerId = 0;
+        }
+    }
+    void poll()
+    {
+        QTimerEvent tick(0);
+        timerEvent(&tick);
+    }
+};
+
+struct LinkFixture {
+    explicit LinkFixture(const SimulatedBoard::Config &config = defaultConfig()) : board(config)
+    {
+        setUsbBackend(&board);
+        link = new PolledLink;
+        boardLink = link;
+        connectBoardLinkSignals(&receiver);
+    }
+    ~LinkFixture()
+    {
+        delete link;
+        boardLink = nullptr;
+        setUsbBackend(nullptr);
+    }
+    LinkFixture(const LinkFixture &) = delete;
+    LinkFixture &operator=(const LinkFixture &) = delete;
+
+    static SimulatedBoard::Config defaultConfig(const QString &cpuCode = QStringLiteral("210"))
+    {
+        SimulatedBoard::Config config;
+        config.cpuCode = cpuCode;
+        config.resetMs = 0;
+        return config;
+    }
+
+    // Finds and greets the board; the event list and marks start after it.
+    bool attach()
+    {
+        link->poll();
+        mark();
+        return link->IsConnected();
+    }
+    void mark()
+    {
+        receiver.events.clear();
+        receiver.positions.clear();
+        commandMark = int(board.commandLog().size());
+        exchangeMark = board.exchangeCount();
+        transferMark = board.transfers().size();
+    }
+    // Commands the board received since the mark.
+    QStringList commands() const { return board.commandLog().mid(commandMark); }
+    // The n-th exchange after the mark (1 = the next one).
+    int exchange(int n) const { return exchangeMark + n; }
+    // Lengths of the bulk writes since the mark.
+    QList<int> writeLengths() const
+    {
+        QList<int> lengths;
+        const auto all = board.transfers();
+        for (size_t i = transferMark; i < all.size(); ++i) {
+            if (!all[i].in)
+                lengths << int(all[i].length);
+        }
+        return lengths;
+    }
+    // Runs the event loop until the operation under way has ended.
+    bool waitIdle(int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([this] { return !link->IsBusy(); }, timeoutMs);
+    }
+
+    QString writeFile(const QString &name, const QByteArray &data)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return QString();
+        return path;
+    }
+
+    QTemporaryDir files;
+    SimulatedBoard board;
+    PolledLink *link = nullptr;
+    Receiver receiver;
+    int commandMark = 0;
+    int exchangeMark = 0;
+    size_t transferMark = 0;
+};
+
+// Bytes that differ from packet to packet, so a dropped or repeated packet shows.
+inline QByteArray patternBytes(int size, int seed = 1)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    quint32 x = quint32(seed) * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        data[i] = char(x >> 16);
+    }
+    return data;
+}

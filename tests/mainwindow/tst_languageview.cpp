@@ -1,37 +1,24 @@
 #include "about/taboutview.h"
 #include "about/tlanguagesettingview.h"
 #include "app/appsettings.h"
+#include "messageboxcatcher.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <QTimer>
 
 class TestLanguageView : public QObject
 {
     Q_OBJECT
 private:
-    QString shownText;
-
-    // Clicks `button` and returns the text of the message box it brings up,
-    // closing the box from a timer so the test never blocks on it.
-    QString clickAndReadMessage(QPushButton *button)
+    // Clicks `button` and returns what the message box it brings up said.
+    static QString clickAndReadMessage(QPushButton *button)
     {
-        shownText.clear();
-        QTimer::singleShot(0, this, [this] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
-                    shownText = box->windowTitle() + "|" + box->text();
-                    box->accept();
-                }
-            }
-        });
+        MessageBoxCatcher catcher;
         QTest::mouseClick(button, Qt::LeftButton);
-        return shownText;
+        return catcher.last();
     }
     static QString storedLanguage()
     {

@@ -79,9 +79,12 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
 TMainWidget::~TMainWidget()
 {
     delete ui;
-    // The link dies with this window; nothing may reach it afterwards.
-    if (boardLink && boardLink->parent() == this)
+    // The link dies with this window, after this part of it is gone: it may
+    // no longer call this window's slots, and nothing may reach it later.
+    if (boardLink && boardLink->parent() == this) {
+        boardLink->disconnect(this);
         boardLink = nullptr;
+    }
 }
 
 void TMainWidget::mini()

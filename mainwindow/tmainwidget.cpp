@@ -5,7 +5,10 @@
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/connectionstatus.h"
 #include "mainwindow/productinfo.h"
+#include "mainwindow/tabwidget.h"
 #include "mainwindow/titlebutton.h"
+#include "serialterm/serialportdialog.h"
+#include "utilities/misctoolswidget.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -69,15 +72,25 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     burnSystemWidget = new BurnSystemWidget(this);
     burnSystemWidget->show();
 
-    // Here the Utilities page (miscToolsWidget), the list of pages (pages)
-    // and the tab bar (tabWidget) join the window, the tab bar last so that
-    // it lies above the pages.
+    miscToolsWidget = new MiscToolsWidget(this);
+    pages << burnSystemWidget << miscToolsWidget;
+    for (QWidget *page : std::as_const(pages))
+        page->hide();
+    pages.first()->show();
+    // Last, so that the tab bar lies above the pages.
+    tabWidget = new TabWidget(this);
+    connect(tabWidget, &TabWidget::switchTag, this, &TMainWidget::switchTag);
+    connect(tabWidget, &TabWidget::openSerialPortAss, this, &TMainWidget::openSerialPortAss);
+    connect(boardLink, &TUsbDevice::accessDeniedChanged, this, &TMainWidget::showAccessDenied);
 
     updateConnectionStatus(boardLink->IsConnected());
 }
 
 TMainWidget::~TMainWidget()
 {
+    // The terminal has no parent; it goes with the window it belongs to,
+    // which ends the program.
+    delete serialDialog;
     delete ui;
     // The link dies with this window, after this part of it is gone: it may
     // no longer call this window's slots, and nothing may reach it later.
@@ -155,6 +168,39 @@ void TMainWidget::resizeEvent(QResizeEvent *)
     statusIcon->setGeometry(1, h - 22, 12, 12);
     statusText->setGeometry(14, h - 30, w - 156, 29);
     versionLabel->setGeometry(w - 141, h - 30, 140, 29);
-    // The tab bar at (0, 0) in its own size and the Utilities page in the
-    // Download page's rectangle are placed here too.
+    tabWidget->move(0, 0);
+    miscToolsWidget->setGeometry(5, 73, w - 10, h - 102);
+}
+
+void TMainWidget::switchTag(QString tag)
+{
+    for (QWidget *page : std::as_const(pages))
+        page->hide();
+    if (tag == QLatin1String("burnSystem"))
+        burnSystemWidget->show();
+    else if (tag == QLatin1String("tools"))
+        miscToolsWidget->show();
+}
+
+void TMainWidget::openSerialPortAss()
+{
+    if (!serialDialog)
+        serialDialog = new SerialPortDialog(nullptr);
+    serialDialog->show();
+    if (serialDialog->isMinimized())
+        serialDialog->showNormal();
+    if (!serialDialog->isActiveWindow())
+        serialDialog->activateWindow();
+}
+
+// A board the user may not open would otherwise leave the line saying no
+// board is there.
+void TMainWidget::showAccessDenied(bool denied)
+{
+    if (!denied) {
+        updateConnectionStatus(boardLink && boardLink->IsConnected());
+        return;
+    }
+    statusIcon->setPixmap(disconnectedIcon);
+    statusText->setText(tr("Board found, but access was denied: install the udev rules (see README)"));
 }

@@ -12,6 +12,7 @@
 class BurnSystemWidget;
 class MiscToolsWidget;
 class QLabel;
+class SerialPortDialog;
 class TabWidget;
 class TitleButton;
 
@@ -30,7 +31,7 @@ public:
     QString hwInfo;
     QPoint dragOffset;
     bool dragging = false;
-    TabWidget *tabWidget = nullptr;          // the tab bar; added with the Utilities page
+    TabWidget *tabWidget = nullptr;          // the tab bar
     TitleButton *closeButton = nullptr;
     TitleButton *miniButton = nullptr;
     QPixmap background;
@@ -40,8 +41,11 @@ public:
     QPixmap disconnectedIcon;
     QLabel *versionLabel = nullptr;
     BurnSystemWidget *burnSystemWidget = nullptr;
-    MiscToolsWidget *miscToolsWidget = nullptr;   // the Utilities page; added with the tab bar
+    MiscToolsWidget *miscToolsWidget = nullptr;   // the Utilities page
     QList<QWidget *> pages;
+    // The serial terminal window: no parent, created on the first request
+    // and kept for the rest of the run.
+    SerialPortDialog *serialDialog = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -59,6 +63,9 @@ private slots:
     void USBSendCurrentPos(int Pos);
     void USBNewDeviceAttached(QString HwInfo);
     void CpuRecognized();
+    void switchTag(QString tag);
+    void openSerialPortAss();
+    void showAccessDenied(bool denied);
 
 private:
     void updateConnectionStatus(bool connected);

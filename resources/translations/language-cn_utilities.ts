@@ -27,4 +27,11 @@
         <translation>未找到</translation>
     </message>
 </context>
+<context>
+    <name>TMainWidget</name>
+    <message>
+        <source>Board found, but access was denied: install the udev rules (see README)</source>
+        <translation>已找到开发板，但没有访问权限：请安装 udev 规则（见 README）</translation>
+    </message>
+</context>
 </TS>

@@ -5,6 +5,9 @@
 MenuButton::MenuButton(const QString &text, QWidget *parent)
     : QAbstractButton(parent), caption(text)
 {
+    // The caption is painted, not set as the button's text; screen readers
+    // and scripted tests find the entry by this name.
+    setAccessibleName(text);
 }
 
 void MenuButton::paintEvent(QPaintEvent *)

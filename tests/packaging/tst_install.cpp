@@ -1,0 +1,112 @@
+// Installs the program into a temporary prefix, as a user would with
+// `cmake --install`, and runs the installed copy: the choice of Chinese made
+// in its window survives a restart, stored in the user's configuration
+// directory because the installation itself is not writable.
+#include "programrun.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// Root may write anywhere, so as root the program runs as this user.
+constexpr uid_t unprivileged = 65534;
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+bool giveAway(const QString &path)
+{
+    if (::chown(QFile::encodeName(path).constData(), unprivileged, unprivileged) != 0)
+        return false;
+    const auto entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!giveAway(entry.filePath()))
+            return false;
+    }
+    return true;
+}
+
+const QFile::Permissions readAndEnter = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+}
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work.isValid());
+        QVERIFY(QFile::setPermissions(work.path(), readAndEnter | QFile::WriteOwner));
+        QProcess install;
+        install.start(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix()});
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        for (const char *file : {"bin/tessalink", "bin/language-cn.qm",
+                                 "lib/udev/rules.d/70-tessalink.rules",
+                                 "share/applications/tessalink.desktop",
+                                 "share/icons/hicolor/64x64/apps/tessalink.png"})
+            QVERIFY2(QFile::exists(prefix() + "/" + file), file);
+        // An installed program's directory is not the user's to write.
+        QVERIFY(QFile::setPermissions(prefix() + "/bin", readAndEnter));
+
+        run.work = work.filePath("run");
+        run.program = prefix() + "/bin/tessalink";
+        run.driverLibrary = work.filePath("libdriver.so");
+        QVERIFY(QFile::copy(DRIVER_LIBRARY, run.driverLibrary));
+        QVERIFY(run.prepare());
+        if (runningAsRoot()) {
+            QVERIFY(giveAway(run.work));
+            run.runAs = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        QFile::setPermissions(prefix() + "/bin", readAndEnter | QFile::WriteOwner);
+    }
+
+    void chineseSurvivesRestart()
+    {
+        QCOMPARE(run.run("wait-text Board connected\n"
+                         "click English / 中文\n"
+                         "click 中文\n"
+                         "box 请重新启动\n"
+                         "click-at 882 13\n"),
+                 0);
+        const QString stored = run.configDirectory() + "/tessalink/settings.ini";
+        QVERIFY2(QFile::exists(stored), qPrintable(stored));
+        QCOMPARE(QSettings(stored, QSettings::IniFormat).value("General/language").toString(),
+                 QString("cn"));
+        QVERIFY(!QFile::exists(prefix() + "/bin/settings.ini"));
+
+        // The second start comes up in Chinese: the tabs are translated.
+        QCOMPARE(run.run("wait-text 下载\n"
+                         "wait-text 实用工具\n"
+                         "click-at 882 13\n"),
+                 0);
+    }
+
+private:
+    QString prefix() const { return work.filePath("prefix"); }
+
+    QTemporaryDir work;
+    ProgramRun run;
+};
+
+int main(int argc, char *argv[])
+{
+    if (runningAsRoot() && QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        std::fprintf(stderr, "SKIP: running as root without setpriv, cannot run as a user\n");
+        return 77;
+    }
+    QCoreApplication app(argc, argv);
+    TestInstall test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_install.moc"

@@ -1,10 +1,15 @@
 // The Utilities page and the tab bar, in each of their looks.
 #include "tools/screenshots/shots.h"
 
+#include "app/appsettings.h"
 #include "mainwindow/tabbutton.h"
 #include "mainwindow/tabwidget.h"
+#include "mainwindow/tmainwidget.h"
 #include "utilities/appbutton.h"
 #include "utilities/misctoolswidget.h"
+
+#include <QApplication>
+#include <QTranslator>
 
 namespace {
 void utilitiesPage()
@@ -37,6 +42,32 @@ void tabBars()
     tabBar(QStringLiteral("tabs-utilities-selected"), 2, -1);
 }
 
+// The whole window with the Utilities tab picked, in both languages.
+void windowOnUtilities(bool chinese)
+{
+    QTranslator translator;
+    if (chinese && translator.load(QApplication::applicationDirPath() + QStringLiteral("/language-cn.qm")))
+        QApplication::installTranslator(&translator);
+    chineseUi = chinese ? 1 : 0;
+    {
+        TMainWidget window;
+        window.move(0, 0);
+        window.show();
+        window.tabWidget->findChildren<TabButton *>().last()->click();
+        saveShot(&window, chinese ? QStringLiteral("mainwindow-utilities-cn")
+                                  : QStringLiteral("mainwindow-utilities"));
+    }
+    QApplication::removeTranslator(&translator);
+    chineseUi = 0;
+}
+
+void windows()
+{
+    windowOnUtilities(false);
+    windowOnUtilities(true);
+}
+
 ShotRegistrar page("utilities", &utilitiesPage);
+ShotRegistrar window("utilities", &windows);
 ShotRegistrar tabs("utilities", &tabBars);
 }

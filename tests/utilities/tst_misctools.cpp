@@ -1,12 +1,11 @@
+#include "messageboxcatcher.h"
 #include "utilities/appbutton.h"
 #include "utilities/misctoolswidget.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cmath>
 
@@ -51,28 +50,6 @@ int linesIn(const QString &path)
         return 0;
     return file.readAll().count('\n');
 }
-
-// Closes the next message box that appears and remembers its title and text.
-struct BoxCatcher {
-    QString title;
-    QString text;
-    bool seen = false;
-    void arm()
-    {
-        QTimer::singleShot(10, [this] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
-                    title = box->windowTitle();
-                    text = box->text();
-                    seen = true;
-                    box->button(QMessageBox::Ok)->click();
-                    return;
-                }
-            }
-            arm();
-        });
-    }
-};
 }
 
 class TestMiscTools : public QObject
@@ -219,13 +196,11 @@ private slots:
         qputenv("PATH", QFile::encodeName(emptyPath.path()));
         MiscToolsWidget page(nullptr);
         page.show();
-        BoxCatcher box;
-        box.arm();
+        MessageBoxCatcher boxes;
         QTest::mouseClick(page.findChildren<AppButton *>().at(button), Qt::LeftButton);
-        QTRY_VERIFY(box.seen);
         qputenv("PATH", oldPath);
-        QCOMPARE(box.title, QString("not found"));
-        QCOMPARE(box.text, QCoreApplication::applicationDirPath() + "/" + tool);
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.last(), "not found|" + QCoreApplication::applicationDirPath() + "/" + tool);
     }
 
     void toolPaths_data()

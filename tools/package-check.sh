@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks its file list and dependencies, unpacks
-# it into a fresh root and starts the unpacked program offscreen with the
-# simulated board for a few seconds.
+# Builds the Debian package, checks its file list and dependencies, installs
+# it into a fresh root (or unpacks it there) and starts the program from
+# there offscreen with the simulated board for a few seconds.
 #   tools/package-check.sh [build directory]      (default: build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-package}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tessalink translations
+cmake --build "$build" -j"$(nproc)" --target tessalink translations tessalink_driver
 rm -f "$build"/tessalink_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/tessalink_*.deb)
@@ -38,17 +38,30 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-dpkg-deb -x "$deb" "$work/root"
+# Installed with dpkg into a fresh root where that is allowed (its maintainer
+# scripts leave the host alone there), unpacked otherwise.
+mkdir -p "$work/root/var/lib/dpkg/info" "$work/root/var/lib/dpkg/updates"
+touch "$work/root/var/lib/dpkg/status"
+if [ "$(id -u)" -eq 0 ]; then
+  dpkg --root="$work/root" --force-depends --force-script-chrootless -i "$deb" >/dev/null 2>&1 \
+      || fail "dpkg cannot install the package into a fresh root"
+  dpkg --root="$work/root" -L tessalink | grep -qx /usr/bin/tessalink \
+      || fail "dpkg does not list /usr/bin/tessalink as installed"
+  echo "package check: installed into a fresh root with dpkg"
+else
+  dpkg-deb -x "$deb" "$work/root"
+  echo "package check: unpacked (dpkg needs root to install into another root)"
+fi
 mkdir -m 700 "$work/runtime"
+# The test driver works the window: the board must show up, and the close
+# button must end the program with 0.
+printf 'wait-text Board connected\nclick-at 882 13\n' > "$work/script"
 status=0
 env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-    XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen \
+    XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work" QT_QPA_PLATFORM=offscreen \
     TESSALINK_SIMULATED_BOARD=210 TESSALINK_SIMULATED_BOARD_STORE="$work/store" \
-    timeout 5 "$work/root/usr/bin/tessalink" || status=$?
-# Still running when the time was up is the good outcome; an early exit with
-# 0 means another copy held the single-instance guard.
-case $status in
-  124) echo "package check: the unpacked program ran for 5 s" ;;
-  0) fail "the unpacked program ended at once (another copy running?)" ;;
-  *) fail "the unpacked program ended with status $status" ;;
-esac
+    TESSALINK_DRIVER_SCRIPT="$work/script" \
+    LD_PRELOAD="$(cd "$build" && pwd)/tests/driver/libtessalink_driver.so" \
+    timeout 60 "$work/root/usr/bin/tessalink" || status=$?
+[ $status -eq 0 ] || fail "the installed program ended with status $status"
+echo "package check: the installed program found the simulated board and closed cleanly"

@@ -33,4 +33,8 @@ protected:
     bool quiet = false;
     int timerId = 0;
     UsbHandle *handle = nullptr;
+
+private:
+    void lookForBoard();
+    QByteArray loseBoard();
 };

@@ -29,24 +29,33 @@ public:
     std::function<void(bool)> onFinished;
     std::function<void(const QString &)> onLog;
     std::function<void(int)> onPosition;
+    std::function<void(const QString &)> onEvent;   // any recorded event, as recorded
 
     int count(const QString &event) const { return int(events.count(event)); }
 
+private:
+    void record(const QString &event)
+    {
+        events << event;
+        if (onEvent)
+            onEvent(event);
+    }
+
 public slots:
-    void USBConnected(bool connected) { events << QStringLiteral("Connected(%1)").arg(int(connected)); }
+    void USBConnected(bool connected) { record(QStringLiteral("Connected(%1)").arg(int(connected))); }
     void USBReportLog(int logCatalog, QString msg)
     {
-        events << QStringLiteral("Log(%1,%2)").arg(logCatalog).arg(msg);
+        record(QStringLiteral("Log(%1,%2)").arg(logCatalog).arg(msg));
         if (onLog)
             onLog(msg);
     }
     void USBSendFinished(bool ok)
     {
-        events << QStringLiteral("Finished(%1)").arg(int(ok));
+        record(QStringLiteral("Finished(%1)").arg(int(ok)));
         if (onFinished)
             onFinished(ok);
     }
-    void USBSendMaxSize(int MaxSize) { events << QStringLiteral("Max(%1)").arg(MaxSize); }
+    void USBSendMaxSize(int MaxSize) { record(QStringLiteral("Max(%1)").arg(MaxSize)); }
     void USBSendCurrentPos(int Pos)
     {
         positions << Pos;
@@ -55,10 +64,10 @@ public slots:
     }
     void USBNewDeviceAttached(QString HwInfo)
     {
-        events << QStringLiteral("NewDevice");
+        record(QStringLiteral("NewDevice"));
         hwInfos << HwInfo;
     }
-    void CpuRecognized() { events << QStringLiteral("CpuRecognized"); }
+    void CpuRecognized() { record(QStringLiteral("CpuRecognized")); }
 };
 
 class PolledLink : public TUsbDevCommand
@@ -79,8 +88,17 @@ public:
     }
 };
 
+// A board of the given CPU that is back at once after a reset.
+inline SimulatedBoard::Config boardConfig(const QString &cpuCode = QStringLiteral("210"))
+{
+    SimulatedBoard::Config config;
+    config.cpuCode = cpuCode;
+    config.resetMs = 0;
+    return config;
+}
+
 struct LinkFixture {
-    explicit LinkFixture(const SimulatedBoard::Config &config = defaultConfig()) : board(config)
+    explicit LinkFixture(const SimulatedBoard::Config &config = boardConfig()) : board(config)
     {
         setUsbBackend(&board);
         link = new PolledLink;
@@ -95,14 +113,6 @@ struct LinkFixture {
     }
     LinkFixture(const LinkFixture &) = delete;
     LinkFixture &operator=(const LinkFixture &) = delete;
-
-    static SimulatedBoard::Config defaultConfig(const QString &cpuCode = QStringLiteral("210"))
-    {
-        SimulatedBoard::Config config;
-        config.cpuCode = cpuCode;
-        config.resetMs = 0;
-        return config;
-    }
 
     // Finds and greets the board; the event list and marks start after it.
     bool attach()

@@ -53,7 +53,7 @@ void TestBoardCommands::identification()
     QFETCH(int, packetSize);
     QFETCH(int, recognitions);
 
-    SimulatedBoard::Config config = LinkFixture::defaultConfig(cpuCode);
+    SimulatedBoard::Config config = boardConfig(cpuCode);
     config.extraInfoLines = extraLines;
     LinkFixture f(config);
     f.link->SetCpuType(3);   // a stale type from an earlier board is forgotten
@@ -101,7 +101,7 @@ void TestBoardCommands::hardwareInformationEndsAtTenLinesOrANonSpaceReply()
     QFETCH(int, queries);
     QFETCH(int, lines);
 
-    SimulatedBoard::Config config = LinkFixture::defaultConfig();
+    SimulatedBoard::Config config = boardConfig();
     for (int i = 0; i < extraLines; ++i)
         config.extraInfoLines << QStringLiteral("line %1").arg(i);
     LinkFixture f(config);
@@ -200,7 +200,7 @@ void TestBoardCommands::bootWithoutBoardFails()
 
 void TestBoardCommands::bootReportsSuccessWhenTheBoardLeaves()
 {
-    SimulatedBoard::Config config = LinkFixture::defaultConfig();
+    SimulatedBoard::Config config = boardConfig();
     config.resetMs = 200;
     LinkFixture f(config);
     QVERIFY(f.attach());
@@ -247,7 +247,7 @@ void TestBoardCommands::commandVariants()
     QFETCH(QString, formatTag);
     QFETCH(QString, fileSystemTag);
 
-    SimulatedBoard::Config config = LinkFixture::defaultConfig(cpuCode);
+    SimulatedBoard::Config config = boardConfig(cpuCode);
     config.busyPolls = 0;
     LinkFixture f(config);
     QVERIFY(f.attach());
@@ -280,7 +280,7 @@ void TestBoardCommands::linkBookkeepingRunsBeforeViews()
     QFETCH(QByteArray, announcementReply);
     QFETCH(bool, firstOk);
 
-    SimulatedBoard::Config config = LinkFixture::defaultConfig();
+    SimulatedBoard::Config config = boardConfig();
     config.busyPolls = 0;
     LinkFixture f(config);
     QVERIFY(f.attach());

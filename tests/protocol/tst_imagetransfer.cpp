@@ -83,7 +83,7 @@ void TestImageTransfer::fileSlotsAnnounceTheirTag()
     QCOMPARE(f.commands(), (QStringList{"CRVS " + tag + " 3e8",
                                         "data " + tag + " 1000 bytes in 2 packets",
                                         "GETINFO", "GETINFO", "GETINFO"}));
-    QCOMPARE(f.receiver.events, QStringList{"Max(1000)"} + statusTail(tag, 2));
+    QCOMPARE(f.receiver.events, (QStringList{"Max(1000)"} + statusTail(tag, 2)));
     QCOMPARE(f.board.storedFile(tag), image);
 }
 
@@ -109,7 +109,7 @@ void TestImageTransfer::packetsFollowTheCpuType()
     QFETCH(int, size);
     QFETCH(int, dataPerPacket);
 
-    SimulatedBoard::Config config = LinkFixture::defaultConfig(cpuCode);
+    SimulatedBoard::Config config = boardConfig(cpuCode);
     config.busyPolls = 0;
     LinkFixture f(config);
     QVERIFY(f.attach());
@@ -137,7 +137,8 @@ void TestImageTransfer::commandLineIsSentAsText()
     LinkFixture f;
     QVERIFY(f.attach());
     const QString cmdLine = QStringLiteral("root=/dev/mtdblock2 rootfstype=yaffs2 init=/linuxrc "
-                                           "console=ttySAC0,115200 lcd=S70 mem=512M quiet loglevel=3 x");
+                                           "console=ttySAC0,115200 lcd=S70 mem=512M quiet loglevel=3 ")
+                                .leftJustified(120, 'x');
     QCOMPARE(cmdLine.size(), 120);
     f.link->SendCmdLine(cmdLine);
     QVERIFY(f.waitIdle());
@@ -225,14 +226,14 @@ void TestImageTransfer::idleWait()
     f.link->SendLinuxLogo(f.writeFile("logo.bmp", patternBytes(300)));
     QVERIFY(f.waitIdle());
     QCOMPARE(f.receiver.events,
-             QStringList{"Max(300)", "Log(0,Send File completed, Waitting...)"} + events);
+             (QStringList{"Max(300)", "Log(0,Send File completed, Waitting...)"} + events));
     QCOMPARE(f.commands().count("GETINFO"), polls);
     QVERIFY(f.link->IsConnected());
 }
 
 void TestImageTransfer::userBinToRunFinishesBeforeTheBoardLeaves()
 {
-    SimulatedBoard::Config config = LinkFixture::defaultConfig();
+    SimulatedBoard::Config config = boardConfig();
     config.resetMs = 100;
     LinkFixture f(config);
     QVERIFY(f.attach());
@@ -262,7 +263,7 @@ void TestImageTransfer::busyRefusalLeavesTheTransferAlone_data()
     const struct {
         const char *slot;
         const char *message;
-    } slots[] = {
+    } cases[] = {
         {"LowFormat", "Low Format error: Device busy"},
         {"SendLcdType", "Set LCD type error: Device busy"},
         {"SendAddrOfUserBin", "Device busy now"},
@@ -271,7 +272,7 @@ void TestImageTransfer::busyRefusalLeavesTheTransferAlone_data()
         {"SendCmdLine", "Device busy now"},
         {"SendUserBin", "Device busy now"},
     };
-    for (const auto &s : slots) {
+    for (const auto &s : cases) {
         for (bool idle : {false, true}) {
             QTest::newRow(qPrintable(QStringLiteral("%1 during %2").arg(s.slot, idle ? "idle wait" : "transfer")))
                 << s.slot << s.message << idle << false;
@@ -289,7 +290,7 @@ void TestImageTransfer::busyRefusalLeavesTheTransferAlone()
     QFETCH(bool, duringIdleWait);
     QFETCH(bool, runBin);
 
-    SimulatedBoard::Config config = LinkFixture::defaultConfig();
+    SimulatedBoard::Config config = boardConfig();
     config.busyPolls = 1;
     config.resetMs = 50;
     LinkFixture f(config);
@@ -329,7 +330,7 @@ void TestImageTransfer::busyRefusalLeavesTheTransferAlone()
         QCOMPARE(events, (QStringList{"Max(3000)", "Log(0,Send File completed, Waitting...)",
                                       "Finished(1)", "Connected(0)", "Finished(0)"}));
     else
-        QCOMPARE(events, QStringList{"Max(3000)"} + statusTail("kern", 1));
+        QCOMPARE(events, (QStringList{"Max(3000)"} + statusTail("kern", 1)));
 }
 
 void TestImageTransfer::largeSources_data()
@@ -356,7 +357,7 @@ void TestImageTransfer::largeSources()
     QFETCH(int, maxSize);
     QFETCH(int, firstPosition);
 
-    LinkFixture f(LinkFixture::defaultConfig("4412"));
+    LinkFixture f(boardConfig("4412"));
     QVERIFY(f.attach());
     QFile sparse(f.files.filePath("huge.img"));
     QVERIFY(sparse.open(QIODevice::WriteOnly));

@@ -1,0 +1,322 @@
+// Sends a file to the simulated board twice over the same transport: through
+// the whole board link as the program runs it (event loop, zero-delay timers,
+// progress signals to every view the program connects) and through a bare
+// loop that makes the same exchanges and nothing else. Prints both, the host
+// time per packet, the peak memory of a 3 GiB sparse transfer and, last, the
+// ratio full/bare at 125 microseconds per bulk transfer.
+
+#include "boardlink/tusbdevcommand.h"
+#include "boardlink/usbbackendselect.h"
+#include "boardlink/usbtransport.h"
+#include "sim/simulatedboard.h"
+#include "viewstandin.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int kDelayUs = 125;   // one USB 2.0 high-speed micro-frame
+
+struct Run {
+    long long packets = 0;
+    double seconds = 0;
+    bool ok = false;
+};
+
+// The board link with a way to look for the board now instead of at the next tick.
+class BenchLink : public TUsbDevCommand
+{
+public:
+    bool attachNow()
+    {
+        QTimerEvent tick(timerId);
+        timerEvent(&tick);
+        return IsConnected();
+    }
+};
+
+SimulatedBoard::Config boardConfig(const QString &cpuCode, const QString &storeDir)
+{
+    SimulatedBoard::Config config;
+    config.cpuCode = cpuCode;
+    config.busyPolls = 0;
+    config.storeDir = storeDir;
+    return config;
+}
+
+long long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool writePatternFile(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        block[i] = char(x >> 16);
+    }
+    for (qint64 left = size; left > 0; left -= block.size())
+        file.write(block.constData(), qMin<qint64>(left, block.size()));
+    return file.error() == QFileDevice::NoError;
+}
+
+// The views of the program that follow the board link, connected in the
+// program's order: main window, home view, side menu, Download page, then the
+// six configuration views, each with a progress bar on screen.
+struct Views {
+    QWidget window;
+    std::vector<std::unique_ptr<ViewStandIn>> receivers;
+
+    Views()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        for (int i = 0; i < 4; ++i)
+            receivers.push_back(std::make_unique<ViewStandIn>());
+        for (int i = 0; i < 6; ++i) {
+            auto *bar = new QProgressBar(&window);
+            layout->addWidget(bar);
+            receivers.push_back(std::make_unique<ViewStandIn>(bar));
+        }
+        window.resize(400, 300);
+        window.show();
+    }
+    void connectTo(TUsbDevCommand *link)
+    {
+        boardLink = link;
+        for (auto &receiver : receivers)
+            connectBoardLinkSignals(receiver.get());
+    }
+    ViewStandIn &mainWindow() { return *receivers.front(); }
+    void reset()
+    {
+        for (auto &receiver : receivers) {
+            receiver->finished = false;
+            receiver->lastPos = 0;
+            receiver->lowestPos = 0;
+        }
+    }
+};
+
+long long packetsFor(qint64 size, int dataSize) { return (size + dataSize - 1) / dataSize; }
+
+Run sendFull(BenchLink &link, Views &views, const QString &path, int dataSize)
+{
+    views.reset();
+    Run run;
+    QElapsedTimer clock;
+    clock.start();
+    link.SendKernel(path);
+    while (!views.mainWindow().finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.ok = views.mainWindow().result;
+    run.packets = packetsFor(QFile(path).size(), dataSize);
+    return run;
+}
+
+// One exchange as the link makes it: write the command, read at most 512 bytes.
+int exchange(UsbHandle *handle, const char *data, int length, char *reply)
+{
+    if (usbWrite(handle, data, length) < 0)
+        return -1;
+    const int got = usbRead(handle, reply, 512);
+    if (got >= 0)
+        reply[got] = '\0';
+    return got;
+}
+
+Run sendBare(UsbHandle *handle, const QString &path, int dataSize)
+{
+    Run run;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return run;
+    char reply[513];
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray announcement = "CRVS kern " + QByteArray::number(file.size(), 16);
+    if (exchange(handle, announcement.constData(), int(announcement.size()), reply) < 0
+        || std::strcmp(reply, "O") != 0)
+        return run;
+    std::vector<char> packet(size_t(dataSize) + 1);
+    packet[0] = 'A';
+    for (;;) {
+        const qint64 got = file.read(packet.data() + 1, dataSize);
+        if (got <= 0 || exchange(handle, packet.data(), int(got) + 1, reply) < 0)
+            return run;
+        ++run.packets;
+        if (std::strcmp(reply, "o") == 0)
+            break;
+        if (std::strcmp(reply, "O") != 0)
+            return run;
+    }
+    do {
+        if (exchange(handle, "GETINFO", 7, reply) < 2)
+            return run;
+    } while (reply[0] == '0');
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.ok = reply[0] == '1';
+    return run;
+}
+
+// The time one bulk transfer really takes with the delay asked for, from
+// status exchanges with and without it.
+double measuredDelayUs(SimulatedBoard &board, UsbHandle *handle)
+{
+    const int exchanges = 4000;
+    char reply[513];
+    double seconds[2];
+    for (int withDelay = 0; withDelay < 2; ++withDelay) {
+        board.setTransferDelayUs(withDelay ? kDelayUs : 0);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < exchanges; ++i)
+            exchange(handle, "GETINFO", 7, reply);
+        seconds[withDelay] = clock.nsecsElapsed() / 1e9;
+    }
+    board.setTransferDelayUs(0);
+    return (seconds[1] - seconds[0]) * 1e6 / (2.0 * exchanges);
+}
+
+Run median(std::vector<Run> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2];
+}
+
+void print(const char *path, const char *label, const Run &run, qint64 bytes, double delayUs)
+{
+    const double perPacketUs = run.seconds * 1e6 / double(run.packets);
+    std::printf("%-4s %-22s %7lld packets %9.0f packets/s %7.2f MB/s %7.2f us/packet, host %6.2f us/packet%s\n",
+                path, label, run.packets, double(run.packets) / run.seconds,
+                double(bytes) / run.seconds / 1e6, perPacketUs, perPacketUs - 2 * delayUs,
+                run.ok ? "" : "  FAILED");
+}
+
+// 3 GiB of holes to a board with 65534-byte packets, through the whole link.
+bool largeTransfer(Views &views, const QString &workDir)
+{
+    const qint64 size = qint64(3) << 30;
+    const QString path = workDir + QStringLiteral("/sparse.img");
+    QFile sparse(path);
+    if (!sparse.open(QIODevice::WriteOnly) || !sparse.resize(size)) {
+        std::printf("peak memory: no room for a 3 GiB sparse file in %s\n", qPrintable(workDir));
+        return false;
+    }
+    sparse.close();
+    SimulatedBoard board(boardConfig(QStringLiteral("4412"), workDir + QStringLiteral("/store4412")));
+    setUsbBackend(&board);
+    BenchLink link;
+    views.connectTo(&link);
+    if (!link.attachNow())
+        return false;
+    const long long hwmBefore = statusKb("VmHWM");
+    const long long rssBefore = statusKb("VmRSS");
+    const Run run = sendFull(link, views, path, 65534);
+    const long long hwmAfter = statusKb("VmHWM");
+    const long long rssAfter = statusKb("VmRSS");
+    const ViewStandIn &view = views.mainWindow();
+    std::printf("peak memory sending 3 GiB (4412, 65534-byte packets, %.1f s): VmHWM %.1f -> %.1f MiB, "
+                "VmRSS %.1f -> %.1f MiB; progress %d..%d of %d%s\n",
+                run.seconds, hwmBefore / 1024.0, hwmAfter / 1024.0, rssBefore / 1024.0,
+                rssAfter / 1024.0, view.lowestPos, view.lastPos, view.maxSize,
+                run.ok && view.lowestPos >= 0 && view.lastPos == view.maxSize ? "" : "  WRONG");
+    QFile::remove(path);
+    QFile::remove(board.storedFilePath(QStringLiteral("kern")));
+    setUsbBackend(nullptr);
+    return run.ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 1;
+    Views views;
+
+    bool ok = largeTransfer(views, work.path());
+
+    const qint64 bigSize = qint64(64) << 20, smallSize = qint64(8) << 20;
+    const QString big = work.filePath(QStringLiteral("64MiB.img"));
+    const QString small = work.filePath(QStringLiteral("8MiB.img"));
+    if (!writePatternFile(big, bigSize) || !writePatternFile(small, smallSize))
+        return 1;
+
+    // Full path: the board link on its own simulated board.
+    SimulatedBoard fullBoard(boardConfig(QStringLiteral("210"), work.filePath(QStringLiteral("full"))));
+    setUsbBackend(&fullBoard);
+    BenchLink link;
+    views.connectTo(&link);
+    if (!link.attachNow() || link.packetSizeValue() != 512)
+        return 1;
+    // Bare loop: the transport functions alone, on a second board.
+    SimulatedBoard bareBoard(boardConfig(QStringLiteral("210"), work.filePath(QStringLiteral("bare"))));
+    setUsbBackend(&bareBoard);
+    UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+    if (!handle)
+        return 1;
+
+    const double delayUs = measuredDelayUs(bareBoard, handle);
+    std::printf("delay per bulk transfer: asked %d us, measured %.2f us\n", kDelayUs, delayUs);
+
+    const int dataSize = 510;
+    const int repeats = 3;
+    std::vector<Run> full, bare;
+    for (int i = 0; i < repeats; ++i) {
+        full.push_back(sendFull(link, views, big, dataSize));
+        bare.push_back(sendBare(handle, big, dataSize));
+    }
+    const Run fullFast = median(full), bareFast = median(bare);
+    print("full", "64 MiB, no delay", fullFast, bigSize, 0);
+    print("bare", "64 MiB, no delay", bareFast, bigSize, 0);
+
+    fullBoard.setTransferDelayUs(kDelayUs);
+    bareBoard.setTransferDelayUs(kDelayUs);
+    full.clear();
+    bare.clear();
+    for (int i = 0; i < repeats; ++i) {
+        full.push_back(sendFull(link, views, small, dataSize));
+        bare.push_back(sendBare(handle, small, dataSize));
+    }
+    const Run fullSlow = median(full), bareSlow = median(bare);
+    print("full", "8 MiB, 125 us", fullSlow, smallSize, delayUs);
+    print("bare", "8 MiB, 125 us", bareSlow, smallSize, delayUs);
+
+    ok = ok && fullFast.ok && bareFast.ok && fullSlow.ok && bareSlow.ok
+         && fullBoard.storedFile(QStringLiteral("kern")).size() == smallSize;
+    freeUsbHandle(handle);
+    setUsbBackend(nullptr);
+    std::printf("ratio %.3f\n", bareSlow.seconds / fullSlow.seconds);
+    return ok ? 0 : 1;
+}

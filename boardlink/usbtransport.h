@@ -1,0 +1,68 @@
+#pragma once
+// The bulk transport to a board in download mode: find and open its
+// interface, move bytes both ways with time-outs, close it. Plain C++ over
+// the backend interface; it knows nothing of the command protocol.
+
+#include "boardlink/usbbackend.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One open board interface. Owned by whoever holds the pointer; released
+// with freeUsbHandle. After a lost device the record stays but is closed.
+struct UsbHandle {
+    std::unique_ptr<UsbInterface> interface;   // with its bulk-in and bulk-out endpoints
+    std::string name;
+};
+
+// What the filter sees of a candidate interface.
+struct UsbInterfaceInfo {
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    uint8_t deviceClass = 0;
+    uint8_t deviceSubClass = 0;
+    uint8_t deviceProtocol = 0;
+    uint8_t interfaceClass = 0;
+    uint8_t interfaceSubClass = 0;
+    uint8_t interfaceProtocol = 0;
+    bool writable = true;
+    std::string serialNumber;   // empty when it cannot be read
+};
+
+// 0 accepts the interface, anything else refuses it.
+using UsbInterfaceFilter = int (*)(const UsbInterfaceInfo *info);
+
+constexpr int kUsbLargestTransfer = 1024 * 1024;
+// How long re-issued reads may wait in all before a read gives up (see
+// usbRead); ten minutes, because a low format is answered only when done.
+constexpr unsigned kUsbDefaultReadWaitLimitMs = 10 * 60 * 1000;
+
+// The first interface the filter accepts, open; null when there is none.
+UsbHandle *findUsbDevice(UsbInterfaceFilter filter);
+UsbHandle *openUsbInterface(const std::string &name);
+bool matchUsbInterface(UsbHandle *handle, UsbInterfaceFilter filter);
+// The filter for a bootloader in download mode.
+int isBootloaderInterface(const UsbInterfaceInfo *info);
+
+// Bytes received (one transfer, possibly fewer than asked), or -1.
+int usbRead(UsbHandle *handle, void *buffer, int length);
+// The whole length, or -1.
+int usbWrite(UsbHandle *handle, const void *data, int length);
+void closeUsbHandle(UsbHandle *handle);
+void freeUsbHandle(UsbHandle *handle);
+
+// Time-out of one driver transfer for `length` bytes asked for.
+unsigned usbTransferTimeoutMs(long long length);
+
+// Why the last failing call failed: Timeout (a read that ran out of its
+// total wait), NoDevice (no handle, or the device went away), Error.
+UsbResult usbLastError();
+
+// Total time re-issued reads may wait before usbRead gives up with Timeout.
+unsigned usbReadWaitLimitMs();
+void setUsbReadWaitLimitMs(unsigned milliseconds);
+
+// Name of a qualifying interface the last findUsbDevice saw but was not
+// allowed to open (missing permissions); empty when there was none.
+std::string usbAccessDeniedInterface();

@@ -1,0 +1,242 @@
+#include "boardlink/tusbdevice.h"
+#include "boardlink/usbbackendselect.h"
+#include "boardlink/usbtransport.h"
+#include "sim/simulatedboard.h"
+
+#include <QTest>
+#include <QTimerEvent>
+
+#include <functional>
+
+namespace {
+
+// The monitor with its poll tick and busy flag in the test's hands.
+class Monitor : public TUsbDevice
+{
+public:
+    bool busy = false;
+    std::function<void(Monitor &)> onGreeted;
+    QStringList events;
+
+    Monitor()
+    {
+        connect(this, &TUsbDevice::Connected, this, [this](bool on) {
+            events << QStringLiteral("connected %1").arg(on);
+            if (on != IsConnected())
+                events << QStringLiteral("told %1 while %2 held").arg(on).arg(IsConnected() ? "a board" : "none");
+        });
+        connect(this, &TUsbDevice::ReportLog, this, [this](int catalog, const QString &message) {
+            events << QStringLiteral("log %1 %2").arg(catalog).arg(message);
+        });
+    }
+    bool IsBusy() override { return busy; }
+    void tick()
+    {
+        QTimerEvent event(timerId);
+        timerEvent(&event);
+    }
+    bool isQuiet() const { return quiet; }
+    void setQuiet(bool on) { quiet = on; }
+    QStringList takeEvents() { return std::exchange(events, {}); }
+
+protected:
+    void boardGreeted() override
+    {
+        events << "greeted";
+        if (onGreeted)
+            onGreeted(*this);
+    }
+};
+
+const QString kGreeting = "SKIPINFO";
+
+} // namespace
+
+class TestTUsbDevice : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<SimulatedBoard> board;
+
+    SimulatedBoard::Config config()
+    {
+        SimulatedBoard::Config c;
+        c.resetMs = 0;
+        return c;
+    }
+
+private slots:
+    void init()
+    {
+        board = std::make_unique<SimulatedBoard>(config());
+        setUsbBackend(board.get());
+        setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
+    }
+    void cleanup()
+    {
+        setUsbBackend(nullptr);
+        board.reset();
+    }
+
+    void boardPresentAtStartIsGreetedByThePoll()
+    {
+        Monitor monitor;
+        QVERIFY(!monitor.IsConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(monitor.events, (QStringList{"greeted", "connected 1"}), 2500);
+        QVERIFY(monitor.IsConnected());
+        QCOMPARE(board->commandLog(), QStringList(3, kGreeting));
+    }
+
+    void noBoardNoSignal()
+    {
+        board->unplug();
+        Monitor monitor;
+        monitor.tick();
+        QVERIFY(monitor.events.isEmpty());
+        QVERIFY(board->commandLog().isEmpty());
+    }
+
+    void exchangeIsOneWriteAndOneRead()
+    {
+        Monitor monitor;
+        monitor.tick();
+        board->clearTransfers();
+        const QByteArray reply = monitor.Transfer("GETHW 1", true);
+        QCOMPARE(reply, QByteArray(" CPU: S5PV210 (210)"));
+        const auto transfers = board->transfers();
+        QCOMPARE(transfers.size(), size_t(2));
+        QVERIFY(!transfers[0].in);
+        QCOMPARE(transfers[0].length, size_t(7));
+        QCOMPARE(transfers[0].timeoutMs, 500u + 8 * 7);
+        QVERIFY(transfers[1].in);
+        QCOMPARE(transfers[1].length, size_t(512));
+        QCOMPARE(transfers[1].timeoutMs, 500u + 8 * 512);
+    }
+
+    void keepAliveOnlyWhileIdle()
+    {
+        Monitor monitor;
+        monitor.tick();
+        monitor.tick();
+        monitor.busy = true;
+        monitor.tick();
+        monitor.tick();
+        monitor.busy = false;
+        monitor.tick();
+        QCOMPARE(board->commandLog(), (QStringList{kGreeting, kGreeting, kGreeting, "GETINFO", "GETINFO"}));
+        QCOMPARE(monitor.events, (QStringList{"greeted", "connected 1"}));
+    }
+
+    void losingTheBoard_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("keepAlive");   // else a command that reports write errors
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("unplugged, keep-alive") << "unplug" << true << QStringList{"connected 0"};
+        QTest::newRow("unplugged, command") << "unplug" << false
+                                            << QStringList{"log 1 Write USB Error", "connected 0"};
+        QTest::newRow("gone before the reply") << "before reply" << true
+                                               << QStringList{"log 1 Read USB Error", "connected 0"};
+        QTest::newRow("never answers") << "silent" << false
+                                       << QStringList{"log 1 No answer from the board", "connected 0"};
+    }
+    void losingTheBoard()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, keepAlive);
+        QFETCH(QStringList, expected);
+        Monitor monitor;
+        monitor.tick();
+        monitor.takeEvents();
+        if (fault == "unplug")
+            board->unplug();
+        else if (fault == "before reply")
+            board->loseDeviceBeforeReply(board->exchangeCount() + 1);
+        else
+            board->setAnswering(false);
+        setUsbReadWaitLimitMs(20000);
+        if (keepAlive) {
+            monitor.tick();
+        } else {
+            QCOMPARE(monitor.Transfer("CRVS lfmt ", true), QByteArray(""));
+        }
+        QCOMPARE(monitor.events, expected);
+        QVERIFY(!monitor.IsConnected());
+    }
+
+    void replugClearsQuiet()
+    {
+        Monitor monitor;
+        monitor.tick();
+        monitor.takeEvents();
+        monitor.setQuiet(true);
+        board->unplug();
+        monitor.tick();
+        QCOMPARE(monitor.takeEvents(), QStringList{"connected 0"});   // quiet hides messages, not the loss
+        monitor.tick();
+        QVERIFY(monitor.events.isEmpty());
+        board->plug();
+        monitor.tick();
+        QCOMPARE(monitor.takeEvents(), (QStringList{"greeted", "connected 1"}));
+        QVERIFY(!monitor.isQuiet());
+        QCOMPARE(board->commandLog().count(kGreeting), 6);
+    }
+
+    void transferWithoutBoard_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("reported") << false << QStringList{"log 1 USB Cable not Connected or else error"};
+        QTest::newRow("quiet") << true << QStringList{};
+    }
+    void transferWithoutBoard()
+    {
+        QFETCH(bool, quiet);
+        QFETCH(QStringList, expected);
+        Monitor monitor;
+        monitor.setQuiet(quiet);
+        const QByteArray reply = monitor.Transfer("GETINFO", true);
+        QVERIFY(!reply.isNull());
+        QVERIFY(reply.isEmpty());
+        QCOMPARE(monitor.events, expected);
+        QVERIFY(board->commandLog().isEmpty());
+    }
+
+    // Connected(true) reaches a receiver only while the board is still held.
+    void connectedOnlyWhileHeld_data()
+    {
+        QTest::addColumn<int>("loseAtExchange");       // the write fails
+        QTest::addColumn<int>("loseBeforeReply");      // the read fails
+        QTest::addColumn<bool>("identify");            // boardGreeted() talks to the board
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("first greeting not written") << 1 << 0 << false
+                                                    << QStringList{"log 1 Write USB Error", "connected 0"};
+        QTest::newRow("last greeting unanswered") << 0 << 3 << false
+                                                  << QStringList{"log 1 Read USB Error", "connected 0"};
+        QTest::newRow("lost while identified") << 0 << 5 << true
+                                               << QStringList{"greeted", "log 1 Read USB Error", "connected 0"};
+        QTest::newRow("identified") << 0 << 0 << true << QStringList{"greeted", "connected 1"};
+    }
+    void connectedOnlyWhileHeld()
+    {
+        QFETCH(int, loseAtExchange);
+        QFETCH(int, loseBeforeReply);
+        QFETCH(bool, identify);
+        QFETCH(QStringList, expected);
+        board->loseDeviceAtExchange(loseAtExchange);
+        board->loseDeviceBeforeReply(loseBeforeReply);
+        Monitor monitor;
+        if (identify) {
+            monitor.onGreeted = [](Monitor &m) {
+                for (char digit = '0'; digit <= '9' && m.IsConnected(); ++digit) {
+                    if (!m.Transfer(QByteArray("GETHW ") + digit, true).startsWith(' '))
+                        break;
+                }
+            };
+        }
+        monitor.tick();
+        QCOMPARE(monitor.events, expected);   // the greeting also stops once the board is gone
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTUsbDevice)
+#include "tst_tusbdevice.moc"

@@ -1,0 +1,368 @@
+#include "boardlink/usbbackendselect.h"
+#include "boardlink/usbtransport.h"
+
+#include <QTest>
+
+#include <deque>
+
+namespace {
+
+const int MiB = 1024 * 1024;
+
+struct FakeDevice {
+    std::string name;
+    UsbDeviceDescriptor device{0x18D1, 0x0001, 0, 0, 0};
+    UsbInterfaceDescriptor interface{0, 2, 0xFF, 0x42, 0x03};
+    bool serialReadable = true;
+    UsbResult openResult = UsbResult::Ok;
+};
+
+struct Seen {
+    bool in;
+    size_t length;
+    unsigned timeoutMs;
+    bool operator==(const Seen &o) const
+    {
+        return in == o.in && length == o.length && timeoutMs == o.timeoutMs;
+    }
+};
+
+// A bus with scripted devices; it remembers what was opened and every
+// transfer asked of it.
+class FakeBus : public UsbBackend
+{
+public:
+    std::vector<FakeDevice> devices;
+    std::vector<std::string> opened;
+    std::vector<Seen> seen;
+    std::deque<UsbResult> reads, writes;   // results to give, Ok when empty
+    size_t writeLimit = SIZE_MAX;          // most bytes one write takes
+    int live = 0;
+
+    std::vector<std::string> enumerateInterfaces() override
+    {
+        std::vector<std::string> names;
+        for (const FakeDevice &d : devices)
+            names.push_back(d.name);
+        return names;
+    }
+    bool describe(const std::string &name, UsbDeviceDescriptor &device,
+                  UsbInterfaceDescriptor &interface) override
+    {
+        for (const FakeDevice &d : devices) {
+            if (d.name == name) {
+                device = d.device;
+                interface = d.interface;
+                return true;
+            }
+        }
+        return false;
+    }
+    std::unique_ptr<UsbInterface> open(const std::string &name, UsbResult *why) override;
+
+    UsbResult next(std::deque<UsbResult> &script)
+    {
+        if (script.empty())
+            return UsbResult::Ok;
+        const UsbResult r = script.front();
+        script.pop_front();
+        return r;
+    }
+};
+
+class FakeInterface : public UsbInterface
+{
+public:
+    FakeInterface(FakeBus &bus, FakeDevice device) : bus(bus), d(std::move(device)) { ++bus.live; }
+    ~FakeInterface() override { --bus.live; }
+    std::string name() const override { return d.name; }
+    bool deviceDescriptor(UsbDeviceDescriptor &out) override { out = d.device; return true; }
+    bool interfaceDescriptor(UsbInterfaceDescriptor &out) override { out = d.interface; return true; }
+    bool serialNumber(std::string &out) override
+    {
+        out = "garbage";
+        return d.serialReadable;
+    }
+    UsbResult bulkRead(uint8_t *buffer, size_t length, unsigned timeoutMs, size_t &got) override
+    {
+        bus.seen.push_back({true, length, timeoutMs});
+        const UsbResult r = bus.next(bus.reads);
+        got = r == UsbResult::Ok ? std::min<size_t>(length, 3) : 0;
+        std::fill(buffer, buffer + got, 'o');
+        return r;
+    }
+    UsbResult bulkWrite(const uint8_t *, size_t length, unsigned timeoutMs, size_t &done) override
+    {
+        bus.seen.push_back({false, length, timeoutMs});
+        const UsbResult r = bus.next(bus.writes);
+        done = r == UsbResult::Ok ? std::min(length, bus.writeLimit) : 0;
+        return r;
+    }
+
+private:
+    FakeBus &bus;
+    FakeDevice d;
+};
+
+std::unique_ptr<UsbInterface> FakeBus::open(const std::string &name, UsbResult *why)
+{
+    for (const FakeDevice &d : devices) {
+        if (d.name != name)
+            continue;
+        opened.push_back(name);
+        if (why)
+            *why = d.openResult;
+        if (d.openResult != UsbResult::Ok)
+            return nullptr;
+        return std::make_unique<FakeInterface>(*this, d);
+    }
+    if (why)
+        *why = UsbResult::NoDevice;
+    return nullptr;
+}
+
+FakeDevice device(const std::string &name)
+{
+    FakeDevice d;
+    d.name = name;
+    return d;
+}
+
+} // namespace
+
+class TestUsbTransport : public QObject
+{
+    Q_OBJECT
+    FakeBus *bus = nullptr;
+
+    UsbHandle *openOne()
+    {
+        bus->devices = {device("board")};
+        return findUsbDevice(isBootloaderInterface);
+    }
+
+private slots:
+    void init()
+    {
+        bus = new FakeBus;
+        setUsbBackend(bus);
+        setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
+    }
+    void cleanup()
+    {
+        setUsbBackend(nullptr);
+        delete bus;
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<int>("vendor");
+        QTest::addColumn<int>("endpoints");
+        QTest::addColumn<int>("triple");   // interface class, subclass, protocol
+        QTest::addColumn<bool>("serialReadable");
+        QTest::addColumn<bool>("accepted");
+        const int vendors[] = {0x18D1, 0x8087, 0x0451, 0x0502, 0x0FCE, 0x05C6,
+                               0x22B8, 0x0955, 0x413C, 0x2314, 0x0B05, 0x0BB4};
+        for (int v : vendors)
+            QTest::addRow("vendor %04x", v) << v << 2 << 0xFF4203 << true << true;
+        QTest::newRow("unknown vendor") << 0x1234 << 2 << 0xFF4203 << true << false;
+        QTest::newRow("no vendor") << 0x0000 << 2 << 0xFF4203 << true << false;
+        QTest::newRow("protocol 01") << 0x18D1 << 2 << 0xFF4201 << true << false;
+        QTest::newRow("subclass 41") << 0x18D1 << 2 << 0xFF4103 << true << false;
+        QTest::newRow("class fe") << 0x18D1 << 2 << 0xFE4203 << true << false;
+        QTest::newRow("three endpoints") << 0x18D1 << 3 << 0xFF4203 << true << false;
+        QTest::newRow("one endpoint") << 0x18D1 << 1 << 0xFF4203 << true << false;
+        QTest::newRow("serial unreadable") << 0x0BB4 << 2 << 0xFF4203 << false << true;
+    }
+    void filter()
+    {
+        QFETCH(int, vendor);
+        QFETCH(int, endpoints);
+        QFETCH(int, triple);
+        QFETCH(bool, serialReadable);
+        QFETCH(bool, accepted);
+        FakeDevice d = device("candidate");
+        d.device = {uint16_t(vendor), 0x4EE0, 0xEF, 0x02, 0x01};   // device triple plays no part
+        d.interface = {0, uint8_t(endpoints), uint8_t(triple >> 16), uint8_t(triple >> 8), uint8_t(triple)};
+        d.serialReadable = serialReadable;
+        bus->devices = {d};
+        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        QCOMPARE(handle != nullptr, accepted);
+        QCOMPARE(bus->live, accepted ? 1 : 0);   // a refused interface is closed again
+        if (handle)
+            QCOMPARE(handle->name, std::string("candidate"));
+        freeUsbHandle(handle);
+        QCOMPARE(bus->live, 0);
+    }
+
+    void firstAcceptedInterfaceWins()
+    {
+        FakeDevice refused = device("mouse");
+        refused.device.idVendor = 0x046D;
+        FakeDevice denied = device("locked");
+        denied.openResult = UsbResult::AccessDenied;
+        bus->devices = {refused, denied, device("first"), device("second")};
+        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        QVERIFY(handle);
+        QCOMPARE(handle->name, std::string("first"));
+        QCOMPARE(bus->opened, (std::vector<std::string>{"mouse", "locked", "first"}));
+        QCOMPARE(bus->live, 1);
+        QCOMPARE(usbAccessDeniedInterface(), std::string("locked"));
+        freeUsbHandle(handle);
+    }
+
+    void accessDeniedIsNotedOnlyForBoards()
+    {
+        FakeDevice other = device("other");
+        other.device.idVendor = 0x046D;
+        other.openResult = UsbResult::AccessDenied;
+        bus->devices = {other};
+        QVERIFY(!findUsbDevice(isBootloaderInterface));
+        QCOMPARE(usbAccessDeniedInterface(), std::string());
+        bus->devices[0].device.idVendor = 0x18D1;
+        QVERIFY(!findUsbDevice(isBootloaderInterface));
+        QCOMPARE(usbAccessDeniedInterface(), std::string("other"));
+        bus->devices.clear();
+        QVERIFY(!findUsbDevice(isBootloaderInterface));
+        QCOMPARE(usbAccessDeniedInterface(), std::string());
+    }
+
+    void timeoutsAndPieces_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("pieceLength");
+        QTest::addColumn<unsigned>("timeoutMs");
+        QTest::newRow("read 512") << true << 512 << 1 << 512 << 500u + 8 * 512;
+        QTest::newRow("read 2 MiB") << true << 2 * MiB << 1 << MiB << 500u + 8 * 2 * MiB;
+        QTest::newRow("write 511") << false << 511 << 1 << 511 << 500u + 8 * 511;
+        QTest::newRow("write 65535") << false << 65535 << 1 << 65535 << 500u + 8 * 65535;
+        QTest::newRow("write 1 MiB") << false << MiB << 1 << MiB << 500u + 8 * MiB;
+        QTest::newRow("write 3 MiB") << false << 3 * MiB << 3 << MiB << 500u + 8 * 3 * MiB;
+    }
+    void timeoutsAndPieces()
+    {
+        QFETCH(bool, read);
+        QFETCH(int, length);
+        QFETCH(int, pieces);
+        QFETCH(int, pieceLength);
+        QFETCH(unsigned, timeoutMs);
+        UsbHandle *handle = openOne();
+        QVERIFY(handle);
+        QByteArray buffer(length, '\0');
+        const int result = read ? usbRead(handle, buffer.data(), length)
+                                : usbWrite(handle, buffer.constData(), length);
+        QCOMPARE(result, read ? 3 : length);
+        QCOMPARE(bus->seen, std::vector<Seen>(size_t(pieces), Seen{read, size_t(pieceLength), timeoutMs}));
+        freeUsbHandle(handle);
+    }
+
+    void shortWritesAreCompleted()
+    {
+        UsbHandle *handle = openOne();
+        bus->writeLimit = 1000;
+        QByteArray data(2500, 'x');
+        QCOMPARE(usbWrite(handle, data.constData(), 2500), 2500);
+        const Seen expected[] = {{false, 2500, 20500}, {false, 1500, 20500}, {false, 500, 20500}};
+        QCOMPARE(bus->seen, std::vector<Seen>(std::begin(expected), std::end(expected)));
+        bus->writeLimit = 0;   // success that moves nothing must not spin
+        QCOMPARE(usbWrite(handle, data.constData(), 10), -1);
+        QCOMPARE(usbLastError(), UsbResult::Error);
+        freeUsbHandle(handle);
+    }
+
+    void nothingToWriteSendsNothing()
+    {
+        UsbHandle *handle = openOne();
+        QCOMPARE(usbWrite(handle, "", 0), -1);
+        QVERIFY(bus->seen.empty());
+        QVERIFY(handle->interface);
+        freeUsbHandle(handle);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<UsbResult>("failure");
+        QTest::addColumn<bool>("stillOpen");
+        QTest::newRow("read, device gone") << true << UsbResult::NoDevice << false;
+        QTest::newRow("write, device gone") << false << UsbResult::NoDevice << false;
+        QTest::newRow("read, other error") << true << UsbResult::Error << true;
+        QTest::newRow("write, other error") << false << UsbResult::Error << true;
+        QTest::newRow("write, time-out") << false << UsbResult::Timeout << true;
+    }
+    void failures()
+    {
+        QFETCH(bool, read);
+        QFETCH(UsbResult, failure);
+        QFETCH(bool, stillOpen);
+        UsbHandle *handle = openOne();
+        (read ? bus->reads : bus->writes).push_back(failure);
+        char buffer[16] = {};
+        QCOMPARE(read ? usbRead(handle, buffer, 16) : usbWrite(handle, buffer, 16), -1);
+        QCOMPARE(usbLastError(), failure);
+        QCOMPARE(bool(handle->interface), stillOpen);
+        QCOMPARE(bus->live, stillOpen ? 1 : 0);
+        if (!stillOpen) {   // the record stays, closed: later calls fail without a transfer
+            QCOMPARE(handle->name, std::string());
+            const size_t transfers = bus->seen.size();
+            QCOMPARE(usbRead(handle, buffer, 16), -1);
+            QCOMPARE(usbWrite(handle, buffer, 16), -1);
+            QCOMPARE(usbLastError(), UsbResult::NoDevice);
+            QCOMPARE(bus->seen.size(), transfers);
+        }
+        freeUsbHandle(handle);
+    }
+
+    void readTimeoutIsReissued()
+    {
+        UsbHandle *handle = openOne();
+        bus->reads = {UsbResult::Timeout, UsbResult::Timeout};
+        char buffer[512];
+        QCOMPARE(usbRead(handle, buffer, 512), 3);
+        QCOMPARE(bus->seen, std::vector<Seen>(3, Seen{true, 512, 4596}));
+        freeUsbHandle(handle);
+    }
+
+    void readWaitIsBounded_data()
+    {
+        QTest::addColumn<unsigned>("limitMs");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("default: ten minutes") << kUsbDefaultReadWaitLimitMs << 131;
+        QTest::newRow("ten seconds") << 10000u << 3;
+        QTest::newRow("exactly two") << 9192u << 2;
+        QTest::newRow("none") << 0u << 1;
+    }
+    void readWaitIsBounded()
+    {
+        QFETCH(unsigned, limitMs);
+        QFETCH(int, attempts);
+        setUsbReadWaitLimitMs(limitMs);
+        UsbHandle *handle = openOne();
+        bus->reads.assign(1000, UsbResult::Timeout);
+        char buffer[512];
+        QCOMPARE(usbRead(handle, buffer, 512), -1);
+        QCOMPARE(usbLastError(), UsbResult::Timeout);
+        QCOMPARE(int(bus->seen.size()), attempts);
+        QVERIFY(handle->interface);   // still attached; the caller decides
+        freeUsbHandle(handle);
+    }
+
+    void noHandle()
+    {
+        char buffer[4];
+        QCOMPARE(usbRead(nullptr, buffer, 4), -1);
+        QCOMPARE(usbLastError(), UsbResult::NoDevice);
+        QCOMPARE(usbWrite(nullptr, buffer, 4), -1);
+        QVERIFY(!matchUsbInterface(nullptr, isBootloaderInterface));
+        closeUsbHandle(nullptr);
+        freeUsbHandle(nullptr);
+        setUsbBackend(nullptr);
+        qputenv("TESSALINK_SIMULATED_BOARD", "");
+        QVERIFY(!openUsbInterface("anything"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestUsbTransport)
+#include "tst_usbtransport.moc"

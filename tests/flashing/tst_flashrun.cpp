@@ -78,6 +78,8 @@ private slots:
 
         QCOMPARE(ViewFixture::lastLogLine(android), QStringLiteral("All operations was completed successfully."));
         QVERIFY(android->logTextEdit->toHtml().contains(QStringLiteral("#0000ff")));
+        // The HDMI hint stood in the log, so the run began with a separator.
+        QVERIFY(ViewFixture::logText(android).split('\n').contains(QString(59, QLatin1Char('-'))));
         for (TConfigView *view : f.page.views) {
             QPushButton *action = view->runButton ? view->runButton : view->oneKeyBurnButton;
             QVERIFY2(action->isEnabled() && action->isVisible(), qPrintable(viewNameForKind(view->viewType)));

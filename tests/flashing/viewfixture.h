@@ -79,6 +79,7 @@ public:
     QStringList messages;
     QStringList fileAnswers;
     QStringList dialogTitles;
+    QStringList dialogDirectories;
 
     DialogWatcher()
     {
@@ -98,6 +99,7 @@ private:
                 box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
             } else if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
                 dialogTitles << dialog->windowTitle();
+                dialogDirectories << dialog->directory().absolutePath();
                 const QString path = fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
                 if (path.isEmpty()) {
                     dialog->reject();

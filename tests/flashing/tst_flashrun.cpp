@@ -116,6 +116,10 @@ private slots:
         QCOMPARE(f.operations(), QStringList({QStringLiteral("CRVS kern %1").arg(5000, 0, 16)}));
         QCOMPARE(f.board.storedFile("kern"), f.source("linux/zImage"));
         QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
+        // Unlocking the other views does not hand back what this board cannot take.
+        QVERIFY(!f.view(AndroidView)->fileCheckBoxFor(QStringLiteral("Android Ramdisk: "))->isEnabled());
+        QVERIFY(!f.view(UbuntuView)->fileEditFor(QStringLiteral("Ubuntu Ramdisk: "))->isEnabled());
+        QVERIFY(f.view(AndroidView)->fileCheckBoxFor(QStringLiteral("Android Kernel: "))->isEnabled());
     }
 
     void windowsCe()

@@ -55,6 +55,11 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     ui->timeoutBox->hide();
     ui->label_7->hide();
 
+    // A dialog makes its first button the default one, so Enter typed in
+    // the port box or the file path would press "Clear" of the receive box.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+
     ui->recvEdit->setReadOnly(true);
     // The receive box only ever grows; an undo history would keep every
     // byte ever received.

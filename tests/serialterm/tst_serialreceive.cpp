@@ -27,6 +27,8 @@ private slots:
     void appliesSettings();
     void typingANameClosesThePort();
     void closesWhenTheOtherEndGoesAway();
+    void keepsReceivingWhileHidden();
+    void enterPressesNoButton();
 
 private:
     std::unique_ptr<PtyPair> pty;
@@ -266,6 +268,33 @@ void TestSerialReceive::closesWhenTheOtherEndGoesAway()
     // The window stays usable.
     terminal->click("clearRecvEditBoxBtn");
     QCOMPARE(terminal->received(), QString());
+}
+
+void TestSerialReceive::keepsReceivingWhileHidden()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->dialog.close();
+    QVERIFY(!terminal->dialog.isVisible());
+    pty->write("while hidden");
+    QTest::qWait(200);
+    terminal->dialog.show();
+    QTRY_COMPARE(terminal->received(), QStringLiteral("while hidden"));
+    QVERIFY(terminal->ledOn());
+}
+
+void TestSerialReceive::enterPressesNoButton()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    pty->write("kept");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("kept"));
+    QLineEdit *name = terminal->widget<QComboBox>("portBox")->lineEdit();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    auto *path = terminal->widget<QLineEdit>("sendFileEdit");
+    path->setFocus();
+    QTest::keyClick(path, Qt::Key_Return);
+    QCOMPARE(terminal->received(), QStringLiteral("kept"));
+    QVERIFY(terminal->dialog.isVisible());
 }
 
 PTY_TEST_MAIN(TestSerialReceive)

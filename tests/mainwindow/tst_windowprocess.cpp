@@ -2,6 +2,8 @@
 // chosen in one run governs the next, a Linux kernel flashed through the
 // window reaches the simulated board whole, and the real executable comes up
 // with the simulated board.
+#include "mainwindow/productinfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -82,7 +84,7 @@ private slots:
         QCOMPARE(next["chineseUi"], QString("1"));
         QCOMPARE(next["menu"], QString("我的开发板"));
         QCOMPARE(next["status"], QString("开发板未连接，或 Hyperload 未处于 USB 下载模式"));
-        QCOMPARE(next["title"], QString("Tessalink (Corvidstone 出品，corvidstone.example)"));
+        QCOMPARE(next["title"], QString("Tessalink (Corvidstone 出品，%1)").arg(makerWebAddress));
         QFile::remove(dir.filePath("settings.ini"));
     }
 

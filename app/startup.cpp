@@ -4,6 +4,7 @@
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
 #include "app/terminationsignals.h"
+#include "mainwindow/tmainwidget.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -37,11 +38,7 @@ void applyLanguageAndFont(QSettings &settings, QTranslator &translator, const QS
 
 std::unique_ptr<QWidget> createMainWindow()
 {
-    // Stands in for the main window until it exists.
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(QStringLiteral("Tessalink"));
-    window->setFixedSize(900, 723);
-    return window;
+    return std::make_unique<TMainWidget>();
 }
 
 int runTessalink(int argc, char *argv[])

@@ -1,0 +1,163 @@
+#include "mainwindow/burnsystemwidget.h"
+
+#include "about/taboutview.h"
+#include "about/tlanguagesettingview.h"
+#include "app/textfile.h"
+#include "boardlink/tusbdevcommand.h"
+#include "flashing/tconfigview.h"
+#include "mainwindow/thomeview.h"
+#include "mainwindow/tmenu.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+bool boardConnected()
+{
+    return boardLink && boardLink->IsConnected();
+}
+}
+
+BurnSystemWidget::BurnSystemWidget(QWidget *parent)
+    : QWidget(parent), currentView(QStringLiteral("homeView"))
+{
+    quickBootButton = new QPushButton(tr("Quick Boot"), this);
+    quickBootButton->setStyleSheet(readTextFile(QStringLiteral(":/button3.css")));
+    connect(quickBootButton, &QPushButton::clicked, this, &BurnSystemWidget::quickStartButtonClicked);
+
+    menu = new TMenu(this);
+    connect(menu, &TMenu::switchView, this, &BurnSystemWidget::switchView);
+
+    homeView = new THomeView(this);
+    androidView = new TConfigView(0, this);
+    winCEView = new TConfigView(2, this);
+    linuxView = new TConfigView(1, this);
+    ubuntuView = new TConfigView(6, this);
+    nonOSViewRun = new TConfigView(3, this);
+    nonOSViewInstall = new TConfigView(4, this);
+    languageSettingView = new TLanguageSettingView(this);
+    aboutView = new TAboutView(this);
+
+    views << homeView << androidView << linuxView << ubuntuView << winCEView << nonOSViewRun
+          << nonOSViewInstall << languageSettingView << aboutView;
+
+    connectBoardLinkSignals(homeView);
+    connectBoardLinkSignals(menu);
+    connectBoardLinkSignals(this);
+
+    for (QWidget *view : std::as_const(views)) {
+        view->hide();
+        auto *configView = qobject_cast<TConfigView *>(view);
+        if (!configView)
+            continue;
+        connect(configView, &TConfigView::needEnableControler, this, &BurnSystemWidget::needEnableControler);
+        connect(configView, &TConfigView::imagesPathUpdated, this, &BurnSystemWidget::imagesPathUpdatedSlot);
+        connect(configView, &TConfigView::switchView, this, &BurnSystemWidget::switchView);
+        connectBoardLinkSignals(configView);
+    }
+    views.first()->show();
+
+    const bool connected = boardConnected();
+    menu->USBConnected(connected);
+    if (connected)
+        homeView->updatePage(true, tr("Please wait while Tessalink gathers H/W information..."));
+    else
+        homeView->updatePage(false, QString());
+}
+
+QList<BurnSystemWidget::ConfigViewEntry> BurnSystemWidget::configViews() const
+{
+    return {{0, androidView}, {1, linuxView}, {6, ubuntuView},
+            {2, winCEView}, {3, nonOSViewRun}, {4, nonOSViewInstall}};
+}
+
+TConfigView *BurnSystemWidget::configViewNamed(const QString &name) const
+{
+    const QList<QPair<QString, TConfigView *>> named = {
+        {QStringLiteral("androidView"), androidView}, {QStringLiteral("winCEView"), winCEView},
+        {QStringLiteral("linuxView"), linuxView}, {QStringLiteral("ubuntuView"), ubuntuView},
+        {QStringLiteral("nonOSViewRun"), nonOSViewRun},
+        {QStringLiteral("nonOSViewInstall"), nonOSViewInstall}};
+    for (const auto &entry : named) {
+        if (entry.first == name)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+void BurnSystemWidget::needEnableControler(bool enabled, int elseView)
+{
+    quickBootButton->setEnabled(enabled);
+    for (const ConfigViewEntry &entry : configViews()) {
+        if (entry.kind != elseView)
+            entry.view->enableControls(enabled);
+    }
+}
+
+void BurnSystemWidget::imagesPathUpdatedSlot()
+{
+    for (const ConfigViewEntry &entry : configViews())
+        entry.view->imagesPathUpdatedSlot();
+}
+
+void BurnSystemWidget::quickStartButtonClicked()
+{
+    if (boardLink)
+        boardLink->Boot();
+}
+
+void BurnSystemWidget::USBConnected(bool connected)
+{
+    if (connected)
+        switchView(currentView);
+}
+
+void BurnSystemWidget::USBSendFinished(bool) {}
+void BurnSystemWidget::USBReportLog(int, QString) {}
+void BurnSystemWidget::USBSendMaxSize(int) {}
+void BurnSystemWidget::USBSendCurrentPos(int) {}
+void BurnSystemWidget::USBNewDeviceAttached(QString) {}
+void BurnSystemWidget::CpuRecognized() {}
+
+void BurnSystemWidget::switchView(QString name)
+{
+    for (QWidget *view : std::as_const(views))
+        view->hide();
+    currentView = name;
+    if (name == QLatin1String("homeView")) {
+        homeView->show();
+        return;
+    }
+    if (name == QLatin1String("aboutView")) {
+        aboutView->show();
+        return;
+    }
+    if (name == QLatin1String("languageSettingView")) {
+        languageSettingView->show();
+        return;
+    }
+    if (!boardConnected()) {
+        homeView->show();
+        return;
+    }
+    if (TConfigView *view = configViewNamed(name)) {
+        view->show();
+        view->updateActionRadioButtons();
+    }
+}
+
+void BurnSystemWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, 200, height()), QColor(233, 236, 238));
+}
+
+void BurnSystemWidget::resizeEvent(QResizeEvent *)
+{
+    const int w = width();
+    const int h = height();
+    menu->setGeometry(0, 0, 200, h - 40);
+    quickBootButton->setGeometry(10, h - 35, 180, 30);
+    for (QWidget *view : std::as_const(views))
+        view->setGeometry(201, 0, w - 204, h);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The Download page: the side menu and Quick Boot at the left, and beside
+// them a stack of nine views of which at most one is visible.
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+class TAboutView;
+class TConfigView;
+class THomeView;
+class TLanguageSettingView;
+class TMenu;
+
+class BurnSystemWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BurnSystemWidget(QWidget *parent);
+
+    QString currentViewName() const { return currentView; }
+
+    TMenu *menu = nullptr;
+    THomeView *homeView = nullptr;
+    TAboutView *aboutView = nullptr;
+    TLanguageSettingView *languageSettingView = nullptr;
+    TConfigView *androidView = nullptr;
+    TConfigView *winCEView = nullptr;
+    TConfigView *linuxView = nullptr;
+    TConfigView *ubuntuView = nullptr;
+    TConfigView *nonOSViewRun = nullptr;
+    TConfigView *nonOSViewInstall = nullptr;
+    QList<QWidget *> views;
+    QPushButton *quickBootButton = nullptr;
+
+private slots:
+    void needEnableControler(bool enabled, int elseView);
+    void imagesPathUpdatedSlot();
+    void quickStartButtonClicked();
+    void USBConnected(bool connected);
+    void USBSendFinished(bool result);
+    void USBReportLog(int logCatalog, QString msg);
+    void USBSendMaxSize(int MaxSize);
+    void USBSendCurrentPos(int Pos);
+    void USBNewDeviceAttached(QString HwInfo);
+    void CpuRecognized();
+    void switchView(QString name);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct ConfigViewEntry {
+        int kind;
+        TConfigView *view;
+    };
+    QList<ConfigViewEntry> configViews() const;
+    TConfigView *configViewNamed(const QString &name) const;
+
+    QString currentView;
+};

@@ -1,0 +1,160 @@
+#include "mainwindow/tmainwidget.h"
+
+#include "app/appsettings.h"
+#include "boardlink/tusbdevcommand.h"
+#include "mainwindow/burnsystemwidget.h"
+#include "mainwindow/connectionstatus.h"
+#include "mainwindow/productinfo.h"
+#include "mainwindow/titlebutton.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace Ui {
+// The window's form: it creates no children and only applies the window
+// settings (name, fixed size, icon and title).
+class Widget
+{
+public:
+    void setupUi(QWidget *window)
+    {
+        if (window->objectName().isEmpty())
+            window->setObjectName(QStringLiteral("Widget"));
+        window->resize(900, 723);
+        window->setMinimumSize(900, 723);
+        window->setMaximumSize(900, 723);
+        window->setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+        retranslateUi(window);
+    }
+    void retranslateUi(QWidget *window)
+    {
+        window->setWindowTitle(QCoreApplication::translate("Widget", "Tessalink (by Corvidstone,%1)")
+                                   .arg(QLatin1String(makerWebAddress)));
+    }
+};
+}
+
+TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
+{
+    connectedIcon = QPixmap(QStringLiteral(":/connected_icon.png"));
+    disconnectedIcon = QPixmap(QStringLiteral(":/disconnected_icon.png"));
+    background = QPixmap(chineseUi ? QStringLiteral(":/background-cn.png")
+                                   : QStringLiteral(":/background.png"));
+    ui->setupUi(this);
+
+    // The board link comes first: every view reaches it through boardLink
+    // while it is being built.
+    boardLink = new TUsbDevCommand(this);
+    connectBoardLinkSignals(this);
+
+    setWindowFlags(Qt::FramelessWindowHint);
+    connectedIcon = connectedIcon.scaled(12, 12, Qt::KeepAspectRatio, Qt::FastTransformation);
+    disconnectedIcon = disconnectedIcon.scaled(12, 12, Qt::KeepAspectRatio, Qt::FastTransformation);
+
+    statusText = new QLabel(this);
+    statusIcon = new QLabel(this);
+    versionLabel = new QLabel(QLatin1String(tessalinkVersion), this);
+    versionLabel->setStyleSheet(QStringLiteral("color:rgb(100,100,100)"));
+
+    closeButton = new TitleButton(QStringLiteral(":/close_normal.png"),
+                                  QStringLiteral(":/close_clicked.png"), this);
+    connect(closeButton, &QAbstractButton::clicked, qApp, &QCoreApplication::quit);
+    miniButton = new TitleButton(QStringLiteral(":/mini_normal.png"),
+                                 QStringLiteral(":/mini_clicked.png"), this);
+    connect(miniButton, &QAbstractButton::clicked, this, &TMainWidget::mini);
+
+    burnSystemWidget = new BurnSystemWidget(this);
+    burnSystemWidget->show();
+
+    // Here the Utilities page (miscToolsWidget), the list of pages (pages)
+    // and the tab bar (tabWidget) join the window, the tab bar last so that
+    // it lies above the pages.
+
+    updateConnectionStatus(boardLink->IsConnected());
+}
+
+TMainWidget::~TMainWidget()
+{
+    delete ui;
+    // The link dies with this window, after this part of it is gone: it may
+    // no longer call this window's slots, and nothing may reach it later.
+    if (boardLink && boardLink->parent() == this) {
+        boardLink->disconnect(this);
+        boardLink = nullptr;
+    }
+}
+
+void TMainWidget::mini()
+{
+    showMinimized();
+}
+
+void TMainWidget::USBConnected(bool connected)
+{
+    if (!connected)
+        hwInfo.clear();
+    updateConnectionStatus(connected);
+}
+
+void TMainWidget::USBSendFinished(bool) {}
+void TMainWidget::USBReportLog(int, QString) {}
+void TMainWidget::USBSendMaxSize(int) {}
+void TMainWidget::USBSendCurrentPos(int) {}
+
+void TMainWidget::USBNewDeviceAttached(QString HwInfo)
+{
+    hwInfo = HwInfo;
+    updateConnectionStatus(boardLink && boardLink->IsConnected());
+}
+
+void TMainWidget::CpuRecognized() {}
+
+void TMainWidget::updateConnectionStatus(bool connected)
+{
+    statusIcon->setPixmap(connected ? connectedIcon : disconnectedIcon);
+    if (!connected)
+        statusText->setText(notConnectedStatusText());
+    else
+        statusText->setText(connectedStatusText(hwInfo));
+}
+
+void TMainWidget::mousePressEvent(QMouseEvent *event)
+{
+    dragOffset = event->globalPosition().toPoint() - pos();
+    dragging = true;
+}
+
+void TMainWidget::mouseReleaseEvent(QMouseEvent *)
+{
+    dragging = false;
+}
+
+void TMainWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging)
+        move(event->globalPosition().toPoint() - dragOffset);
+}
+
+void TMainWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(255, 255, 255));
+    painter.drawPixmap(QRect(0, 0, 900, 723), background);
+}
+
+void TMainWidget::resizeEvent(QResizeEvent *)
+{
+    const int w = width();
+    const int h = height();
+    burnSystemWidget->setGeometry(5, 73, w - 10, h - 102);
+    miniButton->setGeometry(w - 68, 2, 32, 25);
+    closeButton->setGeometry(w - 34, 2, 32, 25);
+    statusIcon->setGeometry(1, h - 22, 12, 12);
+    statusText->setGeometry(14, h - 30, w - 156, 29);
+    versionLabel->setGeometry(w - 141, h - 30, 140, 29);
+    // The tab bar at (0, 0) in its own size and the Utilities page in the
+    // Download page's rectangle are placed here too.
+}

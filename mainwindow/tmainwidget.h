@@ -1,0 +1,65 @@
+#pragma once
+// The program's one main window: frameless, fixed 900 x 723, painted by
+// itself and moved by dragging its surface. It owns the board link, the
+// Download page, the status line and the version label.
+
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class BurnSystemWidget;
+class MiscToolsWidget;
+class QLabel;
+class TabWidget;
+class TitleButton;
+
+namespace Ui {
+class Widget;
+}
+
+class TMainWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TMainWidget(QWidget *parent = nullptr);
+    ~TMainWidget() override;
+
+    Ui::Widget *ui = nullptr;
+    QString hwInfo;
+    QPoint dragOffset;
+    bool dragging = false;
+    TabWidget *tabWidget = nullptr;          // the tab bar; added with the Utilities page
+    TitleButton *closeButton = nullptr;
+    TitleButton *miniButton = nullptr;
+    QPixmap background;
+    QLabel *statusText = nullptr;
+    QLabel *statusIcon = nullptr;
+    QPixmap connectedIcon;
+    QPixmap disconnectedIcon;
+    QLabel *versionLabel = nullptr;
+    BurnSystemWidget *burnSystemWidget = nullptr;
+    MiscToolsWidget *miscToolsWidget = nullptr;   // the Utilities page; added with the tab bar
+    QList<QWidget *> pages;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void mini();
+    void USBConnected(bool connected);
+    void USBSendFinished(bool result);
+    void USBReportLog(int logCatalog, QString msg);
+    void USBSendMaxSize(int MaxSize);
+    void USBSendCurrentPos(int Pos);
+    void USBNewDeviceAttached(QString HwInfo);
+    void CpuRecognized();
+
+private:
+    void updateConnectionStatus(bool connected);
+};

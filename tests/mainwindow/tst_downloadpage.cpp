@@ -1,0 +1,229 @@
+#include "app/appsettings.h"
+#include "boardlink/tusbdevcommand.h"
+#include "boardlink/usbbackendselect.h"
+#include "flashing/imagesdirectory.h"
+#include "flashing/tconfigview.h"
+#include "mainwindow/burnsystemwidget.h"
+#include "mainwindow/menubutton.h"
+#include "mainwindow/thomeview.h"
+#include "mainwindow/tmainwidget.h"
+#include "mainwindow/tmenu.h"
+#include "messageboxcatcher.h"
+#include "sim/simulatedboard.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+class TestDownloadPage : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SimulatedBoard> board;
+    std::unique_ptr<TMainWidget> window;
+    BurnSystemWidget *page = nullptr;
+
+    QList<QWidget *> visibleViews() const
+    {
+        QList<QWidget *> shown;
+        for (QWidget *view : std::as_const(page->views)) {
+            if (view->isVisible())
+                shown << view;
+        }
+        return shown;
+    }
+    QList<TConfigView *> configViews() const
+    {
+        return {page->androidView, page->linuxView, page->ubuntuView,
+                page->winCEView, page->nonOSViewRun, page->nonOSViewInstall};
+    }
+    // Whether the user can reach the view's selection and action buttons.
+    static bool controlsEnabled(TConfigView *view)
+    {
+        QPushButton *action = view->oneKeyBurnButton ? view->oneKeyBurnButton : view->runButton;
+        return view->selectAllButton->isEnabled() && action->isEnabled();
+    }
+    void connectBoard()
+    {
+        board->plug();
+        QTRY_VERIFY_WITH_TIMEOUT(boardLink->IsConnected(), 5000);
+    }
+    static void writeFile(const QString &path, const QByteArray &data)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+
+private slots:
+    void init()
+    {
+        board = std::make_unique<SimulatedBoard>();
+        board->unplug();
+        setUsbBackend(board.get());
+        window = std::make_unique<TMainWidget>();
+        window->show();
+        page = window->burnSystemWidget;
+    }
+    void cleanup()
+    {
+        window.reset();
+        setUsbBackend(nullptr);
+        board.reset();
+        imagesDirectory.clear();
+        QDir(applicationDirectory() + "images").removeRecursively();
+    }
+
+    void startsOnTheHomeView()
+    {
+        QCOMPARE(page->views.size(), 9);
+        QCOMPARE(visibleViews(), QList<QWidget *>{page->homeView});
+        QCOMPARE(page->menu->geometry(), QRect(0, 0, 200, 581));
+        QCOMPARE(page->quickBootButton->geometry(), QRect(10, 586, 180, 30));
+        for (QWidget *view : std::as_const(page->views))
+            QCOMPARE(view->geometry(), QRect(201, 0, 686, 621));
+        QCOMPARE(page->grab().toImage().pixelColor(195, 600), QColor(233, 236, 238));
+    }
+
+    void menuEntryShowsItsView_data()
+    {
+        // Entries by their place in the menu, views by their place in the page.
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<bool>("withBoard");
+        QTest::addColumn<int>("view");
+        QTest::newRow("About, no board") << 9 << false << 8;
+        QTest::newRow("language, no board") << 8 << false << 7;
+        QTest::newRow("About, board") << 9 << true << 8;
+        QTest::newRow("Android, board") << 2 << true << 1;
+        QTest::newRow("Windows CE, board") << 3 << true << 4;
+        QTest::newRow("Ubuntu, board") << 5 << true << 3;
+        QTest::newRow("user bin, board") << 6 << true << 5;
+        QTest::newRow("Linux, no board") << 4 << false << 0;
+        QTest::newRow("status line, board") << 1 << true << 0;
+    }
+    void menuEntryShowsItsView()
+    {
+        QFETCH(int, entry);
+        QFETCH(bool, withBoard);
+        QFETCH(int, view);
+        if (withBoard)
+            connectBoard();
+        QTest::mouseClick(page->menu->allButtons.at(entry), Qt::LeftButton);
+        QCOMPARE(visibleViews(), QList<QWidget *>{page->views.at(view)});
+    }
+
+    void settingsEntryKeepsTheView()
+    {
+        connectBoard();
+        QTest::mouseClick(page->menu->linuxButton, Qt::LeftButton);
+        QTest::mouseClick(page->menu->settingsButton, Qt::LeftButton);
+        QCOMPARE(visibleViews(), QList<QWidget *>{page->linuxView});
+    }
+
+    void systemViewAppearsWhenTheBoardConnects()
+    {
+        QTest::mouseClick(page->menu->androidButton, Qt::LeftButton);
+        QCOMPARE(visibleViews(), QList<QWidget *>{page->homeView});
+        QCOMPARE(page->currentViewName(), QString("androidView"));
+        board->plug();
+        QTRY_COMPARE_WITH_TIMEOUT(visibleViews(), QList<QWidget *>{page->androidView}, 5000);
+        QCOMPARE(page->menu->boardStatusButton->caption, QString("Connected"));
+
+        // A disconnect leaves the view where it is.
+        board->unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(page->menu->boardStatusButton->caption,
+                                  QString("Board is not connected"), 5000);
+        QCOMPARE(visibleViews(), QList<QWidget *>{page->androidView});
+    }
+
+    void unknownViewNameLeavesTheStackEmpty()
+    {
+        connectBoard();
+        QVERIFY(QMetaObject::invokeMethod(page, "switchView", Q_ARG(QString, "nowhere")));
+        QCOMPARE(visibleViews(), QList<QWidget *>{});
+    }
+
+    void runningViewLocksTheOthers()
+    {
+        const int linuxKind = 1;
+        QVERIFY(QMetaObject::invokeMethod(page->linuxView, "needEnableControler",
+                                          Q_ARG(bool, false), Q_ARG(int, linuxKind)));
+        QVERIFY(!page->quickBootButton->isEnabled());
+        for (TConfigView *view : configViews())
+            QCOMPARE(controlsEnabled(view), view == page->linuxView);
+        // The menu stays usable during a run.
+        QVERIFY(page->menu->aboutButton->isEnabled());
+
+        QVERIFY(QMetaObject::invokeMethod(page->linuxView, "needEnableControler",
+                                          Q_ARG(bool, true), Q_ARG(int, linuxKind)));
+        QVERIFY(page->quickBootButton->isEnabled());
+        for (TConfigView *view : configViews())
+            QVERIFY(controlsEnabled(view));
+    }
+
+    void flashingLocksUntilItEnds()
+    {
+        QByteArray kernel(2 * 1024 * 1024, 'k');
+        writeFile(applicationDirectory() + "images/zImage", kernel);
+        writeFile(applicationDirectory() + "images/Corvidstone.ini", "Linux-Kernel = zImage\n");
+        window.reset();
+        window = std::make_unique<TMainWidget>();
+        window->show();
+        page = window->burnSystemWidget;
+        board->setTransferDelayUs(200);
+        connectBoard();
+
+        QTest::mouseClick(page->menu->linuxButton, Qt::LeftButton);
+        QPushButton *start = page->linuxView->oneKeyBurnButton;
+        QCOMPARE(start->text(), QString("Start flashing"));
+        MessageBoxCatcher catcher;
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->quickBootButton->isEnabled(), 2000);
+        for (TConfigView *view : configViews()) {
+            if (view != page->linuxView)
+                QVERIFY(!controlsEnabled(view));
+        }
+        QVERIFY(page->linuxView->cancelButton->isVisible());
+        // Quick Boot cannot break into the transfer.
+        QTest::mouseClick(page->quickBootButton, Qt::LeftButton);
+        QTextEdit *log = page->linuxView->logTextEdit;
+        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains("All operations was completed successfully."),
+                                 60000);
+        QCOMPARE(catcher.seen, QStringList());
+        QVERIFY(page->quickBootButton->isEnabled());
+        for (TConfigView *view : configViews())
+            QVERIFY(controlsEnabled(view));
+        QVERIFY(board->storedFile("kern") == kernel);
+        QVERIFY(!board->commandLog().join("\n").contains("CRVS boot"));
+    }
+
+    void quickBootBootsTheBoard()
+    {
+        connectBoard();
+        QTest::mouseClick(page->quickBootButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(board->commandLog().contains("CRVS boot "), 2000);
+    }
+
+    void imagesDirectoryReloadsEveryView()
+    {
+        QTemporaryDir images;
+        writeFile(images.filePath("Corvidstone.ini"),
+                  "Android-Kernel = a.img\nLinux-Kernel = l.img\nUbuntu-Kernel = u.img\n"
+                  "WindowsCE6-InstallImage = nk.bin\n");
+        imagesDirectory = images.path();
+        page->linuxView->fileEditFor("Linux Kernel: ")->setText("typed by the user");
+        QVERIFY(QMetaObject::invokeMethod(page->linuxView, "imagesPathUpdated"));
+        QVERIFY(page->androidView->fileEditFor("Android Kernel: ")->text().endsWith("a.img"));
+        QVERIFY(page->linuxView->fileEditFor("Linux Kernel: ")->text().endsWith("l.img"));
+        QVERIFY(page->ubuntuView->fileEditFor("Ubuntu Kernel: ")->text().endsWith("u.img"));
+        QVERIFY(page->winCEView->fileEditFor("WinCE6 InstallImage: ")->text().endsWith("nk.bin"));
+    }
+};
+
+QTEST_MAIN(TestDownloadPage)
+#include "tst_downloadpage.moc"

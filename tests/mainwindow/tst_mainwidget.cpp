@@ -1,0 +1,179 @@
+#include "boardlink/tusbdevcommand.h"
+#include "boardlink/usbbackendselect.h"
+#include "mainwindow/burnsystemwidget.h"
+#include "mainwindow/productinfo.h"
+#include "mainwindow/tmainwidget.h"
+#include "mainwindow/titlebutton.h"
+#include "sim/simulatedboard.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+class TestMainWidget : public QObject
+{
+    Q_OBJECT
+private:
+    template <typename... Args>
+    static void call(TMainWidget &window, const char *slot, Args... arguments)
+    {
+        QVERIFY(QMetaObject::invokeMethod(&window, slot, arguments...));
+    }
+    static bool shows(QLabel *label, const QPixmap &pixmap)
+    {
+        return label->pixmap().toImage() == pixmap.toImage();
+    }
+    static void sendMouse(QWidget *target, QEvent::Type type, Qt::MouseButton button,
+                          QPoint local, QPoint global)
+    {
+        QMouseEvent event(type, local, global, button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+private slots:
+    void init()
+    {
+        SimulatedBoard::Config config;
+        board = std::make_unique<SimulatedBoard>(config);
+        board->unplug();
+        setUsbBackend(board.get());
+    }
+    void cleanup()
+    {
+        setUsbBackend(nullptr);
+        board.reset();
+    }
+
+    void isAFramelessFixedWindowOwningTheLink()
+    {
+        TMainWidget window;
+        window.show();
+        QVERIFY(window.isWindow());
+        QCOMPARE(window.windowFlags() & ~Qt::WindowType_Mask, Qt::WindowFlags(Qt::FramelessWindowHint));
+        QCOMPARE(window.size(), QSize(900, 723));
+        QCOMPARE(window.minimumSize(), QSize(900, 723));
+        QCOMPARE(window.maximumSize(), QSize(900, 723));
+        QCOMPARE(window.objectName(), QString("Widget"));
+        QCOMPARE(window.windowTitle(),
+                 QString("Tessalink (by Corvidstone,%1)").arg(QLatin1String(makerWebAddress)));
+        QCOMPARE(window.versionLabel->text(), QString("v1.9a build150526"));
+        QVERIFY(boardLink);
+        QCOMPARE(boardLink->parent(), &window);
+        QCOMPARE(window.burnSystemWidget->geometry(), QRect(5, 73, 890, 621));
+        QCOMPARE(window.miniButton->geometry(), QRect(832, 2, 32, 25));
+        QCOMPARE(window.closeButton->geometry(), QRect(866, 2, 32, 25));
+        QCOMPARE(window.statusIcon->geometry(), QRect(1, 701, 12, 12));
+        QCOMPARE(window.statusText->geometry(), QRect(14, 693, 744, 29));
+        QCOMPARE(window.versionLabel->geometry(), QRect(759, 693, 140, 29));
+        QCOMPARE(window.connectedIcon.size(), QSize(12, 12));
+        QVERIFY(window.burnSystemWidget->isVisible());
+    }
+
+    void minimiseButtonMinimises()
+    {
+        // The close button's quit is seen end to end by the start-up test,
+        // whose program leaves through it.
+        TMainWidget window;
+        window.show();
+        QTest::mouseClick(window.miniButton, Qt::LeftButton);
+        QVERIFY(window.isMinimized());
+    }
+
+    void statusLineFollowsTheBoard()
+    {
+        TMainWidget window;
+        window.show();
+        QCOMPARE(window.statusText->text(),
+                 QString("Board is not connected, or Hyperload is not in USB download mode"));
+        QVERIFY(shows(window.statusIcon, window.disconnectedIcon));
+
+        board->plug();
+        QTRY_VERIFY_WITH_TIMEOUT(window.statusText->text().startsWith("Board connected ("), 5000);
+        QVERIFY2(window.statusText->text().contains("S5PV210"), qPrintable(window.statusText->text()));
+        QVERIFY(shows(window.statusIcon, window.connectedIcon));
+
+        board->unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusText->text(),
+                                  QString("Board is not connected, or Hyperload is not in USB download mode"),
+                                  5000);
+        QVERIFY(window.hwInfo.isEmpty());
+        QVERIFY(shows(window.statusIcon, window.disconnectedIcon));
+    }
+
+    void statusLineStates()
+    {
+        TMainWidget window;
+        const QString notConnected("Board is not connected, or Hyperload is not in USB download mode");
+        // Information while the link holds no board keeps the not-connected
+        // state but is remembered for the next connection.
+        call(window, "USBNewDeviceAttached", Q_ARG(QString, "header\nCPU: one\nMAC: two:three"));
+        QCOMPARE(window.statusText->text(), notConnected);
+        call(window, "USBConnected", Q_ARG(bool, true));
+        QCOMPARE(window.statusText->text(), QString("Board connected ( one / two:three )"));
+
+        // The do-nothing slots leave it alone.
+        call(window, "USBSendFinished", Q_ARG(bool, false));
+        call(window, "USBReportLog", Q_ARG(int, 1), Q_ARG(QString, "failure"));
+        call(window, "USBSendMaxSize", Q_ARG(int, 100));
+        call(window, "USBSendCurrentPos", Q_ARG(int, 50));
+        call(window, "CpuRecognized");
+        QCOMPARE(window.statusText->text(), QString("Board connected ( one / two:three )"));
+
+        // A disconnect forgets the information.
+        call(window, "USBConnected", Q_ARG(bool, false));
+        QCOMPARE(window.statusText->text(), notConnected);
+        call(window, "USBConnected", Q_ARG(bool, true));
+        QCOMPARE(window.statusText->text(), QString("Board connected."));
+        QVERIFY(shows(window.statusIcon, window.connectedIcon));
+    }
+
+    void dragMovesTheWindow_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("onStatusText");
+        QTest::newRow("left on the surface") << Qt::LeftButton << false;
+        QTest::newRow("right on the surface") << Qt::RightButton << false;
+        QTest::newRow("middle on the surface") << Qt::MiddleButton << false;
+        QTest::newRow("left on the status text") << Qt::LeftButton << true;
+    }
+    void dragMovesTheWindow()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, onStatusText);
+        TMainWidget window;
+        window.move(100, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint start = window.pos();
+        QWidget *target = onStatusText ? static_cast<QWidget *>(window.statusText) : &window;
+        const QPoint local(20, 10);
+        const QPoint global = target->mapToGlobal(local);
+        sendMouse(target, QEvent::MouseButtonPress, button, local, global);
+        sendMouse(target, QEvent::MouseMove, button, local + QPoint(30, 15), global + QPoint(30, 15));
+        QCOMPARE(window.pos(), start + QPoint(30, 15));
+        sendMouse(target, QEvent::MouseButtonRelease, button, local, global + QPoint(30, 15));
+        // After the release, moving the mouse moves nothing.
+        sendMouse(&window, QEvent::MouseMove, Qt::NoButton, local, global + QPoint(90, 90));
+        QCOMPARE(window.pos(), start + QPoint(30, 15));
+    }
+
+    void buttonsKeepTheirPresses()
+    {
+        TMainWidget window;
+        window.move(100, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint start = window.pos();
+        QTest::mousePress(window.miniButton, Qt::LeftButton);
+        QVERIFY(!window.dragging);
+        QTest::mouseRelease(window.miniButton, Qt::LeftButton, {}, QPoint(-50, -50));
+        QCOMPARE(window.pos(), start);
+    }
+
+private:
+    std::unique_ptr<SimulatedBoard> board;
+};
+
+QTEST_MAIN(TestMainWidget)
+#include "tst_mainwidget.moc"

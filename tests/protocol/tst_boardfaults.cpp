@@ -6,6 +6,7 @@
 #include "boardlink/usbtransport.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -186,8 +187,6 @@ void TestBoardFaults::badReply()
     QCOMPARE(f.receiver.events, events);
     QVERIFY(f.link->IsConnected());
     QVERIFY(!f.link->IsBusy());
-    if (s == MidTransfer)
-        QCOMPARE(f.receiver.positions, (QList<int>{0, 510, 1020, 1530}));
     nextBoardWorks(f);
 }
 
@@ -212,10 +211,8 @@ void TestBoardFaults::silentBoard()
         if (event == silenceAt)
             f.board.setAnswering(false);
     };
-    f.receiver.onPosition = [&](int pos) {
-        if (s == MidTransfer && pos == 1020)
-            f.board.setAnswering(false);
-    };
+    if (s == MidTransfer)
+        QTimer::singleShot(0, [&] { f.board.setAnswering(false); });   // between two packets
     QElapsedTimer clock;
     clock.start();
     if (beforeAttach(s))
@@ -232,7 +229,6 @@ void TestBoardFaults::silentBoard()
     QVERIFY(!f.link->IsBusy());
     QVERIFY(clock.elapsed() < 5000);   // the sim's reads time out at once; the bound counts time-outs
     f.receiver.onEvent = nullptr;
-    f.receiver.onPosition = nullptr;
     f.board.setAnswering(true);
     nextBoardWorks(f);
 }

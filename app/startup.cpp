@@ -1,14 +1,66 @@
 #include "app/startup.h"
 
-#include <QApplication>
-#include <QLabel>
+#include "app/appsettings.h"
+#include "app/singleinstanceguard.h"
+#include "app/startupsettings.h"
+#include "app/terminationsignals.h"
 
-// Placeholder start-up until the real one lands.
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTranslator>
+#include <QWidget>
+
+QFont applicationFont(int pointSize)
+{
+    return QFont(QStringLiteral("微软雅黑"), pointSize, QFont::Normal, false);
+}
+
+bool installChineseTranslation(QTranslator &translator, const QString &directory)
+{
+    if (translator.load(QStringLiteral("language-cn"), directory)) {
+        QCoreApplication::installTranslator(&translator);
+        return true;
+    }
+    QMessageBox::information(nullptr, QStringLiteral("Message"), QStringLiteral("Load language-cn.qm failed!"));
+    return false;
+}
+
+void applyLanguageAndFont(QSettings &settings, QTranslator &translator, const QString &translationDirectory)
+{
+    const StartupSettings startup = readStartupSettings(settings);
+    QApplication::setFont(applicationFont(startup.fontSize));
+    if (startup.chinese)
+        installChineseTranslation(translator, translationDirectory);
+    chineseUi = startup.chinese ? 1 : 0;
+}
+
+std::unique_ptr<QWidget> createMainWindow()
+{
+    // Stands in for the main window until it exists.
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("Tessalink"));
+    window->setFixedSize(900, 723);
+    return window;
+}
+
 int runTessalink(int argc, char *argv[])
 {
+    const SingleInstanceGuard guard(QStringLiteral("LoxKey"), QStringLiteral("CorvidstoneTessalink"));
+    if (guard.anotherCopyRuns())
+        return 0;
+
     QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Tessalink"));
-    window.resize(900, 723);
-    window.show();
-    return app.exec();
+    TerminationSignals terminationSignals;
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("General"));
+    QTranslator translator;
+    applyLanguageAndFont(settings, translator, applicationDirectory());
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    std::unique_ptr<QWidget> window = createMainWindow();
+    window->show();
+    const int exitCode = QApplication::exec();
+    window.reset();
+    return exitCode;
 }

@@ -1,5 +1,31 @@
 #pragma once
 
+#include <QFont>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+class QTranslator;
+class QWidget;
+
 // The whole start-up: single-instance guard, application object, settings,
-// language and font, main window, event loop and orderly end.
+// language and font, main window, event loop and orderly end. Returns the
+// event loop's exit code, or 0 at once when another copy is running.
 int runTessalink(int argc, char *argv[]);
+
+// The application font: "微软雅黑" at `pointSize`, normal weight, upright.
+QFont applicationFont(int pointSize);
+
+// Loads the catalogue "language-cn" from `directory` into `translator` and
+// installs it. When it cannot be loaded, says so in a message box and leaves
+// the interface untranslated. Returns whether it was installed.
+bool installChineseTranslation(QTranslator &translator, const QString &directory);
+
+// Reads language and font size from `settings` (open on group "General"),
+// sets the application font and `chineseUi`, and in Chinese mode installs
+// `translator` with the catalogue from `translationDirectory`.
+void applyLanguageAndFont(QSettings &settings, QTranslator &translator, const QString &translationDirectory);
+
+// The main window, without a parent.
+std::unique_ptr<QWidget> createMainWindow();

@@ -43,7 +43,8 @@ public:
     virtual bool interfaceDescriptor(UsbInterfaceDescriptor &out) = 0;
     virtual bool serialNumber(std::string &out) = 0;
     // Synchronous bulk transfers. `transferred` is set on Ok (a write may
-    // move fewer bytes than asked; a read returns what one transfer gave).
+    // move fewer bytes than asked; a read returns what one transfer gave)
+    // and on Timeout (what moved before the time ran out, often 0).
     virtual UsbResult bulkRead(uint8_t *buffer, size_t length, unsigned timeoutMs,
                                size_t &transferred) = 0;
     virtual UsbResult bulkWrite(const uint8_t *data, size_t length, unsigned timeoutMs,

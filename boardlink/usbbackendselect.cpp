@@ -1,5 +1,6 @@
 #include "boardlink/usbbackendselect.h"
 
+#include "boardlink/libusbbackend.h"
 #include "sim/simulatedboard.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@ std::unique_ptr<UsbBackend> makeDefaultBackend()
         qWarning().noquote() << "TESSALINK_SIMULATED_BOARD not understood:" << spec
                              << "(expected a CPU code such as 210 or 4412, optionally ,emmc=16G)";
     }
-    return nullptr;   // the libusb backend goes here
+    return std::make_unique<LibusbBackend>();
 }
 
 } // namespace

@@ -60,6 +60,17 @@ void noteIfDenied(UsbBackend *backend, const std::string &name, UsbResult why,
         accessDeniedName = name;
 }
 
+// Only interfaces of the vendor-specific class the bootloader's download
+// interface belongs to are opened at all: opening claims the interface, and
+// claiming a keyboard's or a disk's would take it from its kernel driver.
+bool ofDownloadClass(UsbBackend *backend, const std::string &name)
+{
+    UsbDeviceDescriptor device;
+    UsbInterfaceDescriptor interface;
+    return backend->describe(name, device, interface) && interface.bInterfaceClass == 0xFF
+           && interface.bInterfaceSubClass == 0x42;
+}
+
 UsbHandle *openInterface(UsbBackend *backend, const std::string &name, UsbResult &why)
 {
     why = UsbResult::Error;
@@ -92,6 +103,8 @@ UsbHandle *findUsbDevice(UsbInterfaceFilter filter)
         return nullptr;
     }
     for (const std::string &name : backend->enumerateInterfaces()) {
+        if (!ofDownloadClass(backend, name))
+            continue;
         UsbResult why;
         UsbHandle *handle = openInterface(backend, name, why);
         if (!handle) {

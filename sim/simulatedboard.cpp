@@ -31,11 +31,8 @@ const QStringList kFileTags = {"spbt", "kern", "rmdk", "cmdl", "fsig", "ufsi", "
                                "fuig", "celg", "cenk", "ubin", "rbin", "lxlg"};
 const QStringList kFormatTags = {"lfmt", "fmtu", "fmtl"};
 
-void busyWait(int microseconds)
+void busyWaitUntil(Clock::time_point until)
 {
-    if (microseconds <= 0)
-        return;
-    const auto until = Clock::now() + std::chrono::microseconds(microseconds);
     while (Clock::now() < until) {
     }
 }
@@ -64,7 +61,6 @@ QString describeCommand(const QByteArray &command)
 
 } // namespace
 
-class SimulatedInterface;
 
 struct SimulatedBoard::State {
     mutable std::mutex mutex;
@@ -363,19 +359,22 @@ public:
     }
 
 private:
+    // The delay covers the board's own work, so a transfer takes the
+    // delay, or the work when that is longer: like a bus slot.
     UsbResult transfer(bool in, uint8_t *data, size_t length, unsigned timeoutMs, size_t &transferred)
     {
-        int delay;
+        const Clock::time_point start = Clock::now();
+        UsbResult result;
+        int delayUs;
         {
             std::lock_guard<std::mutex> lock(d->mutex);
-            delay = d->delayUs;
+            transferred = 0;
+            result = in ? d->read(generation, data, length, transferred)
+                        : d->write(generation, data, length, transferred);
+            d->record(in, length, timeoutMs, result, transferred);
+            delayUs = d->delayUs;
         }
-        busyWait(delay);
-        std::lock_guard<std::mutex> lock(d->mutex);
-        transferred = 0;
-        const UsbResult result = in ? d->read(generation, data, length, transferred)
-                                    : d->write(generation, data, length, transferred);
-        d->record(in, length, timeoutMs, result, transferred);
+        busyWaitUntil(start + std::chrono::microseconds(delayUs));
         return result;
     }
 

@@ -3,6 +3,13 @@
 // backend interface as the real USB stack. It answers the greeting, the
 // keep-alive, the identification and every command, stores what it received
 // and can inject faults, so tests, benches and newcomers need no hardware.
+//
+// Replies: "SKIPINFO" "o"; "GETINFO" "1 ", or "0 Writing <tag> to flash" for
+// busyPolls polls after a file; "GETHW <d>" " <line>", "o" past the last line;
+// low format, "lcdt", "abin" "o"; a file announcement "O", its packets "O"
+// and "o" for the one that completes the announced size; "CRVS boot " and a
+// completed "rbin" make it leave (boot before answering, rbin after its "o")
+// and come back after resetMs. Anything it does not understand: "x".
 
 #include "boardlink/usbbackend.h"
 
@@ -29,7 +36,9 @@ public:
     explicit SimulatedBoard(const Config &config);
     ~SimulatedBoard() override;
 
-    // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]".
+    // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
+    // also ",busy=<polls>" and ",reset=<ms>"; false (config untouched) for
+    // a code outside the CPU table or an unknown option.
     static bool parseSpec(const QString &spec, Config &config);
 
     // UsbBackend
@@ -43,8 +52,10 @@ public:
     void unplug();
     bool isPlugged() const;
 
-    // Fault injection. Exchanges are counted from 1 over every command the
-    // board receives (data packets included) since construction.
+    // Fault injection. Exchanges are counted from 1 over every bulk-out
+    // transfer that reaches the plugged board (commands and data packets)
+    // since construction; a write that is lost still takes its number.
+    //
     // The board goes away as exchange n is written: that write fails with
     // NoDevice and the interface leaves the enumeration until plug().
     void loseDeviceAtExchange(int n);
@@ -52,8 +63,12 @@ public:
     void loseDeviceBeforeReply(int n);
     // Exchange n is handled as usual but answered with `reply` instead.
     void replyAtExchange(int n, const QByteArray &reply);
-    void setTransferDelayUs(int microseconds);   // busy-waited per bulk transfer
-    void setAnswering(bool answering);           // false: reads time out at once
+    // Each bulk transfer takes at least this long, the board's own work
+    // included (busy-waited; one high-speed micro-frame is 125 us).
+    void setTransferDelayUs(int microseconds);
+    // false: commands are still taken in, but every read reports Timeout at
+    // once (without sitting out the time-out, so tests stay fast).
+    void setAnswering(bool answering);
     void setAccessDenied(bool denied);           // open() refuses with AccessDenied
 
     // What the board received.

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // A host-side exchange straight on the backend: one write, one read.
@@ -245,13 +247,19 @@ private slots:
         Host host(board);
         board.setTransferDelayUs(125);
         const int exchanges = 200;
+        std::vector<qint64> durationsUs;
         QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < exchanges; ++i)
+        for (int i = 0; i < exchanges; ++i) {
+            clock.start();
             host.exchange("GETINFO");
-        const qint64 us = clock.nsecsElapsed() / 1000;
-        QVERIFY2(us >= 2 * exchanges * 125, qPrintable(QString::number(us)));
-        QVERIFY2(us < 2 * exchanges * 125 * 4, qPrintable(QString::number(us)));
+            durationsUs.push_back(clock.nsecsElapsed() / 1000);
+        }
+        // Never shorter; the median, which a busy machine's preemptions do
+        // not move, stays close to the two micro-frames asked for.
+        std::sort(durationsUs.begin(), durationsUs.end());
+        const qint64 median = durationsUs[durationsUs.size() / 2];
+        QVERIFY2(durationsUs.front() >= 250, qPrintable(QString::number(durationsUs.front())));
+        QVERIFY2(median < 250 * 13 / 10, qPrintable(QString::number(median)));
         const auto transfers = board.transfers();
         QCOMPARE(transfers.size(), size_t(2 * exchanges));
         QVERIFY(!transfers[0].in);

@@ -211,6 +211,21 @@ private slots:
         freeUsbHandle(handle);
     }
 
+    void foreignInterfacesAreNotOpened()
+    {
+        FakeDevice keyboard = device("keyboard");
+        keyboard.interface = {0, 1, 0x03, 0x01, 0x01};
+        FakeDevice disk = device("disk");
+        disk.interface = {0, 2, 0x08, 0x06, 0x50};
+        FakeDevice debugPort = device("debug");   // same class, other subclass
+        debugPort.interface = {0, 2, 0xFF, 0x43, 0x03};
+        bus->devices = {keyboard, disk, debugPort, device("board")};
+        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        QVERIFY(handle);
+        QCOMPARE(bus->opened, std::vector<std::string>{"board"});
+        freeUsbHandle(handle);
+    }
+
     void accessDeniedIsNotedOnlyForBoards()
     {
         FakeDevice other = device("other");
@@ -358,8 +373,6 @@ private slots:
         QVERIFY(!matchUsbInterface(nullptr, isBootloaderInterface));
         closeUsbHandle(nullptr);
         freeUsbHandle(nullptr);
-        setUsbBackend(nullptr);
-        qputenv("TESSALINK_SIMULATED_BOARD", "");
         QVERIFY(!openUsbInterface("anything"));
     }
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Ends the event loop in order when the process is asked to stop (SIGTERM,
+// SIGINT, SIGHUP on Unix), as if the last window had been closed, so the
+// single-instance segment is released instead of outliving the process.
+// Does nothing on other systems.
+class TerminationSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject *parent = nullptr);
+    ~TerminationSignals() override;
+
+private:
+    void signalArrived();
+
+    QSocketNotifier *notifier = nullptr;
+};

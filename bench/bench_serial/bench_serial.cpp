@@ -1,0 +1,222 @@
+// Streams 20 MB through a pseudo-terminal into the serial terminal (offscreen)
+// and, for reference, into a plain reader of the same kind of pseudo-terminal.
+// Each case runs in its own process so that its peak memory is its own.
+//   bench_serial            all cases, ratio last
+//   bench_serial <case>     one case: plain | lines | none | cr
+#include "serialterm/serialportdialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTextBlock>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+constexpr qint64 totalBytes = 20 * 1000 * 1000;
+// Fed at 12 Mbaud (1.2 MB/s): how much of a core keeping up costs.
+constexpr qint64 pacedBytes = 6 * 1000 * 1000;
+const QByteArray endMarker = "#END-OF-STREAM#";
+
+// 80-byte lines ended by `lineEnd`, or one endless line when it is 0.
+QByteArray pattern(char lineEnd)
+{
+    QByteArray block;
+    for (int i = 0; i < 80 * 64; ++i) {
+        if (lineEnd && i % 80 == 79)
+            block += lineEnd;
+        else
+            block += char('!' + (i * 7 + i / 80) % 90);
+    }
+    return block;
+}
+
+// Writes `total` bytes as fast as the reader takes them, or at `paceMBps`.
+void writeAll(int fd, char lineEnd, qint64 total, double paceMBps)
+{
+    const QByteArray block = pattern(lineEnd);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sent = 0;
+    while (sent < total) {
+        const qint64 n = ::write(fd, block.constData(), size_t(block.size()));
+        if (n <= 0)
+            return;
+        sent += n;
+        if (paceMBps > 0) {
+            const qint64 due = qint64(sent / paceMBps); // bytes / (MB/s) = microseconds
+            const qint64 now = clock.nsecsElapsed() / 1000;
+            if (due > now)
+                usleep(useconds_t(due - now));
+        }
+    }
+    ::write(fd, endMarker.constData(), size_t(endMarker.size()));
+}
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    QString slavePath;
+    bool open()
+    {
+        char name[256];
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return false;
+        termios raw;
+        tcgetattr(master, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(master, TCSANOW, &raw);
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        slavePath = QString::fromLocal8Bit(name);
+        return true;
+    }
+};
+
+double plainReader(Pty &pty)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::thread writer(writeAll, pty.master, '\n', totalBytes, 0.0);
+    QByteArray buffer(65536, 0);
+    QByteArray tail;
+    qint64 received = 0;
+    while (!tail.endsWith(endMarker)) {
+        const ssize_t n = ::read(pty.slave, buffer.data(), size_t(buffer.size()));
+        if (n <= 0)
+            break;
+        received += n;
+        tail = (tail + buffer.left(int(n))).right(endMarker.size());
+    }
+    writer.join();
+    return received / 1e6 / (clock.nsecsElapsed() / 1e9);
+}
+
+double cpuSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Returns MB/s; `load` receives the share of one core the process used.
+double terminal(Pty &pty, char lineEnd, qint64 total, double paceMBps, double &load)
+{
+    ::close(pty.slave); // the terminal opens the slave by its path
+    SerialPortDialog dialog;
+    dialog.show();
+    auto *portBox = dialog.findChild<QComboBox *>(QStringLiteral("portBox"));
+    auto *recvEdit = dialog.findChild<QPlainTextEdit *>(QStringLiteral("recvEdit"));
+    portBox->setEditText(pty.slavePath);
+    dialog.findChild<QPushButton *>(QStringLiteral("openCloseButton"))->click();
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = cpuSeconds();
+    std::thread writer(writeAll, pty.master, lineEnd, total, paceMBps);
+    const QString marker = QString::fromLatin1(endMarker);
+    while (!recvEdit->document()->lastBlock().text().endsWith(marker) && clock.elapsed() < 600000)
+        wait(20);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    load = (cpuSeconds() - cpuBefore) / seconds;
+    writer.join();
+    return total / 1e6 / seconds;
+}
+
+int runCase(const QString &name)
+{
+    Pty pty;
+    if (!pty.open()) {
+        std::printf("no pseudo-terminal\n");
+        return 77;
+    }
+    double rate = 0;
+    double load = 0;
+    const bool paced = name.startsWith(QLatin1String("paced-"));
+    const QString kind = paced ? name.mid(6) : name;
+    const char lineEnd = kind == QLatin1String("lines") ? '\n' : kind == QLatin1String("cr") ? '\r' : 0;
+    if (name == QLatin1String("plain"))
+        rate = plainReader(pty);
+    else if (paced)
+        rate = terminal(pty, lineEnd, pacedBytes, 1.2, load);
+    else
+        rate = terminal(pty, lineEnd, totalBytes, 0.0, load);
+    std::printf("%.2f %ld %.2f\n", rate, peakKilobytes(), load);
+    return 0;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1)
+        return runCase(QString::fromLocal8Bit(argv[1]));
+
+    struct Row {
+        const char *name;
+        const char *label;
+        double rate = 0;
+        long peak = 0;
+        double load = 0;
+    } rows[] = {{"plain", "plain reader, line break every 80 bytes"},
+                {"lines", "terminal, line break every 80 bytes"},
+                {"none", "terminal, no line breaks"},
+                {"cr", "terminal, carriage return every 80 bytes"},
+                {"paced-lines", "terminal fed at 1.2 MB/s, line breaks"},
+                {"paced-none", "terminal fed at 1.2 MB/s, no line breaks"}};
+    std::printf("20 MB (6 MB when paced) through a pseudo-terminal\n");
+    for (Row &row : rows) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(row.name)});
+        child.waitForFinished(-1);
+        if (child.exitCode() == 77) {
+            std::printf("no pseudo-terminal here\n");
+            return 77;
+        }
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        row.rate = figures.value(0).toDouble();
+        row.peak = figures.value(1).toLong();
+        row.load = figures.value(2).toDouble();
+        std::printf("%-44s %8.2f MB/s %8.1f MB peak", row.label, row.rate, row.peak / 1024.0);
+        if (row.load > 0)
+            std::printf("  %3.0f%% of a core", row.load * 100);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    std::printf("ratio %.3f\n", rows[0].rate > 0 ? rows[1].rate / rows[0].rate : 0.0);
+    return 0;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The rules of a flashing run: the view kinds and their entries, the step
+// list built from a view's selection, which board-link slot each step calls,
+// the progress texts, the "skipcali" token of the kernel command line and
+// what each CPU family offers. Plain functions over plain data.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TUsbDevCommand;
+
+// View kinds; there is no kind 5.
+enum ViewKind {
+    AndroidView = 0,
+    LinuxView = 1,
+    WinCEView = 2,
+    UserBinRunView = 3,
+    UserBinInstallView = 4,
+    UbuntuView = 6,
+};
+
+// Run modes of a sequence.
+enum RunMode { FlashMode = 4, DownloadAndRunMode = 5 };
+
+bool isOsViewKind(int kind);
+bool isUserBinViewKind(int kind);
+QString viewNameForKind(int kind);
+// Entry labels in display order; they are also the entries' identifiers.
+QStringList entryLabelsForKind(int kind);
+// "Kernel CommandLine: " or "Ubuntu CommandLine: "; empty for other kinds.
+QString commandLineLabelForKind(int kind);
+// The ramdisk entry of the kind, or empty.
+QString ramdiskLabelForKind(int kind);
+// The target system number handed to the board link before the first step.
+int targetOsTypeForKind(int kind);
+
+inline const char kNoOsImageLabel[] = "No OS Image: ";
+inline const char kHyperloadLabel[] = "Hyperload: ";
+inline const char kUserDataLabel[] = "Android Userdata Image: ";
+inline const char kLowFormatStep[] = "LowFormat";
+inline const char kSetLcdModeStep[] = "SetLCDMode";
+inline const char kRamAddressStep[] = "RAM Address (Download/Loading): 0x";
+
+// What a view holds when its action button is pressed.
+struct EntryState {
+    QString label;
+    bool checked = false;
+    QString text;
+};
+struct SelectionState {
+    int kind = AndroidView;
+    bool hasLowFormat = false;
+    bool lowFormat = false;
+    bool hasHdmi = false;
+    bool hdmi = false;
+    QString hdmiMode;
+    bool hasRamAddress = false;
+    QString ramAddress;
+    QList<EntryState> entries;
+};
+
+struct FlashStep {
+    QString name;
+    QString arg;
+};
+
+// Why a selection cannot start; `arg` is the label or the path named.
+struct StepListFailure {
+    enum Code { None, NoAction, NoAddress, NoCommandLine, NoPath, FileNotFound, EmptyFile };
+    Code code = None;
+    QString arg;
+};
+struct StepList {
+    QList<FlashStep> steps;
+    StepListFailure failure;
+    bool ok() const { return failure.code == StepListFailure::None; }
+};
+
+// Low format, LCD mode, RAM address, then the checked entries in display
+// order. Checked files are opened to see that they exist and are not empty.
+StepList buildStepList(const SelectionState &selection);
+// The message box text of a failure, translated.
+QString stepListFailureMessage(const StepListFailure &failure);
+
+// The board-link slot a step calls.
+enum class BoardCommand {
+    None,   // the step cannot start
+    LowFormat,
+    SendLcdType,
+    SendAddrOfUserBin,
+    SendHyperload,
+    SendCmdLine,
+    SendKernel,
+    SendRamdisk,
+    SendUserDataFs,
+    SendLinuxFs,
+    SendCeLogo,
+    SendCeNk,
+    SendUserBin,
+};
+struct StepCall {
+    BoardCommand command = BoardCommand::None;
+    QString arg;
+    bool flashIt = false;   // SendUserBin only
+};
+StepCall stepCall(const FlashStep &step, int cpuType, int runMode);
+// Calls the slot of `call` on `link`; false (nothing called) for None.
+bool startStepCall(TUsbDevCommand *link, const StepCall &call);
+
+// The progress text of step `index`, translated.
+QString actionMessage(const QList<FlashStep> &steps, int index, int runMode);
+
+// "skipcali" in the kernel command line.
+enum class SkipCaliState { Keep, On, Off };
+// What the command line says about "Skip cali": the first token that
+// decides ("skipcali=y..." or "skipcali=n..."), Off when none does, Keep for
+// an empty line.
+SkipCaliState skipCaliFromCommandLine(const QString &commandLine);
+// The command line with every skipcali token replaced by "skipcali=y" when
+// `on`, or removed; an empty line stays empty.
+QString commandLineWithSkipCali(const QString &commandLine, bool on);
+
+// What the attached board's CPU family offers.
+bool cpuOffersHdmi(int cpuType);
+bool cpuOffersRamdisk(int cpuType);   // also the user-data image
+// The default RAM address of a user bin; empty: leave the field as it is.
+QString defaultRamAddress(int cpuType);

@@ -1,0 +1,191 @@
+#include "flashing/imagesconfig.h"
+
+#include "flashing/flashsteps.h"
+
+#include <QFile>
+#include <QTextStream>
+
+QString readIniValue(const QString &iniPath, const QString &key)
+{
+    QFile file(iniPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QTextStream stream(&file);
+    stream.setEncoding(QStringConverter::System);
+    QString line;
+    while (stream.readLineInto(&line)) {
+        QStringList pieces = line.simplified().split(QLatin1Char('='));
+        if (pieces.size() < 2)
+            continue;
+        if (pieces.takeFirst().simplified() == key)
+            return pieces.join(QLatin1Char('=')).simplified();
+    }
+    return QString();
+}
+
+PathStyle nativePathStyle()
+{
+#ifdef Q_OS_WIN
+    return PathStyle::Windows;
+#else
+    return PathStyle::Posix;
+#endif
+}
+
+QString normalizeImagePath(const QString &path, PathStyle style)
+{
+    const bool windows = style == PathStyle::Windows;
+    const QString sep = windows ? QStringLiteral("\\") : QStringLiteral("/");
+    QString result = path;
+    result.replace(windows ? QStringLiteral("/") : QStringLiteral("\\"), sep);
+    const bool networkPath = windows && result.startsWith(sep + sep);
+    result.replace(sep + sep, sep);
+    if (networkPath)
+        result.prepend(sep);
+    return result;
+}
+
+QString normalizeImagePath(const QString &path)
+{
+    return normalizeImagePath(path, nativePathStyle());
+}
+
+QString composeImagePath(const QString &dir, const QString &value, PathStyle style)
+{
+    if (value.isEmpty())
+        return QString();
+    return normalizeImagePath(dir + QLatin1Char('\\') + value, style);
+}
+
+QString composeImagePath(const QString &dir, const QString &value)
+{
+    return composeImagePath(dir, value, nativePathStyle());
+}
+
+const QStringList &hdmiModeNames()
+{
+    static const QStringList modes = {
+        QStringLiteral("HDMI1080P60"),   QStringLiteral("HDMI1080P50"),
+        QStringLiteral("HDMI1080I60"),   QStringLiteral("HDMI1080I50"),
+        QStringLiteral("HDMI1080P30"),   QStringLiteral("HDMI1080P60D"),
+        QStringLiteral("HDMI1080P50D"),  QStringLiteral("HDMI1080I60D"),
+        QStringLiteral("HDMI1080I50D"),  QStringLiteral("HDMI1080P30D"),
+        QStringLiteral("HDMI720P60"),    QStringLiteral("HDMI720P50"),
+        QStringLiteral("HDMI720P60D"),   QStringLiteral("HDMI720P50D"),
+        QStringLiteral("HDMI576P16X9"),  QStringLiteral("HDMI576P16X9D"),
+        QStringLiteral("HDMI576P4X3"),   QStringLiteral("HDMI576P4X3D"),
+        QStringLiteral("HDMI480P16X9"),  QStringLiteral("HDMI480P16X9D"),
+        QStringLiteral("HDMI480P4X3"),   QStringLiteral("HDMI480P4X3D"),
+    };
+    return modes;
+}
+
+bool lowFormatFromValue(const QString &value)
+{
+    return !value.isEmpty() && value.at(0).toUpper() == QLatin1Char('Y');
+}
+
+LcdTypeEffect lcdTypeEffect(const QString &value)
+{
+    LcdTypeEffect effect;
+    if (!value.startsWith(QLatin1String("HDMI")))
+        return effect;
+    effect.modeIndex = int(hdmiModeNames().indexOf(value));
+    effect.action = effect.modeIndex >= 0 ? LcdTypeEffect::SwitchOn : LcdTypeEffect::SwitchOff;
+    return effect;
+}
+
+namespace {
+// Finds the first "EMMC: <size>" line after the first line.
+bool findEmmcSize(const QString &hwInfo, QString *size)
+{
+    const QStringList lines = hwInfo.split(QLatin1Char('\n'));
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList pieces = lines.at(i).split(QLatin1Char(':'));
+        if (pieces.size() >= 2 && pieces.at(0).trimmed().toUpper() == QLatin1String("EMMC")) {
+            *size = pieces.at(1).trimmed().toUpper();
+            return true;
+        }
+    }
+    return false;
+}
+}
+
+UserDataKeyChoice chooseUserDataKey(int viewKind, int cpuType, const QString &hwInfo)
+{
+    UserDataKeyChoice choice;
+    QString size;
+    if (viewKind != AndroidView || cpuType != 6 || hwInfo.isEmpty() || !findEmmcSize(hwInfo, &size))
+        return choice;
+    for (const char *suffix : {"4G", "8G", "16G"}) {
+        if (size.startsWith(QLatin1String(suffix))) {
+            choice.key += QLatin1Char('-') + QLatin1String(suffix);
+            break;
+        }
+    }
+    choice.reload = true;
+    return choice;
+}
+
+QString commandLineKeyForKind(int viewKind)
+{
+    switch (viewKind) {
+    case AndroidView: return QStringLiteral("Android-CommandLine");
+    case LinuxView: return QStringLiteral("Linux-CommandLine");
+    case UbuntuView: return QStringLiteral("Ubuntu-CommandLine");
+    default: return QString();
+    }
+}
+
+QList<ConfigKey> configKeysForKind(int viewKind, const QString &userDataKey)
+{
+    auto image = [](const char *label, const QString &key) {
+        return ConfigKey{QString::fromLatin1(label), key, false};
+    };
+    auto commandLine = [](const char *label, const char *key) {
+        return ConfigKey{QString::fromLatin1(label), QString::fromLatin1(key), true};
+    };
+    auto key = [](const char *k) { return QString::fromLatin1(k); };
+    switch (viewKind) {
+    case AndroidView:
+        return {image("Android BootLoader: ", key("Android-BootLoader")),
+                image("Android Kernel: ", key("Android-Kernel")),
+                commandLine("Kernel CommandLine: ", "Android-CommandLine"),
+                image("Android Ramdisk: ", key("Android-RamDisk")),
+                image(kUserDataLabel, userDataKey),
+                image("Android RootFs/System Image: ", key("Android-RootFs-InstallImage"))};
+    case LinuxView:
+        return {image("Linux BootLoader: ", key("Linux-BootLoader")),
+                image("Linux Kernel: ", key("Linux-Kernel")),
+                commandLine("Kernel CommandLine: ", "Linux-CommandLine"),
+                image("Linux Ramdisk: ", key("Linux-RamDisk")),
+                image("Linux RootFs: ", key("Linux-RootFs-InstallImage"))};
+    case UbuntuView:
+        return {image("Ubuntu BootLoader: ", key("Ubuntu-BootLoader")),
+                image("Ubuntu Kernel: ", key("Ubuntu-Kernel")),
+                commandLine("Ubuntu CommandLine: ", "Ubuntu-CommandLine"),
+                image("Ubuntu Ramdisk: ", key("Ubuntu-RamDisk")),
+                image("Ubuntu RootFs: ", key("Ubuntu-RootFs-InstallImage"))};
+    case WinCEView:
+        return {image("WinCE6 BootLoader: ", key("WindowsCE6-Bootloader")),
+                image("WinCE6 BootLogo: ", key("WindowsCE6-BootLogo")),
+                image("WinCE6 InstallImage: ", key("WindowsCE6-InstallImage"))};
+    default:
+        return {};
+    }
+}
+
+ImagesConfig readImagesConfig(int viewKind, const QString &imagesDir, const QString &iniPath,
+                              const QString &userDataKey)
+{
+    ImagesConfig config;
+    config.lowFormat = lowFormatFromValue(readIniValue(iniPath, QStringLiteral("LowFormat")));
+    config.hdmi = lcdTypeEffect(readIniValue(iniPath, QStringLiteral("LCD-Type")));
+    for (const ConfigKey &entry : configKeysForKind(viewKind, userDataKey)) {
+        const QString value = readIniValue(iniPath, entry.key);
+        config.entries.append({entry.label,
+                               entry.isCommandLine ? value : composeImagePath(imagesDir, value),
+                               entry.isCommandLine});
+    }
+    return config;
+}

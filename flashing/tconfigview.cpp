@@ -1,0 +1,757 @@
+#include "flashing/tconfigview.h"
+
+#include "app/appsettings.h"
+#include "app/textfile.h"
+#include "boardlink/tusbdevcommand.h"
+#include "flashing/imagesconfig.h"
+#include "flashing/imagesdirectory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+const int kViewWidth = 691;
+const int kViewHeight = 653;
+
+QString defaultImagesIni()
+{
+    return applicationDirectory() + QStringLiteral("images/") + QLatin1String(kBoardConfigFileName);
+}
+
+QString iniIn(const QString &dir)
+{
+    return dir + QLatin1Char('/') + QLatin1String(kBoardConfigFileName);
+}
+
+QPushButton *styledButton(const QString &text, const char *styleResource, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setStyleSheet(readTextFile(QString::fromLatin1(styleResource)));
+    return button;
+}
+
+void setEnabledIf(QWidget *widget, bool enabled)
+{
+    if (widget)
+        widget->setEnabled(enabled);
+}
+}
+
+TConfigView::TConfigView(int kind, QWidget *parent)
+    : QWidget(parent),
+      viewType(kind),
+      fileLabels(entryLabelsForKind(kind)),
+      hdmiModes(hdmiModeNames()),
+      userDataKey(QString::fromLatin1(kDefaultUserDataKey))
+{
+    resize(kViewWidth, kViewHeight);
+    buildWidgets();
+    if (QFile::exists(defaultImagesIni()))
+        loadImagesConfig(applicationDirectory() + QStringLiteral("images/"), defaultImagesIni());
+}
+
+// ---------------------------------------------------------------- building
+
+void TConfigView::buildWidgets()
+{
+    setStyleSheet(QStringLiteral(
+        "QScrollArea{border: 0px solid rgb(192,192,192);background-image:url(:/viewbackground.png)}"));
+    const bool userBin = isUserBinViewKind(viewType);
+    const int y0 = userBin ? 34 : 8;
+    if (userBin) {
+        runActionRadioButton = new QRadioButton(QStringLiteral("Download and run"), this);
+        runActionRadioButton->setGeometry(5, 8, 200, 18);
+        installActionRadioButton = new QRadioButton(QStringLiteral("Install to NAND Flash"), this);
+        installActionRadioButton->setGeometry(213, 8, 200, 18);
+        // The pair must not exclude each other on its own: the slots set both.
+        runActionRadioButton->setAutoExclusive(false);
+        installActionRadioButton->setAutoExclusive(false);
+        connect(runActionRadioButton, &QRadioButton::clicked, this,
+                &TConfigView::runActionRadioButtonClicked);
+        connect(installActionRadioButton, &QRadioButton::clicked, this,
+                &TConfigView::installActionRadioButtonClicked);
+        updateActionRadioButtons();
+    }
+    buildOptions(y0);
+
+    QString section = tr("Select the files for flash your board:");
+    if (viewType == UserBinRunView)
+        section = tr("Please choose the user-bin to run: ");
+    else if (viewType == UserBinInstallView)
+        section = tr("Please choose the user-bin to flash: ");
+    auto *sectionLabel = new QLabel(QStringLiteral("<b>%1</b>").arg(section), this);
+    sectionLabel->setGeometry(5, y0 + 59, 280, 18);
+    if (!userBin) {
+        browerImagesFolderButton = styledButton(tr("Location \"images\" path"), ":/button3.css", this);
+        browerImagesFolderButton->setGeometry(285, y0 + 59, 160, 23);
+        connect(browerImagesFolderButton, &QPushButton::clicked, this,
+                &TConfigView::browerImagesFolderButtonClicked);
+    }
+    selectAllButton = styledButton(tr("Select all"), ":/button3.css", this);
+    selectAllButton->setGeometry(473, y0 + 59, 80, 23);
+    connect(selectAllButton, &QPushButton::clicked, this, &TConfigView::selectAll);
+    unselectAllButton = styledButton(tr("Invert Selection"), ":/button3.css", this);
+    unselectAllButton->setGeometry(558, y0 + 59, 120, 23);
+    connect(unselectAllButton, &QPushButton::clicked, this, &TConfigView::unselectAll);
+    selectAllButton->setVisible(!userBin);
+    unselectAllButton->setVisible(!userBin);
+
+    buildEntries(y0);
+    buildBottom();
+    syncFileCheckBoxes();
+}
+
+void TConfigView::buildOptions(int y0)
+{
+    auto *header = new QLabel(QStringLiteral("<b>%1:</b>").arg(tr("Flash options")), this);
+    header->setGeometry(5, y0, 459, 18);
+    if (viewType != UserBinRunView) {
+        lowFormatCheckBox = new QCheckBox(QStringLiteral("Low format flash"), this);
+        lowFormatCheckBox->setGeometry(8, y0 + 26, 166, 25);
+        lowFormatCheckBox->setChecked(lowFormat);
+    }
+    if (isOsViewKind(viewType)) {
+        skipCaliCheckBox = new QCheckBox(tr("Skip cali"), this);
+        skipCaliCheckBox->setGeometry(182, y0 + 26, 100, 25);
+        connect(skipCaliCheckBox, &QCheckBox::stateChanged, this,
+                &TConfigView::skipCaliCheckBoxChanged);
+        skipCaliCheckBox->setVisible(viewType != WinCEView);
+        hdmiCheckBox = new QCheckBox(tr("Enable HDMI, Resolution: "), this);
+        hdmiCheckBox->setGeometry(290, y0 + 26, 196, 25);
+        connect(hdmiCheckBox, &QCheckBox::stateChanged, this, &TConfigView::hdmiStatusChanged);
+        hdmiComboBox = new QComboBox(this);
+        hdmiComboBox->setGeometry(486, y0 + 29, 166, 19);
+        hdmiComboBox->addItems(hdmiModes);
+        hdmiComboBox->setCurrentIndex(5);
+    }
+    if (isUserBinViewKind(viewType)) {
+        ramAddressLabel = new QLabel(QString::fromLatin1(kRamAddressStep), this);
+        const int x = viewType == UserBinRunView ? 8 : 182;
+        const int w = ramAddressLabel->fontMetrics().horizontalAdvance(ramAddressLabel->text());
+        ramAddressLabel->setGeometry(x, y0 + 26, w, 25);
+        ramAddressEdit = new QLineEdit(this);
+        ramAddressEdit->setGeometry(x + w + 2, y0 + 26, 100, 25);
+        ramAddressEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        ramAddressEdit->setToolTip(QStringLiteral("Image will be loaded here by Hyperload."));
+    }
+}
+
+void TConfigView::buildEntries(int y0)
+{
+    const QString commandLineLabel = commandLineLabelForKind(viewType);
+    const QString besideExecutable = applicationDirectory() + QLatin1String(kBoardConfigFileName);
+    for (int i = 0; i < fileLabels.size(); ++i) {
+        const QString &label = fileLabels.at(i);
+        const int r = y0 + 85 + 58 * i;
+        auto *check = new QCheckBox(label, this);
+        check->setGeometry(8, r, 675, 25);
+        auto *browse = styledButton(QStringLiteral("..."), ":/button_browerbutton.css", this);
+        browse->setGeometry(627, r + 25, 50, 25);
+        connect(browse, &QPushButton::clicked, this, &TConfigView::browerButtonClicked);
+        auto *edit = new QLineEdit(this);
+        if (label == commandLineLabel) {
+            browse->hide();
+            edit->setGeometry(28, r + 25, 647, 25);
+            edit->setText(readIniValue(besideExecutable, commandLineKeyForKind(viewType)));
+            connect(edit, &QLineEdit::textChanged, this, &TConfigView::commandLineTextChanged);
+        } else {
+            edit->setGeometry(28, r + 25, 597, 25);
+            edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            if (label == QLatin1String(kNoOsImageLabel)) {
+                check->setChecked(true);
+                check->setEnabled(false);
+            }
+        }
+        fileCheckBoxes.append(check);
+        browerButtons.append(browse);
+        fileEdits.append(edit);
+    }
+    commandLineTextChanged();
+}
+
+void TConfigView::buildBottom()
+{
+    auto *infoHeader = new QLabel(QStringLiteral("<b>%1: </b>").arg(tr("Information")), this);
+    infoHeader->setGeometry(5, 436, 603, 18);
+    clearLogButton = styledButton(tr("Clear"), ":/button3.css", this);
+    clearLogButton->setGeometry(583, 441, 100, 23);
+    connect(clearLogButton, &QPushButton::clicked, this, &TConfigView::clearLog);
+    logTextEdit = new QTextEdit(this);
+    logTextEdit->setGeometry(8, 467, 675, 95);
+    logTextEdit->setReadOnly(true);
+    logTextEdit->setStyleSheet(QStringLiteral("background-color:rgb(221,240,255)"));
+
+    if (viewType == UserBinRunView) {
+        runButton = styledButton(tr("Download and Run"), ":/button_onekeybutton.css", this);
+        runButton->setGeometry(471, 570, 200, 40);
+        connect(runButton, &QPushButton::clicked, this, &TConfigView::runButtonClicked);
+    } else {
+        oneKeyBurnButton = styledButton(tr("Start flashing"), ":/button_onekeybutton.css", this);
+        oneKeyBurnButton->setGeometry(471, 570, 200, 40);
+        connect(oneKeyBurnButton, &QPushButton::clicked, this,
+                &TConfigView::oneKeyBurnButtonClicked);
+    }
+    cancelButton = styledButton(tr("Flashing..."), ":/button_stop.css", this);
+    cancelButton->setGeometry(471, 570, 200, 40);
+    connect(cancelButton, &QPushButton::clicked, this, &TConfigView::cancelButtonClicked);
+    cancelButton->hide();
+    progressLabel = new QLabel(this);
+    progressLabel->setGeometry(8, 570, 440, 20);
+    progressBar = new QProgressBar(this);
+    progressBar->setGeometry(8, 592, 440, 16);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setStyleSheet(readTextFile(QStringLiteral(":/progressbar.css")));
+    setProgressVisible(false);
+}
+
+// ----------------------------------------------------------------- entries
+
+int TConfigView::entryIndex(const QString &label) const
+{
+    for (int i = 0; i < fileCheckBoxes.size(); ++i) {
+        if (fileCheckBoxes.at(i)->text() == label)
+            return i;
+    }
+    return -1;
+}
+
+QLineEdit *TConfigView::fileEditFor(const QString &label) const
+{
+    const int i = entryIndex(label);
+    return i < 0 ? nullptr : fileEdits.at(i);
+}
+
+QCheckBox *TConfigView::fileCheckBoxFor(const QString &label) const
+{
+    const int i = entryIndex(label);
+    return i < 0 ? nullptr : fileCheckBoxes.at(i);
+}
+
+QPushButton *TConfigView::browerButtonFor(const QString &label) const
+{
+    const int i = entryIndex(label);
+    return i < 0 ? nullptr : browerButtons.at(i);
+}
+
+QLineEdit *TConfigView::commandLineEdit() const
+{
+    const QString label = commandLineLabelForKind(viewType);
+    return label.isEmpty() ? nullptr : fileEditFor(label);
+}
+
+void TConfigView::syncFileCheckBoxes()
+{
+    for (int i = 0; i < fileCheckBoxes.size(); ++i) {
+        const bool noOsImage = fileCheckBoxes.at(i)->text() == QLatin1String(kNoOsImageLabel);
+        fileCheckBoxes.at(i)->setChecked(noOsImage || !fileEdits.at(i)->text().isEmpty());
+    }
+}
+
+void TConfigView::buttonSelectStatusChanged()
+{
+    selectedFiles.clear();
+    for (QCheckBox *check : std::as_const(fileCheckBoxes)) {
+        if (check->isChecked())
+            selectedFiles.append(check->text());
+    }
+    emit listUpdated();
+}
+
+void TConfigView::selectAll()
+{
+    for (QCheckBox *check : std::as_const(fileCheckBoxes)) {
+        if (check->isEnabled())
+            check->setChecked(true);
+    }
+    if (QCheckBox *noOs = fileCheckBoxFor(QString::fromLatin1(kNoOsImageLabel)))
+        noOs->setChecked(true);
+    buttonSelectStatusChanged();
+}
+
+void TConfigView::unselectAll()
+{
+    for (QCheckBox *check : std::as_const(fileCheckBoxes)) {
+        if (check->isEnabled())
+            check->setChecked(!check->isChecked());
+    }
+    if (QCheckBox *noOs = fileCheckBoxFor(QString::fromLatin1(kNoOsImageLabel)))
+        noOs->setChecked(true);
+    buttonSelectStatusChanged();
+}
+
+void TConfigView::browerButtonClicked()
+{
+    const int i = int(browerButtons.indexOf(qobject_cast<QPushButton *>(sender())));
+    if (i < 0 || fileLabels.at(i) == commandLineLabelForKind(viewType))
+        return;
+    QLineEdit *edit = fileEdits.at(i);
+    const QString start = edit->text().isEmpty() ? QStringLiteral(".") : edit->text();
+    const QString file =
+        QFileDialog::getOpenFileName(this, tr("Select File"), start, tr("Image Files(*)"));
+    if (file.isEmpty())
+        return;
+    edit->setText(QDir::toNativeSeparators(file));
+    fileCheckBoxes.at(i)->setChecked(true);
+}
+
+// ---------------------------------------------------------- configuration
+
+void TConfigView::loadImagesConfig(const QString &imagesDir, const QString &iniPath)
+{
+    if (isUserBinViewKind(viewType))
+        return;
+    const ImagesConfig config = readImagesConfig(viewType, imagesDir, iniPath, userDataKey);
+    lowFormat = config.lowFormat;
+    if (lowFormatCheckBox)
+        lowFormatCheckBox->setChecked(lowFormat);
+    if (hdmiCheckBox && config.hdmi.action == LcdTypeEffect::SwitchOn) {
+        hdmiCheckBox->setChecked(true);
+        hdmiComboBox->setCurrentIndex(config.hdmi.modeIndex);
+    } else if (hdmiCheckBox && config.hdmi.action == LcdTypeEffect::SwitchOff) {
+        hdmiCheckBox->setChecked(false);
+    }
+    for (const LoadedEntry &entry : config.entries) {
+        QLineEdit *edit = fileEditFor(entry.label);
+        if (!edit)
+            continue;
+        edit->setText(entry.text);
+        if (entry.isCommandLine)
+            commandLineTextChanged();
+    }
+    syncFileCheckBoxes();
+    // A board already recognised keeps its entries switched off: an image
+    // the board cannot take must not come back checked, where the user could
+    // not uncheck it and the run would stop half-way.
+    if (cpuType() != 0) {
+        updateRamdiskEntry();
+        updateUserDataEntry();
+    }
+}
+
+void TConfigView::imagesPathUpdatedSlot()
+{
+    if (!imagesDirectory.isEmpty() && QFile::exists(iniIn(imagesDirectory)))
+        loadImagesConfig(imagesDirectory, iniIn(imagesDirectory));
+}
+
+void TConfigView::refreshUserDataEntry()
+{
+    if (viewType != AndroidView)
+        return;
+    QString dir;
+    QString ini;
+    if (!imagesDirectory.isEmpty() && QFile::exists(iniIn(imagesDirectory))) {
+        dir = imagesDirectory;
+        ini = iniIn(imagesDirectory);
+    } else if (QFile::exists(defaultImagesIni())) {
+        dir = applicationDirectory() + QStringLiteral("images");
+        ini = defaultImagesIni();
+    } else {
+        return;
+    }
+    if (QLineEdit *edit = fileEditFor(QString::fromLatin1(kUserDataLabel)))
+        edit->setText(composeImagePath(dir, readIniValue(ini, userDataKey)));
+}
+
+void TConfigView::browerImagesFolderButtonClicked()
+{
+#ifdef Q_OS_WIN
+    const QString start = QStringLiteral("c:/");
+#else
+    const QString start = QDir::homePath();
+#endif
+    const QString dir = QFileDialog::getExistingDirectory(
+        this, tr("Select the images directory from DVD"), start,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (dir.isEmpty())
+        return;
+    if (!QFile::exists(iniIn(dir))) {
+        QMessageBox::information(this, tr("Message"),
+                                 tr("Incorrect directory, Cannot find the file \"Corvidstone.ini\"."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    imagesDirectory = dir;
+    emit imagesPathUpdated();
+}
+
+// --------------------------------------------------------- log, progress
+
+void TConfigView::appendLog(const QString &text)
+{
+    logTextEdit->append(text);
+    QTextCursor cursor = logTextEdit->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    logTextEdit->setTextCursor(cursor);
+}
+
+void TConfigView::clearLog()
+{
+    logTextEdit->clear();
+}
+
+void TConfigView::setProgressVisible(bool visible)
+{
+    progressLabel->setVisible(visible);
+    progressBar->setVisible(visible);
+}
+
+void TConfigView::USBReportLog(int logCatalog, QString msg)
+{
+    // Board messages carry text the board sent; show it as text, not markup.
+    const QString format = logCatalog == 1 ? QStringLiteral("<font color=red>%1</font>")
+                                           : QStringLiteral("<font color=black>%1</font>");
+    appendLog(format.arg(msg.toHtmlEscaped()));
+}
+
+void TConfigView::USBSendMaxSize(int MaxSize)
+{
+    progressBar->setMaximum(MaxSize);
+}
+
+void TConfigView::USBSendCurrentPos(int Pos)
+{
+    progressBar->setValue(Pos);
+}
+
+// ------------------------------------------------------- enabling, idle
+
+void TConfigView::enableControls(bool enabled)
+{
+    for (int i = 0; i < fileCheckBoxes.size(); ++i) {
+        const bool noOsImage = fileLabels.at(i) == QLatin1String(kNoOsImageLabel);
+        fileCheckBoxes.at(i)->setEnabled(enabled && !noOsImage);
+        fileEdits.at(i)->setEnabled(enabled);
+        browerButtons.at(i)->setEnabled(enabled);
+    }
+    const QList<QWidget *> controls = {
+        selectAllButton, unselectAllButton, oneKeyBurnButton, runButton,
+        lowFormatCheckBox, ramAddressEdit, runActionRadioButton, installActionRadioButton,
+        skipCaliCheckBox, hdmiCheckBox, hdmiComboBox, browerImagesFolderButton};
+    for (QWidget *control : controls)
+        setEnabledIf(control, enabled);
+    // Unlocking must not hand back entries the attached board cannot take.
+    if (enabled && cpuType() != 0) {
+        updateRamdiskEntry();
+        updateUserDataEntry();
+    }
+}
+
+void TConfigView::setActionButtonsEnabled(bool enabled)
+{
+    setEnabledIf(oneKeyBurnButton, enabled);
+    setEnabledIf(runButton, enabled);
+}
+
+void TConfigView::restoreControls()
+{
+    if (busy)
+        return;
+    setProgressVisible(false);
+    enableControls(true);
+    updateRamdiskEntry();
+    updateUserDataEntry();
+    emit needEnableControler(true, viewType);
+    if (oneKeyBurnButton)
+        oneKeyBurnButton->show();
+    if (runButton)
+        runButton->show();
+    cancelButton->hide();
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressLabel->clear();
+    if (cpuType() != 0)
+        applyHdmiVisibility(cpuType());
+}
+
+void TConfigView::USBConnected(bool connected)
+{
+    if (connected)
+        return;
+    busy = false;
+    restoreControls();
+}
+
+// --------------------------------------------------------------- sequence
+
+void TConfigView::oneKeyBurnButtonClicked()
+{
+    startSequence(FlashMode);
+}
+
+void TConfigView::runButtonClicked()
+{
+    startSequence(DownloadAndRunMode);
+}
+
+void TConfigView::startSequence(int mode)
+{
+    if (busy)
+        return;
+    runMode = mode;
+    setActionButtonsEnabled(false);
+    QTimer::singleShot(10, this, &TConfigView::oneKeyBurnButtonClicked_Func);
+}
+
+SelectionState TConfigView::selectionState() const
+{
+    SelectionState state;
+    state.kind = viewType;
+    state.hasLowFormat = lowFormatCheckBox != nullptr;
+    state.lowFormat = lowFormatCheckBox && lowFormatCheckBox->isChecked();
+    state.hasHdmi = hdmiCheckBox != nullptr;
+    state.hdmi = hdmiCheckBox && hdmiCheckBox->isChecked();
+    state.hdmiMode = hdmiComboBox ? hdmiComboBox->currentText() : QString();
+    state.hasRamAddress = ramAddressEdit != nullptr;
+    state.ramAddress = ramAddressEdit ? ramAddressEdit->text() : QString();
+    for (int i = 0; i < fileCheckBoxes.size(); ++i)
+        state.entries.append({fileCheckBoxes.at(i)->text(), fileCheckBoxes.at(i)->isChecked(),
+                              fileEdits.at(i)->text()});
+    return state;
+}
+
+bool TConfigView::prepareActions()
+{
+    actionNames.clear();
+    actionArgs.clear();
+    currentAction = 0;
+    const StepList list = buildStepList(selectionState());
+    if (!list.ok()) {
+        QMessageBox::information(this, tr("Message"), stepListFailureMessage(list.failure),
+                                 QMessageBox::Ok);
+        return false;
+    }
+    for (const FlashStep &step : list.steps) {
+        actionNames.append(step.name);
+        actionArgs.append(step.arg);
+    }
+    return true;
+}
+
+namespace {
+QList<FlashStep> stepsOf(const QStringList &names, const QStringList &args)
+{
+    QList<FlashStep> steps;
+    for (int i = 0; i < names.size(); ++i)
+        steps.append({names.at(i), args.value(i)});
+    return steps;
+}
+}
+
+QString TConfigView::actionMessage(int index) const
+{
+    return ::actionMessage(stepsOf(actionNames, actionArgs), index, runMode);
+}
+
+bool TConfigView::runAction(int index)
+{
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressLabel->setText(actionMessage(index));
+    if (index < 0 || index >= actionNames.size())
+        return false;
+    const StepCall call = stepCall({actionNames.at(index), actionArgs.at(index)}, cpuType(), runMode);
+    // The board link may finish the step, and start the next one through
+    // USBSendFinished, before this call returns.
+    return startStepCall(boardLink, call);
+}
+
+void TConfigView::oneKeyBurnButtonClicked_Func()
+{
+    if (busy)
+        return;
+    if (!prepareActions()) {
+        setActionButtonsEnabled(true);
+        return;
+    }
+    if (boardLink)
+        boardLink->SetOsType(targetOsTypeForKind(viewType));
+    setProgressVisible(true);
+    enableControls(false);
+    emit needEnableControler(false, viewType);
+    if (oneKeyBurnButton)
+        oneKeyBurnButton->hide();
+    if (runButton)
+        runButton->hide();
+    cancelButton->show();
+    setActionButtonsEnabled(true);
+    if (!logTextEdit->document()->isEmpty())
+        appendLog(QStringLiteral(
+            "<font color=black>-----------------------------------------------------------</font>"));
+    busy = true;
+    if (!runAction(currentAction))
+        failSequence();
+}
+
+void TConfigView::failSequence()
+{
+    busy = false;
+    QMessageBox::information(this, tr("Message"), tr("An error occurred during flashing."),
+                             QMessageBox::Ok);
+    restoreControls();
+}
+
+void TConfigView::USBSendFinished(bool ok)
+{
+    if (!busy)
+        return;
+    if (!ok) {
+        failSequence();
+        return;
+    }
+    currentAction += 1;
+    if (currentAction < actionNames.size()) {
+        if (!runAction(currentAction))
+            failSequence();
+        return;
+    }
+    busy = false;
+    restoreControls();
+    appendLog(QStringLiteral("<font color=blue>%1</font>")
+                  .arg(tr("All operations was completed successfully.")));
+}
+
+void TConfigView::cancelButtonClicked()
+{
+    QMessageBox::information(nullptr, tr("Message"),
+                             tr("To abort the current operation, restart the board."),
+                             QMessageBox::Ok);
+}
+
+// ------------------------------------------------------------- user bin
+
+void TConfigView::updateActionRadioButtons()
+{
+    if (!runActionRadioButton || !installActionRadioButton)
+        return;
+    runActionRadioButton->setChecked(viewType == UserBinRunView);
+    installActionRadioButton->setChecked(viewType == UserBinInstallView);
+}
+
+void TConfigView::runActionRadioButtonClicked()
+{
+    runActionRadioButton->setChecked(true);
+    installActionRadioButton->setChecked(false);
+    emit switchView(QStringLiteral("nonOSViewRun"));
+}
+
+void TConfigView::installActionRadioButtonClicked()
+{
+    installActionRadioButton->setChecked(true);
+    runActionRadioButton->setChecked(false);
+    emit switchView(QStringLiteral("nonOSViewInstall"));
+}
+
+// ------------------------------------------------- options, board rules
+
+int TConfigView::cpuType() const
+{
+    return boardLink ? boardLink->cpuTypeValue() : 0;
+}
+
+void TConfigView::commandLineTextChanged()
+{
+    QLineEdit *edit = commandLineEdit();
+    if (!edit || !skipCaliCheckBox)
+        return;
+    disconnect(skipCaliCheckBox, &QCheckBox::stateChanged, nullptr, nullptr);
+    const SkipCaliState state = skipCaliFromCommandLine(edit->text());
+    if (state != SkipCaliState::Keep)
+        skipCaliCheckBox->setChecked(state == SkipCaliState::On);
+    connect(skipCaliCheckBox, &QCheckBox::stateChanged, this, &TConfigView::skipCaliCheckBoxChanged);
+}
+
+void TConfigView::skipCaliCheckBoxChanged()
+{
+    const QString label = commandLineLabelForKind(viewType);
+    if (label.isEmpty())
+        return;
+    if (QCheckBox *check = fileCheckBoxFor(label))
+        check->setChecked(true);
+    QLineEdit *edit = fileEditFor(label);
+    if (!edit || edit->text().isEmpty())
+        return;
+    edit->setText(commandLineWithSkipCali(edit->text(), skipCaliCheckBox->isChecked()));
+}
+
+void TConfigView::hdmiStatusChanged()
+{
+    if (!hdmiCheckBox->isChecked())
+        return;
+    const QString hint = tr("Hint: To use only the HDMI output, do not connect the LCD.");
+    if (logTextEdit->toPlainText().split(QLatin1Char('\n')).constLast() != hint)
+        logTextEdit->append(QStringLiteral("<font color=green>%1</font>").arg(hint));
+}
+
+void TConfigView::applyHdmiVisibility(int type)
+{
+    if (hdmiCheckBox)
+        hdmiCheckBox->setVisible(cpuOffersHdmi(type));
+    if (hdmiComboBox)
+        hdmiComboBox->setVisible(cpuOffersHdmi(type));
+}
+
+void TConfigView::applyOfferedEntry(const QString &label, bool offered)
+{
+    QLineEdit *edit = fileEditFor(label);
+    QCheckBox *check = fileCheckBoxFor(label);
+    QPushButton *browse = browerButtonFor(label);
+    if (!edit || !check || !browse)
+        return;
+    if (offered) {
+        edit->setEnabled(true);
+        check->setEnabled(true);
+        browse->show();
+        return;
+    }
+    edit->clear();
+    edit->setEnabled(false);
+    check->setChecked(false);
+    check->setEnabled(false);
+    browse->hide();
+}
+
+void TConfigView::updateRamdiskEntry()
+{
+    const QString label = ramdiskLabelForKind(viewType);
+    if (!label.isEmpty())
+        applyOfferedEntry(label, cpuOffersRamdisk(cpuType()));
+}
+
+void TConfigView::updateUserDataEntry()
+{
+    if (viewType == AndroidView)
+        applyOfferedEntry(QString::fromLatin1(kUserDataLabel), cpuOffersRamdisk(cpuType()));
+}
+
+void TConfigView::CpuRecognized()
+{
+    const int type = cpuType();
+    const QString address = defaultRamAddress(type);
+    if (ramAddressEdit && !ramAddressEdit->isModified() && !address.isEmpty())
+        ramAddressEdit->setText(address);
+    applyHdmiVisibility(type);
+    updateRamdiskEntry();
+    updateUserDataEntry();
+}
+
+void TConfigView::USBNewDeviceAttached(QString HwInfo)
+{
+    const UserDataKeyChoice choice = chooseUserDataKey(viewType, cpuType(), HwInfo);
+    userDataKey = choice.key;
+    if (choice.reload)
+        refreshUserDataEntry();
+}

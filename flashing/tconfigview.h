@@ -1,0 +1,126 @@
+#pragma once
+// One configuration view of the Download page: the image entries of one
+// operating system (or of a user bin), its flash options, the log and the
+// progress of the sequence it runs on the board link.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "flashing/flashsteps.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+
+class TConfigView : public QWidget
+{
+    Q_OBJECT
+public:
+    TConfigView(int kind, QWidget *parent = nullptr);
+
+    void enableControls(bool enabled);
+    void updateActionRadioButtons();
+    void loadImagesConfig(const QString &imagesDir, const QString &iniPath);
+    void refreshUserDataEntry();
+    QLineEdit *fileEditFor(const QString &label) const;
+    QCheckBox *fileCheckBoxFor(const QString &label) const;
+    QPushButton *browerButtonFor(const QString &label) const;
+    void syncFileCheckBoxes();
+    void setProgressVisible(bool visible);
+    void appendLog(const QString &text);
+    void restoreControls();
+    bool prepareActions();
+    bool runAction(int index);
+    QString actionMessage(int index) const;
+    void updateRamdiskEntry();
+    void updateUserDataEntry();
+    // What the view's widgets hold, as the step list needs it.
+    SelectionState selectionState() const;
+
+    int viewType = AndroidView;
+    QStringList fileLabels;
+    QList<QCheckBox *> fileCheckBoxes;
+    QList<QLineEdit *> fileEdits;
+    QList<QPushButton *> browerButtons;
+    QStringList selectedFiles;
+    QCheckBox *lowFormatCheckBox = nullptr;
+    QCheckBox *skipCaliCheckBox = nullptr;
+    QCheckBox *hdmiCheckBox = nullptr;
+    QComboBox *hdmiComboBox = nullptr;
+    QStringList hdmiModes;
+    QLabel *ramAddressLabel = nullptr;
+    QLineEdit *ramAddressEdit = nullptr;
+    QRadioButton *runActionRadioButton = nullptr;
+    QRadioButton *installActionRadioButton = nullptr;
+    QPushButton *oneKeyBurnButton = nullptr;
+    QPushButton *runButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QPushButton *selectAllButton = nullptr;
+    QPushButton *unselectAllButton = nullptr;
+    QPushButton *clearLogButton = nullptr;
+    QPushButton *browerImagesFolderButton = nullptr;
+    QLabel *progressLabel = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QTextEdit *logTextEdit = nullptr;
+    QString userDataKey;
+    bool lowFormat = false;
+    bool busy = false;
+    QStringList actionNames;
+    QStringList actionArgs;
+    int currentAction = 0;
+    int runMode = FlashMode;
+
+signals:
+    void listUpdated();
+    void needEnableControler(bool enabled, int elseView);
+    void imagesPathUpdated();
+    void switchView(QString);
+
+public slots:
+    void buttonSelectStatusChanged();
+    void oneKeyBurnButtonClicked();
+    void runButtonClicked();
+    void selectAll();
+    void unselectAll();
+    void clearLog();
+    void imagesPathUpdatedSlot();
+    void runActionRadioButtonClicked();
+    void installActionRadioButtonClicked();
+    void USBConnected(bool connected);
+    void USBReportLog(int logCatalog, QString msg);
+    void USBSendFinished(bool ok);
+    void USBSendMaxSize(int MaxSize);
+    void USBSendCurrentPos(int Pos);
+    void USBNewDeviceAttached(QString HwInfo);
+    void CpuRecognized();
+
+private slots:
+    void browerButtonClicked();
+    void cancelButtonClicked();
+    void browerImagesFolderButtonClicked();
+    void oneKeyBurnButtonClicked_Func();
+    void commandLineTextChanged();
+    void skipCaliCheckBoxChanged();
+    void hdmiStatusChanged();
+
+private:
+    void buildWidgets();
+    void buildOptions(int y0);
+    void buildEntries(int y0);
+    void buildBottom();
+    void startSequence(int mode);
+    void failSequence();
+    void applyHdmiVisibility(int cpuType);
+    void applyOfferedEntry(const QString &label, bool offered);
+    void setActionButtonsEnabled(bool enabled);
+    QLineEdit *commandLineEdit() const;
+    int cpuType() const;
+    int entryIndex(const QString &label) const;
+};

@@ -1,0 +1,458 @@
+#include "serialterm/serialportdialog.h"
+
+#include "serialterm/serialport.h"
+#include "serialterm/serialtext.h"
+#include "ui_serialportdialog.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSerialPortInfo>
+#include <QTextBlock>
+#include <QTimer>
+
+namespace {
+constexpr int fileChunkSize = 4096;
+// A file goes out no faster than the port drains: while more than this
+// waits in the port's output buffer, the next chunk is held back.
+constexpr qint64 fileBacklogLimit = fileChunkSize;
+constexpr int backlogPollMs = 2;
+
+QStringList fixedPortNames()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
+#else
+    return {QStringLiteral("ttyS0"), QStringLiteral("ttyS1"), QStringLiteral("ttyS2"), QStringLiteral("ttyS3")};
+#endif
+}
+
+QString echoLine(const QString &what, const QString &content)
+{
+    return QStringLiteral("<font color=gray>%1: %2</font><br>").arg(what, content.toHtmlEscaped());
+}
+
+void addItems(QComboBox *box, const QStringList &texts, const QList<int> &data, int current)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        box->addItem(texts.at(i), data.at(i));
+    box->setCurrentIndex(current);
+}
+}
+
+SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui::SerialPortDialogBase)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    fillBoxes();
+
+    ui->queryModeBox->hide();
+    ui->label_6->hide();
+    ui->sendFileProgressBar->hide();
+    ui->timeoutBox->hide();
+    ui->label_7->hide();
+
+    ui->recvEdit->setReadOnly(true);
+    // The receive box only ever grows; an undo history would keep every
+    // byte ever received.
+    ui->recvEdit->setUndoRedoEnabled(false);
+    ui->led->turnOff();
+
+    readTimer = new QTimer(this);
+    readTimer->setObjectName(QStringLiteral("readTimer"));
+    readTimer->setInterval(40);
+    port = new SerialPort(ui->portBox->currentText(), SerialPort::Settings(), SerialPort::Polling);
+
+    connect(ui->baudRateBox, &QComboBox::currentIndexChanged, this, &SerialPortDialog::onBaudRateChanged);
+    connect(ui->parityBox, &QComboBox::currentIndexChanged, this, &SerialPortDialog::onParityChanged);
+    connect(ui->dataBitsBox, &QComboBox::currentIndexChanged, this, &SerialPortDialog::onDataBitsChanged);
+    connect(ui->stopBitsBox, &QComboBox::currentIndexChanged, this, &SerialPortDialog::onStopBitsChanged);
+    connect(ui->queryModeBox, &QComboBox::currentIndexChanged, this, &SerialPortDialog::onQueryModeChanged);
+    connect(ui->timeoutBox, &QSpinBox::valueChanged, this, &SerialPortDialog::onTimeoutChanged);
+    connect(ui->portBox, &QComboBox::editTextChanged, this, &SerialPortDialog::onPortNameChanged);
+    connect(ui->openCloseButton, &QPushButton::clicked, this, &SerialPortDialog::onOpenCloseButtonClicked);
+    connect(ui->sendButton, &QPushButton::clicked, this, &SerialPortDialog::onSendButtonClicked);
+    connect(readTimer, &QTimer::timeout, this, &SerialPortDialog::onReadyRead);
+    connect(port, &SerialPort::readyRead, this, &SerialPortDialog::onReadyRead);
+    connect(port, &SerialPort::lost, this, &SerialPortDialog::onPortLost);
+
+    setWindowIcon(QIcon(QStringLiteral(":/serialport_icon.png")));
+
+    sendFileTimer = new QTimer(this);
+    sendFileTimer->setObjectName(QStringLiteral("sendFileTimer"));
+    sendFileTimer->setInterval(0);
+    connect(sendFileTimer, &QTimer::timeout, this, &SerialPortDialog::sendFileTimerTimeout);
+    autoSendTimer = new QTimer(this);
+    autoSendTimer->setObjectName(QStringLiteral("autoSendTimer"));
+    autoSendTimer->setInterval(1000);
+    connect(autoSendTimer, &QTimer::timeout, this, &SerialPortDialog::autoSendTimerTimeout);
+
+    setCodeTexts();
+}
+
+SerialPortDialog::~SerialPortDialog()
+{
+    delete ui;
+    delete port;
+    delete sendingStream;
+    delete sendingFile;
+}
+
+void SerialPortDialog::fillBoxes()
+{
+    QStringList names = fixedPortNames();
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        if (!names.contains(info.portName()))
+            names.append(info.portName());
+    }
+    ui->portBox->addItems(names);
+    ui->portBox->setEditable(true);
+    ui->portBox->setCurrentIndex(0);
+
+    addItems(ui->baudRateBox, {"1200", "2400", "4800", "9600", "19200", "115200"},
+             {1200, 2400, 4800, 9600, 19200, 115200}, 5);
+    addItems(ui->dataBitsBox, {"5", "6", "7", "8"}, {5, 6, 7, 8}, 3);
+    addItems(ui->parityBox, {"NONE", "ODD", "EVEN"},
+             {SerialPort::NoParity, SerialPort::OddParity, SerialPort::EvenParity}, 0);
+    addItems(ui->stopBitsBox, {"1", "2"}, {SerialPort::OneStop, SerialPort::TwoStop}, 0);
+    addItems(ui->queryModeBox, {"Polling", "EventDriven"}, {SerialPort::Polling, SerialPort::EventDriven}, 0);
+    ui->autoSendComboBox->addItems({"500", "1000", "2000", "3000", "5000", "8000"});
+    ui->autoSendComboBox->setCurrentIndex(1);
+    ui->autoSendTypeComboBox->addItems({QString(), QString()});
+    ui->autoSendTypeComboBox->setCurrentIndex(0);
+}
+
+// Texts the code sets; applied again after a language change, which resets
+// the form's own texts.
+void SerialPortDialog::setCodeTexts()
+{
+    setWindowTitle(tr("Serial assistant (courtesy of Corvidstone, https://corvidstone.example)"));
+    ui->autoSendTypeComboBox->setItemText(0, tr("The text to be sent"));
+    ui->autoSendTypeComboBox->setItemText(1, tr("File"));
+    if (sendingFile)
+        ui->sendFileBtn->setText(tr("Cancel Sending"));
+}
+
+void SerialPortDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        setCodeTexts();
+    }
+}
+
+void SerialPortDialog::showOpenState()
+{
+    const bool open = port->isOpen();
+    if (open && port->queryMode() == SerialPort::Polling)
+        readTimer->start();
+    else
+        readTimer->stop();
+    ui->led->turnOn(open);
+}
+
+void SerialPortDialog::onPortNameChanged(QString)
+{
+    // The new name is used at the next opening.
+    if (port->isOpen()) {
+        port->close();
+        showOpenState();
+    }
+}
+
+void SerialPortDialog::onBaudRateChanged(int idx) { port->setBaudRate(ui->baudRateBox->itemData(idx).toInt()); }
+
+void SerialPortDialog::onParityChanged(int idx)
+{
+    port->setParity(SerialPort::Parity(ui->parityBox->itemData(idx).toInt()));
+}
+
+void SerialPortDialog::onDataBitsChanged(int idx) { port->setDataBits(ui->dataBitsBox->itemData(idx).toInt()); }
+
+void SerialPortDialog::onStopBitsChanged(int idx)
+{
+    port->setStopBits(SerialPort::StopBits(ui->stopBitsBox->itemData(idx).toInt()));
+}
+
+void SerialPortDialog::onQueryModeChanged(int idx)
+{
+    port->setQueryMode(SerialPort::QueryMode(ui->queryModeBox->itemData(idx).toInt()));
+}
+
+void SerialPortDialog::onTimeoutChanged(int val) { port->setTimeout(val); }
+
+void SerialPortDialog::onOpenCloseButtonClicked()
+{
+    if (port->isOpen()) {
+        port->close();
+    } else {
+        port->setPortName(ui->portBox->currentText());
+        port->open();
+    }
+    showOpenState();
+}
+
+void SerialPortDialog::onPortLost()
+{
+    showOpenState();
+    // Said even while paused: the user must learn that nothing more comes.
+    const QString line = tr("The port %1 is no longer available and has been closed.").arg(port->portName());
+    ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font>").arg(line.toHtmlEscaped()));
+}
+
+void SerialPortDialog::onReadyRead()
+{
+    if (port->bytesAvailable() <= 0)
+        return;
+    const QByteArray bytes = port->readAll();
+    if (ui->pauseRecvCheckBox->isChecked())
+        return;
+    if (ui->displayHEXCheckBox->isChecked()) {
+        insertReceived(textToHex(QString::fromLatin1(bytes)));
+        return;
+    }
+    QString text = receivedText(bytes);
+    if (heldCarriageReturn)
+        text.prepend(QLatin1Char('\r'));
+    heldCarriageReturn = text.endsWith(QLatin1Char('\r'));
+    if (heldCarriageReturn)
+        text.chop(1);
+    insertReceived(text);
+}
+
+// One insertion per read, with over-long lines broken so that no block of
+// the receive box grows without bound.
+void SerialPortDialog::insertReceived(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    ui->recvEdit->moveCursor(QTextCursor::End);
+    const int lineLength = ui->recvEdit->textCursor().positionInBlock();
+    const QString lines = breakLongLines(text, lineLength, maxLineLength);
+    // A burst longer than the box holds would push out everything before
+    // its last lines at once; skip laying those out.
+    const qsizetype start = lastLinesStart(lines, ui->recvEdit->maximumBlockCount());
+    if (start < 0) {
+        ui->recvEdit->insertPlainText(lines);
+    } else {
+        ui->recvEdit->clear();
+        ui->recvEdit->insertPlainText(lines.mid(start));
+    }
+    ui->recvEdit->ensureCursorVisible();
+}
+
+void SerialPortDialog::on_clearRecvEditBoxBtn_clicked() { ui->recvEdit->clear(); }
+
+void SerialPortDialog::appendRecvHtml(const QString &html)
+{
+    if (ui->pauseRecvCheckBox->isChecked())
+        return;
+    ui->recvEdit->appendHtml(html);
+    const QScrollBar *bar = ui->recvEdit->verticalScrollBar();
+    if (ui->autoCleanRecvEditCheckBox->isChecked() && bar->value() > bar->minimum())
+        ui->recvEdit->clear();
+}
+
+void SerialPortDialog::information(const QString &text)
+{
+    QMessageBox::information(this, tr("Message"), text, QMessageBox::Ok);
+}
+
+bool SerialPortDialog::autoSendsText() const { return ui->autoSendTypeComboBox->currentIndex() == 0; }
+
+void SerialPortDialog::onSendButtonClicked()
+{
+    if (port->isOpen())
+        sendText();
+    else
+        information(tr("Please open the serial port."));
+}
+
+bool SerialPortDialog::sendText()
+{
+    const bool hex = ui->sendHEXCheckBox->isChecked();
+    QString text = ui->sendEdit->toPlainText();
+    if (ui->autoAddReturnCheckBox->isChecked())
+        text += hex ? QStringLiteral(" 0A 0D") : QStringLiteral("\r\n");
+    const QString content = hex ? hexToText(text) : text;
+    bool sent = false;
+    if (!content.isEmpty()) {
+        const QByteArray bytes = content.toLatin1();
+        if (ui->showBackCheckBox->isChecked())
+            appendRecvHtml(echoLine(tr("Send"), ui->displayHEXCheckBox->isChecked() ? content : text));
+        sent = port->write(bytes) > 0;
+    }
+    if (!ui->autoSendCheckBox->isChecked() && autoSendsText() && ui->autoClearSendEditCheckBox->isChecked())
+        ui->sendEdit->clear();
+    return sent;
+}
+
+void SerialPortDialog::on_clearSendEditBtn_clicked() { ui->sendEdit->clear(); }
+
+void SerialPortDialog::on_sendHEXCheckBox_clicked()
+{
+    const QString text = ui->sendEdit->toPlainText();
+    if (text.isEmpty())
+        return;
+    ui->sendEdit->setPlainText(ui->sendHEXCheckBox->isChecked() ? textToHex(text) : hexToText(text));
+}
+
+void SerialPortDialog::on_sendFileBrowerBtn_clicked()
+{
+    const QString start = ui->sendFileEdit->text().isEmpty() ? QStringLiteral(".") : ui->sendFileEdit->text();
+    const QString path = QFileDialog::getOpenFileName(this, tr("Select File"), start, tr("Files(*.*)"));
+    if (!path.isEmpty())
+        ui->sendFileEdit->setText(QDir::toNativeSeparators(path));
+}
+
+void SerialPortDialog::on_sendFileBtn_clicked()
+{
+    if (port->isOpen())
+        startSendFile();
+    else
+        information(tr("Please open the serial port."));
+}
+
+bool SerialPortDialog::startSendFile()
+{
+    if (!port->isOpen())
+        return false;
+    if (sendingFile) {
+        // The button reads "Cancel Sending" while a transfer runs.
+        stopSendFile();
+        return false;
+    }
+    const bool askedByHand = !ui->autoSendCheckBox->isChecked() && !autoSendsText();
+    const QString path = ui->sendFileEdit->text();
+    if (path.isEmpty()) {
+        if (askedByHand)
+            information(tr("Please select the file you want to send."));
+        return false;
+    }
+    sendingFile = new QFile(path);
+    if (!sendingFile->open(QIODevice::ReadOnly)) {
+        if (askedByHand)
+            information(tr("File open failed."));
+        delete sendingFile;
+        sendingFile = nullptr;
+        return false;
+    }
+    ui->sendFileProgressBar->setRange(0, int(qMin<qint64>(sendingFile->size(), INT_MAX)));
+    ui->sendFileProgressBar->setValue(0);
+    ui->sendFileProgressBar->show();
+    ui->sendButton->setEnabled(false);
+    ui->sendEdit->setEnabled(false);
+    delete sendingStream;
+    sendingStream = new QDataStream(sendingFile);
+    if (ui->showBackCheckBox->isChecked())
+        appendRecvHtml(echoLine(tr("Send File"), path));
+    ui->sendFileBtn->setText(tr("Cancel Sending"));
+    ui->sendFileBrowerBtn->setEnabled(false);
+    ui->sendFileEdit->setEnabled(false);
+    sendFileTimer->setInterval(0);
+    sendFileTimer->start();
+    return true;
+}
+
+void SerialPortDialog::sendFileTimerTimeout()
+{
+    if (port->isOpen() && sendingStream && !sendingStream->atEnd()) {
+        if (port->bytesToWrite() > fileBacklogLimit) {
+            sendFileTimer->setInterval(backlogPollMs);
+            return;
+        }
+        sendFileTimer->setInterval(0);
+        char chunk[fileChunkSize];
+        const int read = sendingStream->readRawData(chunk, fileChunkSize);
+        if (read >= 0) {
+            ui->sendFileProgressBar->setValue(ui->sendFileProgressBar->value() + read);
+            port->write(QByteArray(chunk, read));
+            return;
+        }
+        information(tr("An error occurred during file read."));
+    }
+    stopSendFile();
+}
+
+void SerialPortDialog::stopSendFile()
+{
+    delete sendingStream;
+    sendingStream = nullptr;
+    delete sendingFile;
+    sendingFile = nullptr;
+    sendFileTimer->stop();
+    ui->sendFileProgressBar->hide();
+    ui->sendFileBtn->setText(tr("Send File"));
+    if (!ui->autoSendCheckBox->isChecked())
+        setSendWidgetsEnabled(true);
+}
+
+int SerialPortDialog::autoSendInterval() const { return ::autoSendInterval(ui->autoSendComboBox->currentText()); }
+
+void SerialPortDialog::setSendWidgetsEnabled(bool enabled)
+{
+    for (QWidget *widget : {static_cast<QWidget *>(ui->sendEdit), static_cast<QWidget *>(ui->sendButton),
+                            static_cast<QWidget *>(ui->clearSendEditBtn), static_cast<QWidget *>(ui->sendFileBrowerBtn),
+                            static_cast<QWidget *>(ui->sendFileBtn), static_cast<QWidget *>(ui->sendFileEdit)})
+        widget->setEnabled(enabled);
+}
+
+void SerialPortDialog::on_autoSendCheckBox_clicked()
+{
+    autoSendTimer->stop();
+    if (!port->isOpen()) {
+        ui->autoSendCheckBox->setChecked(false);
+        setSendWidgetsEnabled(true);
+        return;
+    }
+    if (!ui->autoSendCheckBox->isChecked()) {
+        setSendWidgetsEnabled(true);
+        return;
+    }
+    if (autoSendsText()) {
+        if (ui->sendEdit->toPlainText().isEmpty()) {
+            information(tr("Please enter the content you want to send."));
+            ui->autoSendCheckBox->setChecked(false);
+            return;
+        }
+        // Automatic sending repeats the box, so it must not be cleared.
+        ui->autoClearSendEditCheckBox->setChecked(false);
+    } else if (ui->sendFileEdit->text().isEmpty()) {
+        information(tr("Please select the file you want to automatically send."));
+        ui->autoSendCheckBox->setChecked(false);
+        return;
+    }
+    autoSendTimer->setInterval(autoSendInterval());
+    autoSendTimer->start();
+    setSendWidgetsEnabled(false);
+}
+
+void SerialPortDialog::on_autoSendComboBox_currentIndexChanged(int)
+{
+    if (ui->autoSendCheckBox->isChecked())
+        on_autoSendCheckBox_clicked();
+}
+
+void SerialPortDialog::autoSendTimerTimeout()
+{
+    if (!ui->autoSendCheckBox->isChecked())
+        return;
+    const bool text = autoSendsText();
+    const bool nothing = !port->isOpen() || (text && ui->sendEdit->toPlainText().isEmpty())
+                         || (!text && ui->sendFileEdit->text().isEmpty());
+    bool stop = false;
+    if (text)
+        stop = nothing || !sendText();
+    else if (nothing)
+        stop = true;
+    else if (!sendFileTimer->isActive())
+        stop = !startSendFile();
+    if (stop) {
+        ui->autoSendCheckBox->setChecked(false);
+        on_autoSendCheckBox_clicked();
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The serial terminal: one serial port, a receive box, a send box with
+// automatic repetition, and file sending.
+
+#include <QDialog>
+
+class QDataStream;
+class QFile;
+class QTimer;
+class SerialPort;
+
+namespace Ui {
+class SerialPortDialogBase;
+}
+
+class SerialPortDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SerialPortDialog(QWidget *parent = nullptr);
+    ~SerialPortDialog() override;
+
+    // Appends one line of rich text to the receive box, unless "Pause" is
+    // checked; the caller escapes what must not be taken as markup.
+    void appendRecvHtml(const QString &html);
+
+    // Lines of received text are broken once they grow this long, so that
+    // data without line breaks keeps the receive box fast.
+    static constexpr int maxLineLength = 2000;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void onPortNameChanged(QString name);
+    void onBaudRateChanged(int idx);
+    void onParityChanged(int idx);
+    void onDataBitsChanged(int idx);
+    void onStopBitsChanged(int idx);
+    void onQueryModeChanged(int idx);
+    void onTimeoutChanged(int val);
+    void onOpenCloseButtonClicked();
+    void onReadyRead();
+    void on_clearRecvEditBoxBtn_clicked();
+
+    void onSendButtonClicked();
+    void on_clearSendEditBtn_clicked();
+    void on_sendHEXCheckBox_clicked();
+    void on_sendFileBrowerBtn_clicked();
+    void on_sendFileBtn_clicked();
+    void sendFileTimerTimeout();
+    void on_autoSendCheckBox_clicked();
+    void on_autoSendComboBox_currentIndexChanged(int index);
+    void autoSendTimerTimeout();
+
+    void onPortLost();
+
+private:
+    void fillBoxes();
+    void setCodeTexts();
+    void showOpenState();
+    void insertReceived(const QString &text);
+    void information(const QString &text);
+    bool sendText();
+    bool startSendFile();
+    void stopSendFile();
+    int autoSendInterval() const;
+    void setSendWidgetsEnabled(bool enabled);
+    bool autoSendsText() const;
+
+    Ui::SerialPortDialogBase *ui;
+    QTimer *readTimer;
+    SerialPort *port;
+    QFile *sendingFile = nullptr;
+    QDataStream *sendingStream = nullptr;
+    QTimer *sendFileTimer;
+    QTimer *autoSendTimer;
+    // A carriage return that ended the last read, held back in case a line
+    // feed starts the next one: the box would show CR and LF apart as two
+    // line breaks.
+    bool heldCarriageReturn = false;
+};

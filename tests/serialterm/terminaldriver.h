@@ -1,0 +1,89 @@
+#pragma once
+// Drives a real terminal window the way a user does, and watches for the
+// message boxes it shows (closing each with OK).
+
+#include "serialterm/hled.h"
+#include "serialterm/serialportdialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+class TerminalDriver
+{
+public:
+    TerminalDriver()
+    {
+        dialog.show();
+        QTest::qWaitForWindowExposed(&dialog);
+        watcher.setInterval(20);
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (box && box->isVisible()) {
+                    messages.append(box->text());
+                    box->button(QMessageBox::Ok)->click();
+                }
+            }
+        });
+        watcher.start();
+    }
+
+    template <class T> T *widget(const char *name) const
+    {
+        T *found = dialog.findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no widget %s", name);
+        return found;
+    }
+    QPlainTextEdit *recvEdit() const { return widget<QPlainTextEdit>("recvEdit"); }
+    QPlainTextEdit *sendEdit() const { return widget<QPlainTextEdit>("sendEdit"); }
+    QString received() const { return recvEdit()->toPlainText(); }
+    bool ledOn() const { return widget<HLed>("led")->isLit(); }
+    QTimer *timer(const char *name) const { return widget<QTimer>(name); }
+
+    void click(const char *name)
+    {
+        QWidget *target = widget<QWidget>(name);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(qMin(8, target->width() / 2), target->height() / 2));
+    }
+    void setChecked(const char *name, bool checked)
+    {
+        if (widget<QCheckBox>(name)->isChecked() != checked)
+            click(name);
+    }
+
+    // Replaces the text of an editable box by typing.
+    void type(QLineEdit *edit, const QString &text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    void typePortName(const QString &name) { type(widget<QComboBox>("portBox")->lineEdit(), name); }
+    void typeSend(const QString &text)
+    {
+        sendEdit()->selectAll();
+        QTest::keyClick(sendEdit(), Qt::Key_Delete);
+        QTest::keyClicks(sendEdit(), text);
+    }
+
+    bool open(const QString &path)
+    {
+        typePortName(path);
+        click("openCloseButton");
+        return ledOn();
+    }
+
+    SerialPortDialog dialog;
+    QTimer watcher;
+    QStringList messages;
+};

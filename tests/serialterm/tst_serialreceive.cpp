@@ -1,0 +1,272 @@
+// The terminal's port settings and receive box, against a pseudo-terminal.
+#include "ptypair.h"
+#include "terminaldriver.h"
+
+#include "serialterm/serialtext.h"
+
+#include <QScrollBar>
+
+#include <memory>
+
+class TestSerialReceive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void opensAndClosesWithTheLed();
+    void showsReceivedBytes_data();
+    void showsReceivedBytes();
+    void readsOnReadyReadWhenEventDriven();
+    void pauseDropsData();
+    void autoClearActsOnlyOnAppendedLines();
+    void keepsAtMost800Lines();
+    void breaksEndlessLines_data();
+    void breaksEndlessLines();
+    void appliesSettings_data();
+    void appliesSettings();
+    void typingANameClosesThePort();
+    void closesWhenTheOtherEndGoesAway();
+
+private:
+    std::unique_ptr<PtyPair> pty;
+    std::unique_ptr<TerminalDriver> terminal;
+};
+
+void TestSerialReceive::init()
+{
+    pty = std::make_unique<PtyPair>();
+    QVERIFY(pty->isOpen());
+    terminal = std::make_unique<TerminalDriver>();
+}
+
+void TestSerialReceive::cleanup()
+{
+    QVERIFY2(terminal->messages.isEmpty(), qPrintable(terminal->messages.join('|')));
+    terminal.reset();
+    pty.reset();
+}
+
+void TestSerialReceive::opensAndClosesWithTheLed()
+{
+    QVERIFY(!terminal->ledOn());
+    QVERIFY(terminal->open(pty->slavePath));
+    QVERIFY(terminal->timer("readTimer")->isActive());
+    terminal->click("openCloseButton");
+    QVERIFY(!terminal->ledOn());
+    QVERIFY(!terminal->timer("readTimer")->isActive());
+
+    // A port that cannot be opened: no message, LED off, and the next click
+    // tries again.
+    QVERIFY(!terminal->open(QStringLiteral("/nonexistent/tty")));
+    terminal->click("openCloseButton");
+    QVERIFY(!terminal->ledOn());
+    QVERIFY(terminal->open(pty->slavePath));
+}
+
+void TestSerialReceive::showsReceivedBytes_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QString>("shown");
+    const QList<QByteArray> withZero{QByteArray("A\0B", 3)};
+    QTest::newRow("text") << false << QList<QByteArray>{"AB"} << "AB";
+    QTest::newRow("hex") << true << QList<QByteArray>{"AB"} << "41 42";
+    QTest::newRow("hex, reads stand together") << true << QList<QByteArray>{"AB", "C"} << "41 4243";
+    QTest::newRow("text, zero byte left out") << false << withZero << "AB";
+    QTest::newRow("hex, zero byte shown") << true << withZero << "41 00 42";
+    QTest::newRow("text, FF") << false << QList<QByteArray>{"\xff"} << QString(QChar(0xFF));
+    QTest::newRow("hex, FF") << true << QList<QByteArray>{"\xff"} << "FF";
+    QTest::newRow("text, line ends") << false << QList<QByteArray>{"one\r\ntwo\n", "three"} << "one\ntwo\nthree";
+    QTest::newRow("text, CR LF split across reads") << false << QList<QByteArray>{"one\r", "\ntwo\r", "three"}
+                                                    << "one\ntwo\nthree";
+}
+
+void TestSerialReceive::showsReceivedBytes()
+{
+    QFETCH(bool, hex);
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QString, shown);
+    terminal->setChecked("displayHEXCheckBox", hex);
+    QVERIFY(terminal->open(pty->slavePath));
+    for (const QByteArray &bytes : reads) {
+        const QString before = terminal->received();
+        pty->write(bytes);
+        QTRY_VERIFY(terminal->received() != before);
+    }
+    QCOMPARE(terminal->received(), shown);
+}
+
+void TestSerialReceive::readsOnReadyReadWhenEventDriven()
+{
+    terminal->widget<QComboBox>("queryModeBox")->setCurrentIndex(1);
+    QVERIFY(terminal->open(pty->slavePath));
+    QVERIFY(!terminal->timer("readTimer")->isActive());
+    pty->write("event");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("event"));
+}
+
+void TestSerialReceive::pauseDropsData()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->setChecked("pauseRecvCheckBox", true);
+    pty->write("dropped");
+    QTest::qWait(200);
+    QCOMPARE(terminal->received(), QString());
+    terminal->setChecked("pauseRecvCheckBox", false);
+    pty->write("kept");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("kept"));
+}
+
+void TestSerialReceive::autoClearActsOnlyOnAppendedLines()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    QByteArray lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line " + QByteArray::number(i) + "\n";
+    pty->write(lines);
+    QTRY_VERIFY(terminal->received().endsWith("line 99\n"));
+    const QScrollBar *bar = terminal->recvEdit()->verticalScrollBar();
+    QTRY_VERIFY(bar->value() > bar->minimum());
+
+    terminal->setChecked("autoCleanRecvEditCheckBox", true);
+    pty->write("more\n");
+    QTRY_VERIFY(terminal->received().endsWith("more\n"));
+    QTest::qWait(100);
+    QVERIFY(terminal->received().startsWith("line 0\n"));
+
+    // An echo line is appended: now the box is cleared.
+    terminal->setChecked("showBackCheckBox", true);
+    terminal->typeSend(QStringLiteral("hi"));
+    terminal->click("sendButton");
+    QCOMPARE(pty->read(2), QByteArray("hi"));
+    QCOMPARE(terminal->received(), QString());
+}
+
+void TestSerialReceive::keepsAtMost800Lines()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    QByteArray lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += "line " + QByteArray::number(i) + "\n";
+    // In pieces and in one burst: the box must end up the same.
+    pty->write(lines.left(5000));
+    QTRY_VERIFY(terminal->received().size() > 1000);
+    pty->write(lines.mid(5000));
+    QTRY_VERIFY(terminal->received().endsWith("line 999\n"));
+    const QTextDocument *document = terminal->recvEdit()->document();
+    QCOMPARE(document->blockCount(), 800);
+    QCOMPARE(document->firstBlock().text(), QStringLiteral("line 201"));
+}
+
+void TestSerialReceive::breaksEndlessLines_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<char>("lineEnd");
+    QTest::newRow("no line breaks") << false << '\0';
+    QTest::newRow("carriage returns only") << false << '\r';
+    QTest::newRow("hex") << true << '\0';
+}
+
+// Data without line feeds (a wrong baud rate, progress lines) must not grow
+// one line without bound; what is shown stays complete and in order.
+void TestSerialReceive::breaksEndlessLines()
+{
+    QFETCH(bool, hex);
+    QFETCH(char, lineEnd);
+    terminal->setChecked("displayHEXCheckBox", hex);
+    QVERIFY(terminal->open(pty->slavePath));
+    QByteArray data;
+    for (int i = 0; i < 30000; ++i)
+        data += (lineEnd && i % 3000 == 2999) ? lineEnd : char('a' + i % 26);
+    for (int at = 0; at < data.size(); at += 7000) {
+        pty->write(data.mid(at, 7000));
+        QTest::qWait(50);
+    }
+    QString expected = hex ? textToHex(QString::fromLatin1(data)) : QString::fromLatin1(data);
+    expected.remove('\r').remove(' ');
+    QTRY_COMPARE(terminal->received().remove('\n').remove(' ').size(), expected.size());
+    QCOMPARE(terminal->received().remove('\n').remove(' '), expected);
+    for (QTextBlock block = terminal->recvEdit()->document()->firstBlock(); block.isValid(); block = block.next())
+        QVERIFY(block.length() <= SerialPortDialog::maxLineLength + 1);
+}
+
+void TestSerialReceive::appliesSettings_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("whileOpen");
+    QTest::addColumn<tcflag_t>("mask");
+    QTest::addColumn<tcflag_t>("flags");
+    QTest::addColumn<speed_t>("speed");
+    QTest::newRow("baud, open") << "baudRateBox" << 3 << true << tcflag_t(0) << tcflag_t(0) << speed_t(B9600);
+    QTest::newRow("baud, closed") << "baudRateBox" << 0 << false << tcflag_t(0) << tcflag_t(0) << speed_t(B1200);
+    // A pseudo-terminal keeps 8 data bits and drops the parity enable bit,
+    // so of parity only odd against even shows.
+    QTest::newRow("odd parity") << "parityBox" << 1 << true << tcflag_t(PARODD) << tcflag_t(PARODD) << speed_t(B115200);
+    QTest::newRow("odd parity, closed") << "parityBox" << 1 << false << tcflag_t(PARODD) << tcflag_t(PARODD)
+                                        << speed_t(B115200);
+    QTest::newRow("2 stop bits") << "stopBitsBox" << 1 << true << tcflag_t(CSTOPB) << tcflag_t(CSTOPB)
+                                 << speed_t(B115200);
+}
+
+// What the user picks reaches the device at once while the port is open,
+// and at the next opening while it is closed.
+void TestSerialReceive::appliesSettings()
+{
+    QFETCH(QString, box);
+    QFETCH(int, index);
+    QFETCH(bool, whileOpen);
+    QFETCH(tcflag_t, mask);
+    QFETCH(tcflag_t, flags);
+    QFETCH(speed_t, speed);
+    if (whileOpen)
+        QVERIFY(terminal->open(pty->slavePath));
+    auto *combo = terminal->widget<QComboBox>(box.toLatin1().constData());
+    combo->setFocus();
+    combo->setCurrentIndex(index);
+    if (!whileOpen)
+        QVERIFY(terminal->open(pty->slavePath));
+    QVERIFY(terminal->ledOn());
+    const termios settings = pty->slaveSettings();
+    QCOMPARE(settings.c_cflag & mask, flags);
+    QCOMPARE(cfgetospeed(&settings), speed);
+}
+
+void TestSerialReceive::typingANameClosesThePort()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    QLineEdit *name = terminal->widget<QComboBox>("portBox")->lineEdit();
+    name->end(false);
+    QTest::keyClick(name, Qt::Key_X);
+    QVERIFY(!terminal->ledOn());
+    pty->write("unseen");
+    QTest::qWait(100);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QVERIFY(!terminal->ledOn());
+    terminal->click("openCloseButton");
+    QVERIFY(terminal->ledOn());
+    pty->write("seen");
+    QTRY_VERIFY(terminal->received().endsWith("seen"));
+}
+
+void TestSerialReceive::closesWhenTheOtherEndGoesAway()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    pty->write("before");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("before"));
+    pty->closeMaster();
+    QTRY_VERIFY(!terminal->ledOn());
+    QVERIFY(!terminal->timer("readTimer")->isActive());
+    QTest::qWait(100);
+    const QStringList lines = terminal->received().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("before"));
+    QVERIFY2(lines.at(1).contains(QStringLiteral("no longer available")), qPrintable(lines.at(1)));
+    // The window stays usable.
+    terminal->click("clearRecvEditBoxBtn");
+    QCOMPARE(terminal->received(), QString());
+}
+
+PTY_TEST_MAIN(TestSerialReceive)
+#include "tst_serialreceive.moc"

@@ -1,0 +1,370 @@
+// Sending from the terminal: typed text, hex, echo, automatic repetition and
+// files, checked byte for byte on the other end of a pseudo-terminal.
+#include "ptypair.h"
+#include "terminaldriver.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TestSerialSend : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sendsTheSendBox_data();
+    void sendsTheSendBox();
+    void convertsTheSendBox_data();
+    void convertsTheSendBox();
+    void echoesWhatWasSent_data();
+    void echoesWhatWasSent();
+    void autoClearOfTheSendBox_data();
+    void autoClearOfTheSendBox();
+    void refusesWithThePortClosed();
+    void autoSendsTextAtTheInterval();
+    void autoSendNeedsContent_data();
+    void autoSendNeedsContent();
+    void sendsAFileInChunks();
+    void cancelsSending();
+    void autoSendsAFile();
+    void reportsAFileThatCannotBeSent_data();
+    void reportsAFileThatCannotBeSent();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &content);
+    QByteArray numbered(int size);
+
+    std::unique_ptr<PtyPair> pty;
+    std::unique_ptr<TerminalDriver> terminal;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestSerialSend::init()
+{
+    pty = std::make_unique<PtyPair>();
+    QVERIFY(pty->isOpen());
+    terminal = std::make_unique<TerminalDriver>();
+    dir = std::make_unique<QTemporaryDir>();
+}
+
+void TestSerialSend::cleanup()
+{
+    terminal.reset();
+    pty.reset();
+    dir.reset();
+}
+
+QString TestSerialSend::writeFile(const QString &name, const QByteArray &content)
+{
+    QFile file(dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    return file.fileName();
+}
+
+QByteArray TestSerialSend::numbered(int size)
+{
+    QByteArray bytes(size, 0);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 31 + i / 256);
+    return bytes;
+}
+
+void TestSerialSend::sendsTheSendBox_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<bool>("lineEnd");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("text") << false << false << "a<b" << QByteArray("a<b");
+    QTest::newRow("text, CR LF") << false << true << "hello" << QByteArray("hello\r\n");
+    QTest::newRow("hex, CR LF after") << true << true << "68 69" << QByteArray("hi\n\r");
+    QTest::newRow("hex, wide gaps, lower case") << true << false << "0a   ff" << QByteArray("\n\xff");
+    QTest::newRow("hex, zero byte") << true << false << "41 00 42" << QByteArray("A\0B", 3);
+    QTest::newRow("hex without blank") << true << false << "6869" << QByteArray();
+    QTest::newRow("hex without blank, CR LF") << true << true << "6869" << QByteArray();
+    QTest::newRow("hex, empty, CR LF") << true << true << "" << QByteArray("\n\r");
+    QTest::newRow("text, empty") << false << false << "" << QByteArray();
+}
+
+void TestSerialSend::sendsTheSendBox()
+{
+    QFETCH(bool, hex);
+    QFETCH(bool, lineEnd);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, sent);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->setChecked("sendHEXCheckBox", hex);
+    terminal->setChecked("autoAddReturnCheckBox", lineEnd);
+    terminal->typeSend(typed);
+    terminal->click("sendButton");
+    QCOMPARE(pty->read(sent.size(), sent.isEmpty() ? 200 : 3000), sent);
+    QCOMPARE(pty->readFor(50), QByteArray());
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+void TestSerialSend::convertsTheSendBox_data()
+{
+    QTest::addColumn<bool>("toHex");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("to hex") << true << "AB" << "41 42";
+    QTest::newRow("line break to hex") << true << "a\nb" << "61 0A 62";
+    QTest::newRow("back to text") << false << "41 42" << "AB";
+    QTest::newRow("line break back") << false << "61 0A 62" << "a\nb";
+    QTest::newRow("not hex empties the box") << false << "zz" << "";
+}
+
+void TestSerialSend::convertsTheSendBox()
+{
+    QFETCH(bool, toHex);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    if (!toHex) {
+        terminal->setChecked("sendHEXCheckBox", true);
+        terminal->sendEdit()->clear();
+    }
+    terminal->sendEdit()->setPlainText(before);
+    terminal->click("sendHEXCheckBox");
+    QCOMPARE(terminal->widget<QCheckBox>("sendHEXCheckBox")->isChecked(), toHex);
+    QCOMPARE(terminal->sendEdit()->toPlainText(), after);
+}
+
+void TestSerialSend::echoesWhatWasSent_data()
+{
+    QTest::addColumn<bool>("recvHex");
+    QTest::addColumn<bool>("sendHex");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("echo");
+    QTest::newRow("hex typed, text shown") << false << true << "41 42" << "Send: 41 42";
+    QTest::newRow("hex typed, hex shown") << true << true << "41 42" << "Send: AB";
+    QTest::newRow("markup is shown, not taken") << false << false << "<b>x</b> & y" << "Send: <b>x</b> & y";
+}
+
+void TestSerialSend::echoesWhatWasSent()
+{
+    QFETCH(bool, recvHex);
+    QFETCH(bool, sendHex);
+    QFETCH(QString, typed);
+    QFETCH(QString, echo);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->setChecked("showBackCheckBox", true);
+    terminal->setChecked("displayHEXCheckBox", recvHex);
+    terminal->setChecked("sendHEXCheckBox", sendHex);
+    terminal->typeSend(typed);
+    terminal->click("sendButton");
+    QVERIFY(!pty->read(1).isEmpty());
+    QCOMPARE(terminal->received().trimmed(), echo);
+}
+
+void TestSerialSend::autoClearOfTheSendBox_data()
+{
+    QTest::addColumn<int>("autoSendType");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("text type clears") << 0 << "";
+    QTest::newRow("file type keeps") << 1 << "abc";
+}
+
+void TestSerialSend::autoClearOfTheSendBox()
+{
+    QFETCH(int, autoSendType);
+    QFETCH(QString, left);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->widget<QComboBox>("autoSendTypeComboBox")->setCurrentIndex(autoSendType);
+    terminal->setChecked("autoClearSendEditCheckBox", true);
+    terminal->typeSend(QStringLiteral("abc"));
+    terminal->click("sendButton");
+    QCOMPARE(pty->read(3), QByteArray("abc"));
+    QCOMPARE(terminal->sendEdit()->toPlainText(), left);
+}
+
+void TestSerialSend::refusesWithThePortClosed()
+{
+    terminal->typeSend(QStringLiteral("abc"));
+    terminal->click("sendButton");
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(writeFile("f", "x"));
+    terminal->click("sendFileBtn");
+    QTRY_COMPARE(terminal->messages.size(), 2);
+    QCOMPARE(terminal->messages, QStringList(2, QStringLiteral("Please open the serial port.")));
+
+    // "Auto" with the port closed is unchecked again at once, silently.
+    terminal->click("autoSendCheckBox");
+    QVERIFY(!terminal->widget<QCheckBox>("autoSendCheckBox")->isChecked());
+    QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
+    QTest::qWait(100);
+    QCOMPARE(terminal->messages.size(), 2);
+}
+
+void TestSerialSend::autoSendsTextAtTheInterval()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->setChecked("autoClearSendEditCheckBox", true);
+    terminal->typeSend(QStringLiteral("ping"));
+    terminal->type(terminal->widget<QComboBox>("autoSendComboBox")->lineEdit(), QStringLiteral("200 ms"));
+    terminal->click("autoSendCheckBox");
+    QTimer *timer = terminal->timer("autoSendTimer");
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 200);
+    // Automatic sending repeats the box, so its Auto Clear is turned off;
+    // the send widgets are locked meanwhile.
+    QVERIFY(!terminal->widget<QCheckBox>("autoClearSendEditCheckBox")->isChecked());
+    QVERIFY(!terminal->widget<QPushButton>("sendButton")->isEnabled());
+    QVERIFY(!terminal->widget<QPushButton>("sendFileBtn")->isEnabled());
+
+    QCOMPARE(pty->readFor(100), QByteArray()); // the first send waits an interval
+    const QByteArray sent = pty->readFor(1000);
+    QVERIFY2(sent.size() >= 3 * 4 && sent.size() <= 7 * 4, sent.constData());
+    QCOMPARE(sent, QByteArray("ping").repeated(int(sent.size() / 4)));
+
+    // Picking another interval restarts the timer with it.
+    terminal->widget<QComboBox>("autoSendComboBox")->setCurrentIndex(0);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 500);
+
+    // A text without leading digits falls back to 1000 ms.
+    terminal->click("autoSendCheckBox");
+    QVERIFY(!timer->isActive());
+    QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
+    terminal->type(terminal->widget<QComboBox>("autoSendComboBox")->lineEdit(), QStringLiteral("fast"));
+    terminal->click("autoSendCheckBox");
+    QCOMPARE(timer->interval(), 1000);
+
+    // The port closed under automatic sending: the next tick stops it.
+    terminal->click("openCloseButton");
+    QTRY_VERIFY_WITH_TIMEOUT(!terminal->widget<QCheckBox>("autoSendCheckBox")->isChecked(), 3000);
+    QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+void TestSerialSend::autoSendNeedsContent_data()
+{
+    QTest::addColumn<int>("autoSendType");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text") << 0 << "Please enter the content you want to send.";
+    QTest::newRow("file") << 1 << "Please select the file you want to automatically send.";
+}
+
+void TestSerialSend::autoSendNeedsContent()
+{
+    QFETCH(int, autoSendType);
+    QFETCH(QString, message);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->widget<QComboBox>("autoSendTypeComboBox")->setCurrentIndex(autoSendType);
+    terminal->click("autoSendCheckBox");
+    QTRY_COMPARE(terminal->messages, QStringList{message});
+    QVERIFY(!terminal->widget<QCheckBox>("autoSendCheckBox")->isChecked());
+    QVERIFY(!terminal->timer("autoSendTimer")->isActive());
+}
+
+void TestSerialSend::sendsAFileInChunks()
+{
+    const QByteArray content = numbered(10000);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(writeFile("ten-thousand.bin", content));
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QList<int> steps;
+    connect(bar, &QProgressBar::valueChanged, this, [&] {
+        if (bar->isVisible())
+            steps.append(bar->value());
+    });
+    terminal->click("sendFileBtn");
+    QVERIFY(bar->isVisible());
+    QCOMPARE(terminal->widget<QPushButton>("sendFileBtn")->text(), QStringLiteral("Cancel Sending"));
+    QVERIFY(!terminal->widget<QPushButton>("sendButton")->isEnabled());
+    QCOMPARE(pty->read(content.size()), content);
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(steps, (QList<int>{4096, 8192, 10000}));
+    QCOMPARE(bar->maximum(), 10000);
+    QCOMPARE(terminal->widget<QPushButton>("sendFileBtn")->text(), QStringLiteral("Send File"));
+    QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
+    QVERIFY(terminal->widget<QLineEdit>("sendFileEdit")->isEnabled());
+    QCOMPARE(pty->readFor(100), QByteArray());
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+// The other end does not read, so the transfer waits for the port; "Cancel
+// Sending" ends it at once, having sent only a beginning of the file.
+void TestSerialSend::cancelsSending()
+{
+    const QByteArray content = numbered(4 << 20);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->setChecked("showBackCheckBox", true);
+    const QString path = writeFile("big.bin", content);
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(path);
+    terminal->click("sendFileBtn");
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QTest::qWait(300);
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->value() < bar->maximum());
+    terminal->click("sendFileBtn");
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(terminal->widget<QPushButton>("sendFileBtn")->text(), QStringLiteral("Send File"));
+    QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
+    const QByteArray sent = pty->readFor(500);
+    QVERIFY(!sent.isEmpty());
+    QVERIFY(sent.size() < content.size());
+    QCOMPARE(sent, content.left(sent.size()));
+    QCOMPARE(terminal->received().trimmed(), "Send File: " + path);
+}
+
+void TestSerialSend::autoSendsAFile()
+{
+    const QByteArray content = numbered(5000);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->widget<QComboBox>("autoSendTypeComboBox")->setCurrentIndex(1);
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(writeFile("again.bin", content));
+    terminal->type(terminal->widget<QComboBox>("autoSendComboBox")->lineEdit(), QStringLiteral("150"));
+    terminal->click("autoSendCheckBox");
+    QCOMPARE(pty->read(3 * content.size(), 5000), content.repeated(3));
+    // Between transfers the send widgets stay locked while "Auto" is on.
+    QVERIFY(!terminal->widget<QPushButton>("sendFileBtn")->isEnabled());
+    terminal->click("autoSendCheckBox");
+    QTRY_VERIFY(!terminal->widget<QProgressBar>("sendFileProgressBar")->isVisible());
+    QVERIFY(terminal->widget<QPushButton>("sendFileBtn")->isEnabled());
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+void TestSerialSend::reportsAFileThatCannotBeSent_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("autoSendType");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("missing, file type") << true << 1 << false << QStringList{"File open failed."};
+    QTest::newRow("missing, text type") << true << 0 << false << QStringList();
+    QTest::newRow("missing, automatic") << true << 1 << true << QStringList();
+    QTest::newRow("no path, file type") << false << 1 << false
+                                       << QStringList{"Please select the file you want to send."};
+    QTest::newRow("no path, text type") << false << 0 << false << QStringList();
+}
+
+void TestSerialSend::reportsAFileThatCannotBeSent()
+{
+    QFETCH(bool, exists);
+    QFETCH(int, autoSendType);
+    QFETCH(bool, automatic);
+    QFETCH(QStringList, messages);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->widget<QComboBox>("autoSendTypeComboBox")->setCurrentIndex(autoSendType);
+    if (exists)
+        terminal->widget<QLineEdit>("sendFileEdit")->setText(dir->filePath("no-such-file.bin"));
+    if (automatic) {
+        terminal->type(terminal->widget<QComboBox>("autoSendComboBox")->lineEdit(), QStringLiteral("50"));
+        terminal->click("autoSendCheckBox");
+        QVERIFY(terminal->timer("autoSendTimer")->isActive());
+        QTRY_VERIFY(!terminal->widget<QCheckBox>("autoSendCheckBox")->isChecked());
+    } else {
+        terminal->click("sendFileBtn");
+    }
+    QTest::qWait(100);
+    QCOMPARE(terminal->messages, messages);
+    QVERIFY(!terminal->widget<QProgressBar>("sendFileProgressBar")->isVisible());
+    QVERIFY(terminal->widget<QPushButton>("sendFileBtn")->isEnabled());
+    QCOMPARE(terminal->widget<QPushButton>("sendFileBtn")->text(), QStringLiteral("Send File"));
+    QCOMPARE(pty->readFor(50), QByteArray());
+}
+
+PTY_TEST_MAIN(TestSerialSend)
+#include "tst_serialsend.moc"

@@ -1,0 +1,42 @@
+// The terminal's texts in Chinese, from the program's catalogue, and after a
+// change of language.
+#include "serialterm/serialportdialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTranslator>
+
+class TestSerialTexts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void showsChineseTexts();
+};
+
+void TestSerialTexts::showsChineseTexts()
+{
+    SerialPortDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Serial assistant (courtesy of Corvidstone, https://corvidstone.example)"));
+
+    QTranslator translator;
+    QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));
+    QApplication::installTranslator(&translator);
+    QCoreApplication::processEvents();
+    // Texts of the form and texts set by code alike.
+    QCOMPARE(dialog.findChild<QPushButton *>("openCloseButton")->text(), QStringLiteral("打开/关闭串口"));
+    QCOMPARE(dialog.findChild<QLabel *>("label_2")->text(), QStringLiteral("波特率："));
+    QVERIFY(dialog.windowTitle().startsWith(QStringLiteral("串口助手")));
+    QCOMPARE(dialog.findChild<QComboBox *>("autoSendTypeComboBox")->itemText(1), QStringLiteral("文件"));
+
+    SerialPortDialog fresh;
+    QCOMPARE(fresh.findChild<QPushButton *>("sendFileBtn")->text(), QStringLiteral("发送文件"));
+    QCOMPARE(fresh.findChild<QComboBox *>("autoSendTypeComboBox")->itemText(0), QStringLiteral("待发送的文本"));
+    QApplication::removeTranslator(&translator);
+}
+
+QTEST_MAIN(TestSerialTexts)
+#include "tst_serialtexts.moc"

@@ -1,0 +1,476 @@
+// The libusb backend against devices emulated by umockdev: the real libusb
+// code path from enumeration to bulk transfers, time-outs and unplugs.
+
+#include "emulatedusb.h"  // glib before Qt: Qt's keyword macros clash with it
+
+#include "boardlink/libusbbackend.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+Q_DECLARE_METATYPE(EmulatedDeviceShape)
+Q_DECLARE_METATYPE(UsbResult)
+
+namespace {
+
+// Short: libusb spins on the emulated device node while it waits.
+constexpr unsigned shortTimeout = 50;
+constexpr unsigned longTimeout = 2000;
+
+EmulatedDeviceShape withInterfaces(std::vector<EmulatedInterfaceShape> interfaces)
+{
+    EmulatedDeviceShape shape = bootloaderDevice();
+    shape.interfaces = std::move(interfaces);
+    return shape;
+}
+
+// Bulk-in, bulk-out and an interrupt-in endpoint, the interrupt one first,
+// so that taking "the first IN endpoint" would pick the wrong one.
+EmulatedDeviceShape threeEndpointDevice()
+{
+    return withInterfaces({{0, 0xFF, 0x42, 0x03, {{0x81, 3}, {0x82, 2}, {0x03, 2}}}});
+}
+
+EmulatedDeviceShape hubDevice()
+{
+    EmulatedDeviceShape shape;
+    shape.vendor = 0x1D6B;
+    shape.deviceClass = 9;
+    shape.interfaces = {{0, 9, 0, 0, {{0x81, 3}}}};
+    return shape;
+}
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7 + seed) & 0xFF);
+    return data;
+}
+
+UsbResult write(UsbInterface &usb, const QByteArray &data, size_t &moved,
+                unsigned timeoutMs = longTimeout)
+{
+    return usb.bulkWrite(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()),
+                         timeoutMs, moved);
+}
+
+UsbResult read(UsbInterface &usb, QByteArray &data, int length, unsigned timeoutMs = longTimeout)
+{
+    data.resize(length);
+    size_t moved = 0;
+    const UsbResult result = usb.bulkRead(reinterpret_cast<uint8_t *>(data.data()),
+                                          size_t(length), timeoutMs, moved);
+    data.resize(int(moved));
+    return result;
+}
+
+// Drops the capabilities that let root open any file, for this thread
+// only, until destroyed; then a file's mode bits apply as for anyone else.
+class FilePermissionsApply {
+public:
+    FilePermissionsApply()
+    {
+        if (syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active = syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~FilePermissionsApply()
+    {
+        if (active)
+            syscall(SYS_capset, &header, saved);
+    }
+    bool active = false;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2] = {};
+};
+
+}  // namespace
+
+class TestLibusbBackend : public QObject {
+    Q_OBJECT
+
+private slots:
+    void enumeratesEveryInterfaceByPort();
+    void describesWithoutOpening_data();
+    void describesWithoutOpening();
+    void opens_data();
+    void opens();
+    void serialNumber_data();
+    void serialNumber();
+    void exchangesBulkDataBothWays();
+    void timeOutLeavesTheHandleUsable();
+    void timedOutWriteReportsWhatMoved();
+    void failedRead_data();
+    void failedRead();
+    void unplugIsALostDevice();
+    void unplugEndsABlockedRead();
+    void refusedPermissionIsAccessDenied();
+};
+
+void TestLibusbBackend::enumeratesEveryInterfaceByPort()
+{
+    EmulatedBus bus;
+    bus.plug("2", hubDevice());
+    bus.plug("2.4", bootloaderDevice());
+    bus.plug("3", withInterfaces({{0, 0xFF, 0x42, 0x01, {{0x81, 2}, {0x02, 2}}},
+                                  {1, 0xFF, 0x42, 0x03, {{0x83, 2}, {0x04, 2}}}}));
+    LibusbBackend backend;
+    QVERIFY(backend.isUsable());
+
+    std::vector<std::string> names = backend.enumerateInterfaces();
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = {"usb:1-2.4:0", "usb:1-2:0", "usb:1-3:0",
+                                               "usb:1-3:1"};
+    QCOMPARE(names, expected);
+
+    // The name belongs to the port: unplugged and plugged in again (with a
+    // new device address), the board is found under the same name.
+    bus.unplug("2.4");
+    QTRY_VERIFY_WITH_TIMEOUT(backend.enumerateInterfaces().size() == 3, 2000);
+    bus.plug("2.4", bootloaderDevice());
+    QTRY_VERIFY_WITH_TIMEOUT(backend.enumerateInterfaces().size() == 4, 2000);
+    UsbDeviceDescriptor device;
+    UsbInterfaceDescriptor interface;
+    QVERIFY(backend.describe("usb:1-2.4:0", device, interface));
+    QCOMPARE(device.idVendor, uint16_t(0x18D1));
+}
+
+void TestLibusbBackend::describesWithoutOpening_data()
+{
+    QTest::addColumn<EmulatedDeviceShape>("shape");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("numEndpoints");
+    QTest::addColumn<int>("protocol");
+
+    QTest::newRow("bootloader") << bootloaderDevice() << QStringLiteral("usb:1-2:0") << 2 << 0x03;
+    QTest::newRow("three endpoints") << threeEndpointDevice() << QStringLiteral("usb:1-2:0") << 3 << 0x03;
+    QTest::newRow("protocol 0x01")
+        << withInterfaces({{0, 0xFF, 0x42, 0x01, {{0x81, 2}, {0x02, 2}}}}) << QStringLiteral("usb:1-2:0") << 2
+        << 0x01;
+    QTest::newRow("second interface")
+        << withInterfaces({{0, 0x08, 0x06, 0x50, {{0x81, 2}, {0x02, 2}}},
+                           {1, 0xFF, 0x42, 0x03, {{0x83, 2}, {0x04, 2}, {0x85, 3}}}})
+        << QStringLiteral("usb:1-2:1") << 3 << 0x03;
+}
+
+void TestLibusbBackend::describesWithoutOpening()
+{
+    QFETCH(EmulatedDeviceShape, shape);
+    QFETCH(QString, name);
+    QFETCH(int, numEndpoints);
+    QFETCH(int, protocol);
+    shape.product = 0x4EE0;
+    shape.deviceClass = 0xEF;
+    shape.deviceSubClass = 0x02;
+    shape.deviceProtocol = 0x01;
+    EmulatedBus bus;
+    bus.plug("2", shape);
+    LibusbBackend backend;
+
+    UsbDeviceDescriptor device;
+    UsbInterfaceDescriptor interface;
+    QVERIFY(backend.describe(name.toStdString(), device, interface));
+    QCOMPARE(device.idVendor, uint16_t(0x18D1));
+    QCOMPARE(device.idProduct, uint16_t(0x4EE0));
+    QCOMPARE(device.bDeviceClass, uint8_t(0xEF));
+    QCOMPARE(device.bDeviceSubClass, uint8_t(0x02));
+    QCOMPARE(device.bDeviceProtocol, uint8_t(0x01));
+    QCOMPARE(int(interface.bInterfaceNumber), int(name.back().digitValue()));
+    QCOMPARE(int(interface.bNumEndpoints), numEndpoints);
+    QCOMPARE(int(interface.bInterfaceClass), 0xFF);
+    QCOMPARE(int(interface.bInterfaceSubClass), 0x42);
+    QCOMPARE(int(interface.bInterfaceProtocol), protocol);
+    QVERIFY(!backend.describe("usb:1-9:0", device, interface));
+}
+
+void TestLibusbBackend::opens_data()
+{
+    QTest::addColumn<EmulatedDeviceShape>("shape");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<UsbResult>("result");
+    QTest::addColumn<int>("inEndpoint");
+    QTest::addColumn<int>("outEndpoint");
+
+    QTest::newRow("bootloader") << bootloaderDevice() << QStringLiteral("usb:1-2:0") << UsbResult::Ok << 0x81
+                                << 0x02;
+    QTest::newRow("three endpoints")
+        << threeEndpointDevice() << QStringLiteral("usb:1-2:0") << UsbResult::Ok << 0x82 << 0x03;
+    QTest::newRow("no bulk-out endpoint")
+        << withInterfaces({{0, 0xFF, 0x42, 0x03, {{0x81, 2}, {0x02, 3}}}}) << QStringLiteral("usb:1-2:0")
+        << UsbResult::Error << 0 << 0;
+    QTest::newRow("no such interface")
+        << bootloaderDevice() << QStringLiteral("usb:1-2:1") << UsbResult::NoDevice << 0 << 0;
+}
+
+void TestLibusbBackend::opens()
+{
+    QFETCH(EmulatedDeviceShape, shape);
+    QFETCH(QString, name);
+    QFETCH(UsbResult, result);
+    QFETCH(int, inEndpoint);
+    QFETCH(int, outEndpoint);
+    EmulatedBus bus;
+    EmulatedDevice &emulated = bus.plug("2", shape);
+    LibusbBackend backend;
+
+    UsbResult why = UsbResult::Ok;
+    std::unique_ptr<UsbInterface> usb = backend.open(name.toStdString(), &why);
+    QCOMPARE(why, result);
+    QCOMPARE(bool(usb), result == UsbResult::Ok);
+    if (!usb)
+        return;
+    QCOMPARE(usb->name(), name.toStdString());
+    UsbDeviceDescriptor device;
+    UsbInterfaceDescriptor interface;
+    QVERIFY(usb->deviceDescriptor(device));
+    QVERIFY(usb->interfaceDescriptor(interface));
+    QCOMPARE(device.idVendor, shape.vendor);
+    QCOMPARE(size_t(interface.bNumEndpoints), shape.interfaces[0].endpoints.size());
+
+    // The transfers use the bulk endpoints, whatever else the interface has.
+    size_t moved = 0;
+    QCOMPARE(write(*usb, "ping", moved), UsbResult::Ok);
+    emulated.queueIn("pong");
+    QByteArray answer;
+    QCOMPARE(read(*usb, answer, 64), UsbResult::Ok);
+    QCOMPARE(answer, QByteArray("pong"));
+    QCOMPARE(emulated.outEndpoints(), std::vector<uint8_t>{uint8_t(outEndpoint)});
+    QCOMPARE(emulated.inEndpoints(), std::vector<uint8_t>{uint8_t(inEndpoint)});
+
+    // Held while open, given back when closed, and open again at once.
+    QCOMPARE(emulated.claimedInterfaces(), std::vector<unsigned>{interface.bInterfaceNumber});
+    usb.reset();
+    QCOMPARE(emulated.claimedInterfaces(), std::vector<unsigned>{});
+    QVERIFY(backend.open(name.toStdString()));
+}
+
+void TestLibusbBackend::serialNumber_data()
+{
+    QTest::addColumn<int>("serialIndex");
+    QTest::addColumn<bool>("stalls");
+    QTest::addColumn<bool>("known");
+
+    QTest::newRow("readable") << 3 << false << true;
+    QTest::newRow("none declared") << 0 << false << false;
+    QTest::newRow("request stalls") << 3 << true << false;
+}
+
+void TestLibusbBackend::serialNumber()
+{
+    QFETCH(int, serialIndex);
+    QFETCH(bool, stalls);
+    QFETCH(bool, known);
+    EmulatedDeviceShape shape = bootloaderDevice();
+    shape.serialIndex = uint8_t(serialIndex);
+    shape.serial = "HL0042";
+    EmulatedBus bus;
+    bus.plug("2", shape).setSerialStalls(stalls);
+    LibusbBackend backend;
+    std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
+    QVERIFY(usb);
+
+    std::string serial = "unchanged";
+    QCOMPARE(usb->serialNumber(serial), known);
+    if (known)
+        QCOMPARE(serial, std::string("HL0042"));
+}
+
+void TestLibusbBackend::exchangesBulkDataBothWays()
+{
+    EmulatedBus bus;
+    EmulatedDevice &emulated = bus.plug("2", bootloaderDevice());
+    LibusbBackend backend;
+    std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
+    QVERIFY(usb);
+
+    const QByteArray command = "CRVS kern 1f400";
+    const QByteArray image = pattern(128 * 1024 + 3, 1);
+    size_t moved = 0;
+    QCOMPARE(write(*usb, command, moved), UsbResult::Ok);
+    QCOMPARE(moved, size_t(command.size()));
+    QCOMPARE(write(*usb, image, moved), UsbResult::Ok);
+    QCOMPARE(moved, size_t(image.size()));
+    QCOMPARE(emulated.received(), command + image);
+
+    // Each chunk is one transfer from the device; a read gives one of them.
+    const QByteArray big = pattern(64 * 1024, 5);
+    emulated.queueIn("O");
+    emulated.queueIn(big);
+    QByteArray answer;
+    QCOMPARE(read(*usb, answer, 512), UsbResult::Ok);
+    QCOMPARE(answer, QByteArray("O"));
+    QCOMPARE(read(*usb, answer, big.size()), UsbResult::Ok);
+    QCOMPARE(answer, big);
+}
+
+void TestLibusbBackend::timeOutLeavesTheHandleUsable()
+{
+    EmulatedBus bus;
+    EmulatedDevice &emulated = bus.plug("2", bootloaderDevice());
+    LibusbBackend backend;
+    std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
+    QVERIFY(usb);
+
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray answer = "stale";
+    QCOMPARE(read(*usb, answer, 512, shortTimeout), UsbResult::Timeout);
+    QVERIFY(clock.elapsed() >= qint64(shortTimeout) - 5);
+    QVERIFY(answer.isEmpty());
+
+    emulated.queueIn("1 ");
+    QCOMPARE(read(*usb, answer, 512), UsbResult::Ok);
+    QCOMPARE(answer, QByteArray("1 "));
+    size_t moved = 0;
+    QCOMPARE(write(*usb, "GETINFO", moved), UsbResult::Ok);
+    QCOMPARE(emulated.received(), QByteArray("GETINFO"));
+}
+
+void TestLibusbBackend::timedOutWriteReportsWhatMoved()
+{
+    EmulatedBus bus;
+    EmulatedDevice &emulated = bus.plug("2", bootloaderDevice());
+    LibusbBackend backend;
+    std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
+    QVERIFY(usb);
+
+    const QByteArray data = pattern(4096, 9);
+    emulated.setOutCapacity(1000);
+    size_t moved = 0;
+    QCOMPARE(write(*usb, data, moved, shortTimeout), UsbResult::Timeout);
+    QCOMPARE(moved, size_t(1000));
+    QCOMPARE(emulated.received(), data.left(1000));
+
+    emulated.setOutCapacity(-1);
+    QCOMPARE(write(*usb, data.mid(1000), moved), UsbResult::Ok);
+    QCOMPARE(moved, size_t(data.size() - 1000));
+    QCOMPARE(emulated.received(), data);
+}
+
+void TestLibusbBackend::failedRead_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("deviceGoes");
+    QTest::addColumn<UsbResult>("result");
+
+    // A plain I/O error is a lost device only when the device is gone.
+    QTest::newRow("i/o error, device stays") << -EPROTO << false << UsbResult::Error;
+    QTest::newRow("i/o error, device gone") << -EPROTO << true << UsbResult::NoDevice;
+    QTest::newRow("stall") << -EPIPE << false << UsbResult::Error;
+    QTest::newRow("shut down") << -ESHUTDOWN << true << UsbResult::NoDevice;
+}
+
+void TestLibusbBackend::failedRead()
+{
+    QFETCH(int, status);
+    QFETCH(bool, deviceGoes);
+    QFETCH(UsbResult, result);
+    EmulatedBus bus;
+    EmulatedDevice &emulated = bus.plug("2", bootloaderDevice());
+    LibusbBackend backend;
+    std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
+    QVERIFY(usb);
+
+    emulated.failNextRead(status, deviceGoes);
+    QByteArray answer;
+    QCOMPARE(read(*usb, answer, 512), result);
+    if (deviceGoes)
+        return;
+    emulated.queueIn("o");
+    QCOMPARE(read(*usb, answer, 512), UsbResult::Ok);
+    QCOMPARE(answer, QByteArray("o"));
+}
+
+void TestLibusbBackend::unplugIsALostDevice()
+{
+    EmulatedBus bus;
+    bus.plug("2", bootloaderDevice());
+    LibusbBackend backend;
+    std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
+    QVERIFY(usb);
+
+    bus.unplug("2");
+    size_t moved = 0;
+    QCOMPARE(write(*usb, "GETINFO", moved), UsbResult::NoDevice);
+    QByteArray answer;
+    QCOMPARE(read(*usb, answer, 512), UsbResult::NoDevice);
+    QTRY_VERIFY_WITH_TIMEOUT(backend.enumerateInterfaces().empty(), 2000);
+    UsbResult why = UsbResult::Ok;
+    QVERIFY(!backend.open("usb:1-2:0", &why));
+    QCOMPARE(why, UsbResult::NoDevice);
+    usb.reset();  // closing a dead handle is harmless
+}
+
+void TestLibusbBackend::unplugEndsABlockedRead()
+{
+    EmulatedBus bus;
+    EmulatedDevice &emulated = bus.plug("2", bootloaderDevice());
+    LibusbBackend backend;
+    std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
+    QVERIFY(usb);
+
+    const unsigned patient = 8000;
+    UsbResult result = UsbResult::Ok;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread reader([&] {
+        QByteArray answer;
+        result = read(*usb, answer, 512, patient);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(emulated.waitingReads() == 1, 2000);
+    bus.unplug("2");
+    reader.join();
+    QCOMPARE(result, UsbResult::NoDevice);
+    QVERIFY2(clock.elapsed() < patient / 2, "the read waited for its time-out");
+}
+
+void TestLibusbBackend::refusedPermissionIsAccessDenied()
+{
+    EmulatedBus bus;
+    bus.plug("2", bootloaderDevice());
+    LibusbBackend backend;
+    QVERIFY(QFile::setPermissions(bus.nodeFile("2"), QFileDevice::Permissions()));
+
+    UsbResult why = UsbResult::Ok;
+    std::unique_ptr<UsbInterface> usb;
+    {
+        FilePermissionsApply asUser;
+        if (!asUser.active && geteuid() == 0)
+            QSKIP("root that cannot drop its file capabilities opens anything");
+        usb = backend.open("usb:1-2:0", &why);
+    }
+    QVERIFY(!usb);
+    QCOMPARE(why, UsbResult::AccessDenied);
+}
+
+int main(int argc, char **argv)
+{
+    // The preload library answers only once a test bed exists.
+    UMockdevTestbed *probe = umockdev_testbed_new();
+    const bool emulated = umockdev_in_mock_environment();
+    g_object_unref(probe);
+    if (!emulated) {
+        std::fprintf(stderr, "SKIP: needs the umockdev preload library (run under "
+                             "umockdev-wrapper)\n");
+        return 77;
+    }
+    QCoreApplication app(argc, argv);
+    TestLibusbBackend test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_libusbbackend.moc"

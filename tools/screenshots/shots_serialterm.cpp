@@ -1,0 +1,117 @@
+// The serial terminal: closed, receiving text, in hex, and sending a file.
+// A pseudo-terminal plays the board.
+#include "serialterm/serialportdialog.h"
+#include "tools/screenshots/shots.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <class T> T *child(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<T *>(QString::fromLatin1(name));
+}
+
+const char bootLog[] =
+    "\r\nHyperload 2.3 (Dec 18 2026 - 09:12:44)\r\n\r\n"
+    "CPU:  ARM Cortex-A9 quad core @ 1.4 GHz\r\n"
+    "DRAM: 1 GiB\r\n"
+    "MMC:  eMMC 16 GiB, SD card not present\r\n"
+    "Net:  dm9000\r\n"
+    "Hit any key to stop autoboot:  0\r\n"
+    "Loading kernel from eMMC ... done\r\n"
+    "Starting kernel ...\r\n\r\n"
+    "[    0.000000] Booting Linux on physical CPU 0xa00\r\n"
+    "[    0.000000] Machine: Corvidstone board\r\n"
+    "[    1.204312] mmc0: new high speed DDR MMC card at address 0001\r\n"
+    "[    2.885120] VFS: Mounted root (ext4 filesystem) on device 179:2.\r\n"
+    "\r\nCorvidstone login: ";
+
+void shootTerminal()
+{
+    int master = -1;
+    int slave = -1;
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::fprintf(stderr, "no pseudo-terminal: serial terminal shots skipped\n");
+        return;
+    }
+    termios raw;
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+
+    SerialPortDialog dialog;
+    dialog.resize(836, 501);
+    saveShot(&dialog, QStringLiteral("serialterm-closed"));
+
+    child<QComboBox>(&dialog, "portBox")->setEditText(QString::fromLocal8Bit(name));
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+    ::write(master, bootLog, sizeof bootLog - 1);
+    child<QCheckBox>(&dialog, "showBackCheckBox")->setChecked(true);
+    child<QPlainTextEdit>(&dialog, "sendEdit")->setPlainText(QStringLiteral("root"));
+    wait(200);
+    saveShot(&dialog, QStringLiteral("serialterm-open"));
+
+    child<QPushButton>(&dialog, "clearRecvEditBoxBtn")->click();
+    child<QCheckBox>(&dialog, "displayHEXCheckBox")->setChecked(true);
+    const char frame[] = "\x55\xAA\x01\x10\x00\x42\xFF\x0D\x0A" "Corvidstone";
+    for (int i = 0; i < 8; ++i) {
+        ::write(master, frame, sizeof frame - 1);
+        wait(50);
+    }
+    child<QCheckBox>(&dialog, "sendHEXCheckBox")->click();
+    wait(100);
+    saveShot(&dialog, QStringLiteral("serialterm-hex"));
+
+    // The board does not read, so the transfer stays part-way while shot.
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("zImage"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray(2 << 20, 'k'));
+        file.close();
+    }
+    child<QPushButton>(&dialog, "clearRecvEditBoxBtn")->click();
+    child<QCheckBox>(&dialog, "displayHEXCheckBox")->setChecked(false);
+    child<QLineEdit>(&dialog, "sendFileEdit")->setText(QDir::toNativeSeparators(path));
+    child<QPushButton>(&dialog, "sendFileBtn")->click();
+    // Let the board take a good part of it, then stop reading.
+    auto *bar = child<QProgressBar>(&dialog, "sendFileProgressBar");
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    char sink[65536];
+    for (int i = 0; i < 2000 && bar->value() < bar->maximum() * 2 / 5; ++i) {
+        while (::read(master, sink, sizeof sink) > 0) {
+        }
+        wait(1);
+    }
+    saveShot(&dialog, QStringLiteral("serialterm-sending"));
+    child<QPushButton>(&dialog, "sendFileBtn")->click();
+    ::close(master);
+    ::close(slave);
+}
+
+ShotRegistrar registrar("serialterm", &shootTerminal);
+}

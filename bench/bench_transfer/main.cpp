@@ -190,25 +190,23 @@ Run sendBare(UsbHandle *handle, const QString &path, int dataSize)
 }
 
 // The time one bulk transfer really takes with the delay asked for, from
-// status exchanges with and without it.
-// The best of several blocks, so that other work on the machine counts least.
+// status exchanges: the best of several blocks, so that other work on the
+// machine counts least.
 double measuredDelayUs(SimulatedBoard &board, UsbHandle *handle)
 {
     const int exchanges = 1000, blocks = 8;
     char reply[513];
-    double best[2] = {1e9, 1e9};
+    double best = 1e9;
+    board.setTransferDelayUs(kDelayUs);
     for (int block = 0; block < blocks; ++block) {
-        for (int withDelay = 0; withDelay < 2; ++withDelay) {
-            board.setTransferDelayUs(withDelay ? kDelayUs : 0);
-            QElapsedTimer clock;
-            clock.start();
-            for (int i = 0; i < exchanges; ++i)
-                exchange(handle, "GETINFO", 7, reply);
-            best[withDelay] = std::min(best[withDelay], clock.nsecsElapsed() / 1e9);
-        }
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < exchanges; ++i)
+            exchange(handle, "GETINFO", 7, reply);
+        best = std::min(best, clock.nsecsElapsed() / 1e9);
     }
     board.setTransferDelayUs(0);
-    return (best[1] - best[0]) * 1e6 / (2.0 * exchanges);
+    return best * 1e6 / (2.0 * exchanges);
 }
 
 // The fastest of the runs: other work on the machine only ever adds time.

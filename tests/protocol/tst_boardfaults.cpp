@@ -11,6 +11,8 @@
 namespace {
 
 enum Stage { Greeting, Identification, Announcement, MidTransfer, IdleWait, ControlCommand };
+const char *const stageNames[] = {"greeting", "identification", "announcement",
+                                  "mid-transfer", "idle wait", "control command"};
 
 // A 3000-byte kernel on a 210 board: announcement, six packets, then GETINFO.
 const int kernelSize = 3000;
@@ -65,10 +67,8 @@ QStringList stageStart(Stage stage)
 void addStageRows()
 {
     QTest::addColumn<int>("stage");
-    const char *names[] = {"greeting", "identification", "announcement",
-                           "mid-transfer", "idle wait", "control command"};
     for (int stage = Greeting; stage <= ControlCommand; ++stage)
-        QTest::newRow(names[stage]) << stage;
+        QTest::newRow(stageNames[stage]) << stage;
 }
 
 // After the fault the link goes on: a board it lost is found and identified
@@ -108,11 +108,9 @@ void TestBoardFaults::boardLost_data()
 {
     QTest::addColumn<int>("stage");
     QTest::addColumn<bool>("beforeReply");
-    const char *names[] = {"greeting", "identification", "announcement",
-                           "mid-transfer", "idle wait", "control command"};
     for (int stage = Greeting; stage <= ControlCommand; ++stage) {
-        QTest::addRow("%s, on writing", names[stage]) << stage << false;
-        QTest::addRow("%s, before the reply", names[stage]) << stage << true;
+        QTest::addRow("%s, on writing", stageNames[stage]) << stage << false;
+        QTest::addRow("%s, before the reply", stageNames[stage]) << stage << true;
     }
 }
 

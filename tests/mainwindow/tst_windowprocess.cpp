@@ -76,6 +76,8 @@ private slots:
         // The flag follows at once; the interface keeps its language until a restart.
         QCOMPARE(first["chineseUi"], QString("1"));
         QCOMPARE(first["menu"], QString("My development board"));
+        QCOMPARE(first["version"], QString("Version: v1.9a build150526"));
+        QCOMPARE(first["homePage"], QString("qrc:/homeview.html"));
         const QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
         QCOMPARE(settings.value("General/language").toString(), QString("cn"));
 
@@ -84,6 +86,8 @@ private slots:
         QCOMPARE(next["chineseUi"], QString("1"));
         QCOMPARE(next["menu"], QString("我的开发板"));
         QCOMPARE(next["status"], QString("开发板未连接，或 Hyperload 未处于 USB 下载模式"));
+        QCOMPARE(next["version"], QString("版本: v1.9a build150526"));
+        QCOMPARE(next["homePage"], QString("qrc:/homeview-cn.html"));
         QCOMPARE(next["title"], QString("Tessalink (Corvidstone 出品，%1)").arg(makerWebAddress));
         QFile::remove(dir.filePath("settings.ini"));
     }

@@ -29,11 +29,20 @@ private:
         return QFile::copy(from, dir.filePath(name));
     }
 
+    // The environment of a copy: its own temporary directory keys the
+    // single-instance guard, so copies started by other tests meet it not.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", dir.filePath("tmp"));
+        return env;
+    }
+
     // Runs the driven start-up copy with `scenario`; its "key: value" lines.
     QMap<QString, QString> runDriven(const QString &scenario, QProcessEnvironment env = {})
     {
         if (env.isEmpty())
-            env = QProcessEnvironment::systemEnvironment();
+            env = environment();
         env.insert("TESSALINK_DRIVE", scenario);
         QProcess process;
         process.setProcessEnvironment(env);
@@ -63,6 +72,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath("tmp"));
         QVERIFY(copyIn(TESSALINK_DRIVEN_EXE, "tessalink_driven"));
         QVERIFY(copyIn(binDir() + "/language-cn.qm", "language-cn.qm"));
     }
@@ -108,7 +118,7 @@ private slots:
         ini.write("LowFormat = No\nLinux-Kernel = zImage\n");
         ini.close();
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = environment();
         env.insert("TESSALINK_SIMULATED_BOARD", "210");
         env.insert("TESSALINK_SIMULATED_BOARD_STORE", dir.filePath("store"));
         QMap<QString, QString> seen = runDriven("flashLinux", env);
@@ -129,7 +139,7 @@ private slots:
     {
         QVERIFY(copyIn(binDir() + "/tessalink", "tessalink"));
         QVERIFY(QDir(dir.path()).mkpath("store"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = environment();
         env.insert("TESSALINK_SIMULATED_BOARD", "210");
         env.insert("TESSALINK_SIMULATED_BOARD_STORE", dir.filePath("store"));
         QProcess program;

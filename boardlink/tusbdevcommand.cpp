@@ -161,9 +161,9 @@ bool TUsbDevCommand::refuseWhileSending(const char *busyMessage)
     return true;
 }
 
-void TUsbDevCommand::finishCommand(const QByteArray &command, const char *success, const char *failure)
+void TUsbDevCommand::finishCommand(const QByteArray &reply, const char *success, const char *failure)
 {
-    if (replyIs(Transfer(command, true), "o")) {
+    if (replyIs(reply, "o")) {
         Log(0, QString::fromLatin1(success));
         emit SendFinished(true);
     } else {
@@ -190,7 +190,9 @@ void TUsbDevCommand::LowFormat()
         return;
     leavesBootloader = false;
     const char *tag = variantTag(cpuType, osType, "lfmt", "fmtu", "fmtl");
-    finishCommand(operationCommand(tag), "Low Format Succeeded", "Low Format Failed");
+    // The board answers a low format only once the flash is erased.
+    finishCommand(TransferAwaitingWork(operationCommand(tag), true), "Low Format Succeeded",
+                  "Low Format Failed");
 }
 
 void TUsbDevCommand::SendLcdType(QString LcdType)
@@ -198,7 +200,7 @@ void TUsbDevCommand::SendLcdType(QString LcdType)
     if (refuseWhileSending("Set LCD type error: Device busy"))
         return;
     leavesBootloader = false;
-    finishCommand(operationCommand("lcdt", LcdType.toLatin1()), "Set LCD-Type Succeeded",
+    finishCommand(Transfer(operationCommand("lcdt", LcdType.toLatin1()), true), "Set LCD-Type Succeeded",
                   "Set LCD-Type Failed");
 }
 
@@ -215,7 +217,8 @@ void TUsbDevCommand::SendAddrOfUserBin(QString Addr)
         emit SendFinished(false);
         return;
     }
-    finishCommand(operationCommand("abin", Addr.toLatin1()), "Set User-Bin's Address Succeeded",
+    finishCommand(Transfer(operationCommand("abin", Addr.toLatin1()), true),
+                  "Set User-Bin's Address Succeeded",
                   "Set User-Bin's Address Failed");
 }
 

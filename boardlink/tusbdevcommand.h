@@ -66,7 +66,7 @@ private:
     void sendFile(const char *tag, const QString &pathOrText, bool isText, LeaveMode leave);
     void identifyBoard();
     bool refuseWhileSending(const char *busyMessage);
-    void finishCommand(const QByteArray &command, const char *success, const char *failure);
+    void finishCommand(const QByteArray &reply, const char *success, const char *failure);
     int packetDataSize() const;
     void queueStep(void (TUsbDevCommand::*step)());
 

@@ -18,6 +18,11 @@ const char *const cpuNumbers[] = {"210", "6410", "2440", "2451", "2416", "4412",
 // The largest source the announcement's 32-bit size can carry.
 constexpr qint64 largestSource = 0xFFFFFFFFLL;
 
+// Progress reaches the views at most this often, and always at the end of the
+// source: a progress bar repaints on every step it is given, and a repaint for
+// each packet would let the views, not the board, set the pace of a transfer.
+constexpr qint64 progressIntervalMs = 50;
+
 // The reply as the bootloader means it: its text up to the first NUL.
 QByteArrayView replyText(const QByteArray &reply)
 {
@@ -57,6 +62,15 @@ TUsbDevCommand::TUsbDevCommand(QObject *parent) : TUsbDevice(parent)
     connect(this, &TUsbDevice::Connected, this, &TUsbDevCommand::HwInfoPooling);
     SetCpuType(0);
     osType = 5;
+    stepTimer.setSingleShot(true);
+    stepTimer.setInterval(0);
+    connect(&stepTimer, &QTimer::timeout, this, [this] { (this->*queuedStep)(); });
+}
+
+void TUsbDevCommand::queueStep(void (TUsbDevCommand::*step)())
+{
+    queuedStep = step;
+    stepTimer.start();
 }
 
 TUsbDevCommand::~TUsbDevCommand()
@@ -147,9 +161,9 @@ bool TUsbDevCommand::refuseWhileSending(const char *busyMessage)
     return true;
 }
 
-void TUsbDevCommand::finishCommand(const QByteArray &command, const char *success, const char *failure)
+void TUsbDevCommand::finishCommand(const QByteArray &reply, const char *success, const char *failure)
 {
-    if (replyIs(Transfer(command, true), "o")) {
+    if (replyIs(reply, "o")) {
         Log(0, QString::fromLatin1(success));
         emit SendFinished(true);
     } else {
@@ -176,7 +190,9 @@ void TUsbDevCommand::LowFormat()
         return;
     leavesBootloader = false;
     const char *tag = variantTag(cpuType, osType, "lfmt", "fmtu", "fmtl");
-    finishCommand(operationCommand(tag), "Low Format Succeeded", "Low Format Failed");
+    // The board answers a low format only once the flash is erased.
+    finishCommand(TransferAwaitingWork(operationCommand(tag), true), "Low Format Succeeded",
+                  "Low Format Failed");
 }
 
 void TUsbDevCommand::SendLcdType(QString LcdType)
@@ -184,7 +200,7 @@ void TUsbDevCommand::SendLcdType(QString LcdType)
     if (refuseWhileSending("Set LCD type error: Device busy"))
         return;
     leavesBootloader = false;
-    finishCommand(operationCommand("lcdt", LcdType.toLatin1()), "Set LCD-Type Succeeded",
+    finishCommand(Transfer(operationCommand("lcdt", LcdType.toLatin1()), true), "Set LCD-Type Succeeded",
                   "Set LCD-Type Failed");
 }
 
@@ -201,7 +217,8 @@ void TUsbDevCommand::SendAddrOfUserBin(QString Addr)
         emit SendFinished(false);
         return;
     }
-    finishCommand(operationCommand("abin", Addr.toLatin1()), "Set User-Bin's Address Succeeded",
+    finishCommand(Transfer(operationCommand("abin", Addr.toLatin1()), true),
+                  "Set User-Bin's Address Succeeded",
                   "Set User-Bin's Address Failed");
 }
 
@@ -316,6 +333,8 @@ void TUsbDevCommand::BeginSend(const QString &tag)
     progressShift = 0;
     while ((size >> progressShift) > INT_MAX)
         ++progressShift;
+    sourceSize = size;
+    progressClock.start();
     emit SendCurrentPos(0);
     emit SendMaxSize(int(size >> progressShift));
 
@@ -325,7 +344,7 @@ void TUsbDevCommand::BeginSend(const QString &tag)
         emit SendFinished(false);
         return;
     }
-    QTimer::singleShot(0, this, &TUsbDevCommand::SendLoop);
+    queueStep(&TUsbDevCommand::SendLoop);
 }
 
 int TUsbDevCommand::packetDataSize() const
@@ -349,14 +368,18 @@ void TUsbDevCommand::SendLoop()
         return;
     }
     packet.resize(1 + int(got));
-    emit SendCurrentPos(int(source->pos() >> progressShift));
+    const qint64 pos = source->pos();
+    if (pos >= sourceSize || progressClock.elapsed() >= progressIntervalMs) {
+        progressClock.start();
+        emit SendCurrentPos(int(pos >> progressShift));
+    }
 
     const QByteArray reply = Transfer(packet, true);
     if (replyIs(reply, "O")) {
-        QTimer::singleShot(0, this, &TUsbDevCommand::SendLoop);
+        queueStep(&TUsbDevCommand::SendLoop);
     } else if (replyIs(reply, "o")) {
         Log(0, QStringLiteral("Send File completed, Waitting..."));
-        QTimer::singleShot(0, this, &TUsbDevCommand::WaitDevIdle);
+        queueStep(&TUsbDevCommand::WaitDevIdle);
     } else {
         Log(1, QStringLiteral("Data not accepted by the board"));
         emit SendFinished(false);
@@ -385,7 +408,7 @@ void TUsbDevCommand::WaitDevIdle()
         sending = false;
         emit SendFinished(true);
     } else {
-        QTimer::singleShot(0, this, &TUsbDevCommand::WaitDevIdle);
+        queueStep(&TUsbDevCommand::WaitDevIdle);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "boardlink/tusbdevice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 class QIODevice;
 
@@ -64,8 +66,9 @@ private:
     void sendFile(const char *tag, const QString &pathOrText, bool isText, LeaveMode leave);
     void identifyBoard();
     bool refuseWhileSending(const char *busyMessage);
-    void finishCommand(const QByteArray &command, const char *success, const char *failure);
+    void finishCommand(const QByteArray &reply, const char *success, const char *failure);
     int packetDataSize() const;
+    void queueStep(void (TUsbDevCommand::*step)());
 
     QByteArray textBuffer;
     QIODevice *source = nullptr;
@@ -77,8 +80,12 @@ private:
 
     QByteArray packet;                 // reused for every data packet
     int progressShift = 0;             // sizes past INT_MAX reach the views scaled down
+    qint64 sourceSize = 0;
+    QElapsedTimer progressClock;       // since the last progress report
     bool identifiedOnGreeting = false; // the coming Connected(true) needs no second query
     bool refusing = false;             // a busy refusal is being announced
+    QTimer stepTimer;
+    void (TUsbDevCommand::*queuedStep)() = nullptr;
 };
 
 // The one board link of the program, set by the main window right after

@@ -4,10 +4,14 @@
 
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace {
 const int kPollIntervalMs = 1000;
 const int kReplyLength = 512;
 const int kGreetings = 3;
+// Long enough for several read attempts of a reply (each waits 4.6 s).
+const unsigned kPromptReplyWaitMs = 30 * 1000;
 } // namespace
 
 TUsbDevice::TUsbDevice(QObject *parent) : QObject(parent)
@@ -39,6 +43,17 @@ bool TUsbDevice::IsBusy() { return false; }
 
 QByteArray TUsbDevice::Transfer(QByteArray command, bool reportWriteError)
 {
+    return exchange(command, reportWriteError, std::min(kPromptReplyWaitMs, usbReadWaitLimitMs()));
+}
+
+QByteArray TUsbDevice::TransferAwaitingWork(QByteArray command, bool reportWriteError)
+{
+    return exchange(command, reportWriteError, usbReadWaitLimitMs());
+}
+
+QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError,
+                                unsigned waitLimitMs)
+{
     if (!handle) {
         Log(1, "USB Cable not Connected or else error");
         return QByteArray("");
@@ -49,7 +64,7 @@ QByteArray TUsbDevice::Transfer(QByteArray command, bool reportWriteError)
         return loseBoard();
     }
     QByteArray reply(kReplyLength + 1, '\0');
-    const int received = usbRead(handle, reply.data(), kReplyLength);
+    const int received = usbReadWithin(handle, reply.data(), kReplyLength, waitLimitMs);
     if (received < 0) {
         // The board is still attached but gave up answering; it is treated
         // as lost all the same, so the next tick can pick it up afresh.

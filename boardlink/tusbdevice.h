@@ -17,7 +17,13 @@ public:
 
     void Log(int logCatalog, QString message);
     bool IsConnected() const;
+    // Commands the board answers at once (greeting, keep-alive, queries,
+    // data packets) give up after a short wait, so a board that stops
+    // answering cannot freeze the program for long.
     QByteArray Transfer(QByteArray command, bool reportWriteError);
+    // A command the board answers only when its work is done (a low format):
+    // waits the transport's full read limit.
+    QByteArray TransferAwaitingWork(QByteArray command, bool reportWriteError);
     virtual bool IsBusy();
 
 signals:
@@ -39,6 +45,7 @@ protected:
     UsbHandle *handle = nullptr;
 
 private:
+    QByteArray exchange(const QByteArray &command, bool reportWriteError, unsigned waitLimitMs);
     void lookForBoard();
     QByteArray loseBoard();
     void noteDeniedBoard(const QString &interfaceName);

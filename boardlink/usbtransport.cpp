@@ -166,6 +166,11 @@ unsigned usbTransferTimeoutMs(long long length)
 // clock, keeps the bound the same whatever the backend does while it waits.
 int usbRead(UsbHandle *handle, void *buffer, int length)
 {
+    return usbReadWithin(handle, buffer, length, readWaitLimitMs);
+}
+
+int usbReadWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimitMs)
+{
     if (!isOpen(handle))
         return fail(UsbResult::NoDevice);
     if (length <= 0)
@@ -181,7 +186,7 @@ int usbRead(UsbHandle *handle, void *buffer, int length)
             return int(std::min(received, piece));
         if (result == UsbResult::Timeout) {
             waitedMs += timeoutMs;
-            if (waitedMs < readWaitLimitMs)
+            if (waitedMs < waitLimitMs)
                 continue;
         }
         if (result == UsbResult::NoDevice)

@@ -47,6 +47,8 @@ int isBootloaderInterface(const UsbInterfaceInfo *info);
 
 // Bytes received (one transfer, possibly fewer than asked), or -1.
 int usbRead(UsbHandle *handle, void *buffer, int length);
+// The same with its own total wait instead of usbReadWaitLimitMs().
+int usbReadWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimitMs);
 // The whole length, or -1.
 int usbWrite(UsbHandle *handle, const void *data, int length);
 void closeUsbHandle(UsbHandle *handle);

@@ -4,8 +4,9 @@
 // The version shown in the main window and the About view.
 inline constexpr const char *tessalinkVersion = "v1.9a build150526";
 
-// The maker's web address in the window title. Set at build time with
-// -DTESSALINK_MAKER_WEB_ADDRESS="..."; the default names no real site.
+// The maker's web address in the window title, chosen when the program is
+// configured (CMake cache variable TESSALINK_MAKER_WEB_ADDRESS); the default
+// names no real site.
 #ifndef TESSALINK_MAKER_WEB_ADDRESS
 #define TESSALINK_MAKER_WEB_ADDRESS "corvidstone.example"
 #endif

@@ -16,8 +16,9 @@
 
 namespace {
 constexpr int fileChunkSize = 4096;
-// A file goes out no faster than the port drains: while more than this
-// waits in the port's output buffer, the next chunk is held back.
+// Output goes out no faster than the port drains: while more than this waits
+// in the port's output buffer, the next file chunk or automatic send is held
+// back, so a slow port cannot make the buffer grow without bound.
 constexpr qint64 fileBacklogLimit = fileChunkSize;
 constexpr int backlogPollMs = 2;
 
@@ -54,6 +55,11 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     ui->sendFileProgressBar->hide();
     ui->timeoutBox->hide();
     ui->label_7->hide();
+
+    // A dialog makes its first button the default one, so Enter typed in
+    // the port box or the file path would press "Clear" of the receive box.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
 
     ui->recvEdit->setReadOnly(true);
     // The receive box only ever grows; an undo history would keep every
@@ -445,6 +451,8 @@ void SerialPortDialog::autoSendTimerTimeout()
     const bool nothing = !port->isOpen() || (text && ui->sendEdit->toPlainText().isEmpty())
                          || (!text && ui->sendFileEdit->text().isEmpty());
     bool stop = false;
+    if (text && !nothing && port->bytesToWrite() > fileBacklogLimit)
+        return; // the port is still busy with earlier sends: skip this tick
     if (text)
         stop = nothing || !sendText();
     else if (nothing)

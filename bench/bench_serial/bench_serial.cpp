@@ -2,10 +2,13 @@
 // and, for reference, into a plain reader of the same kind of pseudo-terminal.
 // Each case runs in its own process so that its peak memory is its own.
 //   bench_serial            all cases, ratio last
-//   bench_serial <case>     one case: plain | lines | none | cr
+//   bench_serial <case>     one case: plain | lines | none | cr | lines-hex |
+//                           paced-lines | paced-none
 #include "serialterm/serialportdialog.h"
+#include "serialterm/serialtext.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -133,7 +136,16 @@ double cpuSeconds()
 }
 
 // Returns MB/s; `load` receives the share of one core the process used.
-double terminal(Pty &pty, char lineEnd, qint64 total, double paceMBps, double &load)
+// The end of the box's text without blanks or line breaks, which the
+// terminal may add.
+QString shownTail(QPlainTextEdit *recvEdit)
+{
+    const QTextBlock last = recvEdit->document()->lastBlock();
+    QString tail = last.previous().text() + last.text();
+    return tail.remove(QLatin1Char(' '));
+}
+
+double terminal(Pty &pty, char lineEnd, qint64 total, double paceMBps, bool hex, double &load)
 {
     ::close(pty.slave); // the terminal opens the slave by its path
     SerialPortDialog dialog;
@@ -141,13 +153,15 @@ double terminal(Pty &pty, char lineEnd, qint64 total, double paceMBps, double &l
     auto *portBox = dialog.findChild<QComboBox *>(QStringLiteral("portBox"));
     auto *recvEdit = dialog.findChild<QPlainTextEdit *>(QStringLiteral("recvEdit"));
     portBox->setEditText(pty.slavePath);
+    dialog.findChild<QCheckBox *>(QStringLiteral("displayHEXCheckBox"))->setChecked(hex);
     dialog.findChild<QPushButton *>(QStringLiteral("openCloseButton"))->click();
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = cpuSeconds();
     std::thread writer(writeAll, pty.master, lineEnd, total, paceMBps);
-    const QString marker = QString::fromLatin1(endMarker);
-    while (!recvEdit->document()->lastBlock().text().endsWith(marker) && clock.elapsed() < 600000)
+    const QString marker = (hex ? textToHex(QString::fromLatin1(endMarker)) : QString::fromLatin1(endMarker))
+                               .remove(QLatin1Char(' '));
+    while (!shownTail(recvEdit).endsWith(marker) && clock.elapsed() < 600000)
         wait(20);
     const double seconds = clock.nsecsElapsed() / 1e9;
     load = (cpuSeconds() - cpuBefore) / seconds;
@@ -165,14 +179,15 @@ int runCase(const QString &name)
     double rate = 0;
     double load = 0;
     const bool paced = name.startsWith(QLatin1String("paced-"));
-    const QString kind = paced ? name.mid(6) : name;
+    const bool hex = name.endsWith(QLatin1String("-hex"));
+    const QString kind = paced ? name.mid(6) : hex ? name.chopped(4) : name;
     const char lineEnd = kind == QLatin1String("lines") ? '\n' : kind == QLatin1String("cr") ? '\r' : 0;
     if (name == QLatin1String("plain"))
         rate = plainReader(pty);
     else if (paced)
-        rate = terminal(pty, lineEnd, pacedBytes, 1.2, load);
+        rate = terminal(pty, lineEnd, pacedBytes, 1.2, hex, load);
     else
-        rate = terminal(pty, lineEnd, totalBytes, 0.0, load);
+        rate = terminal(pty, lineEnd, totalBytes, 0.0, hex, load);
     std::printf("%.2f %ld %.2f\n", rate, peakKilobytes(), load);
     return 0;
 }
@@ -196,6 +211,7 @@ int main(int argc, char *argv[])
                 {"lines", "terminal, line break every 80 bytes"},
                 {"none", "terminal, no line breaks"},
                 {"cr", "terminal, carriage return every 80 bytes"},
+                {"lines-hex", "terminal in hex, line break every 80 bytes"},
                 {"paced-lines", "terminal fed at 1.2 MB/s, line breaks"},
                 {"paced-none", "terminal fed at 1.2 MB/s, no line breaks"}};
     std::printf("20 MB (6 MB when paced) through a pseudo-terminal\n");

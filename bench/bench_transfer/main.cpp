@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimerEvent>
@@ -88,7 +89,8 @@ bool writePatternFile(const QString &path, qint64 size)
 
 // The views of the program that follow the board link, connected in the
 // program's order: main window, home view, side menu, Download page, then the
-// six configuration views, each with a progress bar on screen.
+// six configuration views. Every configuration view moves its progress bar;
+// as in the program, only the bar of the view running the sequence is shown.
 struct Views {
     QWidget window;
     std::vector<std::unique_ptr<ViewStandIn>> receivers;
@@ -100,10 +102,12 @@ struct Views {
             receivers.push_back(std::make_unique<ViewStandIn>());
         for (int i = 0; i < 6; ++i) {
             auto *bar = new QProgressBar(&window);
+            bar->setGeometry(8, 592, 440, 16);
+            bar->setVisible(i == 1);
             layout->addWidget(bar);
             receivers.push_back(std::make_unique<ViewStandIn>(bar));
         }
-        window.resize(400, 300);
+        window.resize(460, 620);
         window.show();
     }
     void connectTo(TUsbDevCommand *link)
@@ -186,28 +190,35 @@ Run sendBare(UsbHandle *handle, const QString &path, int dataSize)
 }
 
 // The time one bulk transfer really takes with the delay asked for, from
-// status exchanges with and without it.
+// status exchanges: the best of several blocks, so that other work on the
+// machine counts least.
 double measuredDelayUs(SimulatedBoard &board, UsbHandle *handle)
 {
-    const int exchanges = 4000;
+    const int exchanges = 1000, blocks = 8;
     char reply[513];
-    double seconds[2];
-    for (int withDelay = 0; withDelay < 2; ++withDelay) {
-        board.setTransferDelayUs(withDelay ? kDelayUs : 0);
+    double best = 1e9;
+    board.setTransferDelayUs(kDelayUs);
+    for (int block = 0; block < blocks; ++block) {
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < exchanges; ++i)
             exchange(handle, "GETINFO", 7, reply);
-        seconds[withDelay] = clock.nsecsElapsed() / 1e9;
+        best = std::min(best, clock.nsecsElapsed() / 1e9);
     }
     board.setTransferDelayUs(0);
-    return (seconds[1] - seconds[0]) * 1e6 / (2.0 * exchanges);
+    return best * 1e6 / (2.0 * exchanges);
 }
 
-Run median(std::vector<Run> runs)
+// The fastest of the runs: other work on the machine only ever adds time.
+Run best(const std::vector<Run> &runs)
 {
-    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.seconds < b.seconds; });
-    return runs[runs.size() / 2];
+    return *std::min_element(runs.begin(), runs.end(),
+                             [](const Run &a, const Run &b) { return a.seconds < b.seconds; });
+}
+
+bool allOk(const std::vector<Run> &runs)
+{
+    return std::all_of(runs.begin(), runs.end(), [](const Run &run) { return run.ok; });
 }
 
 void print(const char *path, const char *label, const Run &run, qint64 bytes, double delayUs)
@@ -236,21 +247,25 @@ bool largeTransfer(Views &views, const QString &workDir)
     views.connectTo(&link);
     if (!link.attachNow())
         return false;
-    const long long hwmBefore = statusKb("VmHWM");
-    const long long rssBefore = statusKb("VmRSS");
-    const Run run = sendFull(link, views, path, 65534);
-    const long long hwmAfter = statusKb("VmHWM");
-    const long long rssAfter = statusKb("VmRSS");
-    const ViewStandIn &view = views.mainWindow();
-    std::printf("peak memory sending 3 GiB (4412, 65534-byte packets, %.1f s): VmHWM %.1f -> %.1f MiB, "
-                "VmRSS %.1f -> %.1f MiB; progress %d..%d of %d%s\n",
-                run.seconds, hwmBefore / 1024.0, hwmAfter / 1024.0, rssBefore / 1024.0,
-                rssAfter / 1024.0, view.lowestPos, view.lastPos, view.maxSize,
-                run.ok && view.lowestPos >= 0 && view.lastPos == view.maxSize ? "" : "  WRONG");
+    // Twice: the second transfer shows whether memory grows with what was sent.
+    bool ok = true;
+    for (int pass = 1; pass <= 2; ++pass) {
+        const long long hwmBefore = statusKb("VmHWM");
+        const Run run = sendFull(link, views, path, 65534);
+        const long long hwmAfter = statusKb("VmHWM");
+        const ViewStandIn &view = views.mainWindow();
+        const bool progressOk = view.lowestPos >= 0 && view.lastPos == view.maxSize;
+        std::printf("peak memory sending 3 GiB sparse (4412, 65534-byte packets), pass %d: "
+                    "VmHWM %.1f -> %.1f MiB in %.1f s; progress %d..%d of %d%s\n",
+                    pass, hwmBefore / 1024.0, hwmAfter / 1024.0, run.seconds, view.lowestPos,
+                    view.lastPos, view.maxSize, run.ok && progressOk ? "" : "  WRONG");
+        ok = ok && run.ok && progressOk
+             && QFileInfo(board.storedFilePath(QStringLiteral("kern"))).size() == size;
+    }
     QFile::remove(path);
     QFile::remove(board.storedFilePath(QStringLiteral("kern")));
     setUsbBackend(nullptr);
-    return run.ok;
+    return ok;
 }
 
 } // namespace
@@ -290,33 +305,30 @@ int main(int argc, char **argv)
     const double delayUs = measuredDelayUs(bareBoard, handle);
     std::printf("delay per bulk transfer: asked %d us, measured %.2f us\n", kDelayUs, delayUs);
 
+    // Full and bare runs take turns, so both meet the same machine.
     const int dataSize = 510;
-    const int repeats = 3;
-    std::vector<Run> full, bare;
+    const int repeats = 5;
+    std::vector<Run> fullFast, bareFast, fullSlow, bareSlow;
     for (int i = 0; i < repeats; ++i) {
-        full.push_back(sendFull(link, views, big, dataSize));
-        bare.push_back(sendBare(handle, big, dataSize));
+        fullFast.push_back(sendFull(link, views, big, dataSize));
+        bareFast.push_back(sendBare(handle, big, dataSize));
     }
-    const Run fullFast = median(full), bareFast = median(bare);
-    print("full", "64 MiB, no delay", fullFast, bigSize, 0);
-    print("bare", "64 MiB, no delay", bareFast, bigSize, 0);
+    print("full", "64 MiB, no delay", best(fullFast), bigSize, 0);
+    print("bare", "64 MiB, no delay", best(bareFast), bigSize, 0);
 
     fullBoard.setTransferDelayUs(kDelayUs);
     bareBoard.setTransferDelayUs(kDelayUs);
-    full.clear();
-    bare.clear();
     for (int i = 0; i < repeats; ++i) {
-        full.push_back(sendFull(link, views, small, dataSize));
-        bare.push_back(sendBare(handle, small, dataSize));
+        fullSlow.push_back(sendFull(link, views, small, dataSize));
+        bareSlow.push_back(sendBare(handle, small, dataSize));
     }
-    const Run fullSlow = median(full), bareSlow = median(bare);
-    print("full", "8 MiB, 125 us", fullSlow, smallSize, delayUs);
-    print("bare", "8 MiB, 125 us", bareSlow, smallSize, delayUs);
+    print("full", "8 MiB, 125 us", best(fullSlow), smallSize, delayUs);
+    print("bare", "8 MiB, 125 us", best(bareSlow), smallSize, delayUs);
 
-    ok = ok && fullFast.ok && bareFast.ok && fullSlow.ok && bareSlow.ok
-         && fullBoard.storedFile(QStringLiteral("kern")).size() == smallSize;
+    ok = ok && allOk(fullFast) && allOk(bareFast) && allOk(fullSlow) && allOk(bareSlow)
+         && fullBoard.storedFile(QStringLiteral("kern")) == bareBoard.storedFile(QStringLiteral("kern"));
     freeUsbHandle(handle);
     setUsbBackend(nullptr);
-    std::printf("ratio %.3f\n", bareSlow.seconds / fullSlow.seconds);
+    std::printf("ratio %.3f\n", best(bareSlow).seconds / best(fullSlow).seconds);
     return ok ? 0 : 1;
 }

@@ -163,6 +163,34 @@ private slots:
         QVERIFY(!monitor.IsConnected());
     }
 
+    // A silent board: an exchange the board answers at once gives up after a
+    // short wait, one answered only when its work is done waits the full limit.
+    void silentBoardWait_data()
+    {
+        QTest::addColumn<bool>("awaitingWork");
+        QTest::addColumn<int>("reads");   // each read of a reply asks 4596 ms
+        QTest::newRow("prompt reply: 30 s") << false << 7;
+        QTest::newRow("work reply: 10 min") << true << 131;
+    }
+    void silentBoardWait()
+    {
+        QFETCH(bool, awaitingWork);
+        QFETCH(int, reads);
+        Monitor monitor;
+        monitor.tick();
+        board->setAnswering(false);
+        board->clearTransfers();
+        const QByteArray command = "CRVS lfmt ";
+        const QByteArray reply = awaitingWork ? monitor.TransferAwaitingWork(command, true)
+                                              : monitor.Transfer(command, true);
+        QCOMPARE(reply, QByteArray(""));
+        int readsSeen = 0;
+        for (const auto &transfer : board->transfers())
+            readsSeen += transfer.in ? 1 : 0;
+        QCOMPARE(readsSeen, reads);
+        QVERIFY(!monitor.IsConnected());
+    }
+
     void replugClearsQuiet()
     {
         Monitor monitor;

@@ -4,11 +4,13 @@
 // is up, works it like a user would -- clicks on the menu and buttons only --
 // for the scenario named by TESSALINK_DRIVE. What it sees goes to stdout as
 // "key: value" lines for the test that started it.
+#include "about/taboutview.h"
 #include "about/tlanguagesettingview.h"
 #include "app/appsettings.h"
 #include "app/startup.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/menubutton.h"
+#include "mainwindow/thomeview.h"
 #include "mainwindow/tmainwidget.h"
 #include "mainwindow/tmenu.h"
 #include "mainwindow/titlebutton.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -75,6 +78,8 @@ void describe(TMainWidget *window)
     report("title", window->windowTitle());
     report("menu", window->burnSystemWidget->menu->myBoardButton->caption);
     report("status", window->statusText->text());
+    report("version", window->burnSystemWidget->aboutView->versionText());
+    report("homePage", window->burnSystemWidget->homeView->webView->source().toString());
 }
 
 void flashLinux(TMainWidget *window)

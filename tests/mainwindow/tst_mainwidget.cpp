@@ -1,6 +1,7 @@
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
 #include "mainwindow/burnsystemwidget.h"
+#include "mainwindow/productinfo.h"
 #include "mainwindow/tmainwidget.h"
 #include "mainwindow/titlebutton.h"
 #include "sim/simulatedboard.h"
@@ -54,7 +55,8 @@ private slots:
         QCOMPARE(window.minimumSize(), QSize(900, 723));
         QCOMPARE(window.maximumSize(), QSize(900, 723));
         QCOMPARE(window.objectName(), QString("Widget"));
-        QCOMPARE(window.windowTitle(), QString("Tessalink (by Corvidstone,corvidstone.example)"));
+        QCOMPARE(window.windowTitle(),
+                 QString("Tessalink (by Corvidstone,%1)").arg(QLatin1String(makerWebAddress)));
         QCOMPARE(window.versionLabel->text(), QString("v1.9a build150526"));
         QVERIFY(boardLink);
         QCOMPARE(boardLink->parent(), &window);

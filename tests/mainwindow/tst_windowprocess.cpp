@@ -2,6 +2,8 @@
 // chosen in one run governs the next, a Linux kernel flashed through the
 // window reaches the simulated board whole, and the real executable comes up
 // with the simulated board.
+#include "mainwindow/productinfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,11 +29,20 @@ private:
         return QFile::copy(from, dir.filePath(name));
     }
 
+    // The environment of a copy: its own temporary directory keys the
+    // single-instance guard, so copies started by other tests meet it not.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", dir.filePath("tmp"));
+        return env;
+    }
+
     // Runs the driven start-up copy with `scenario`; its "key: value" lines.
     QMap<QString, QString> runDriven(const QString &scenario, QProcessEnvironment env = {})
     {
         if (env.isEmpty())
-            env = QProcessEnvironment::systemEnvironment();
+            env = environment();
         env.insert("TESSALINK_DRIVE", scenario);
         QProcess process;
         process.setProcessEnvironment(env);
@@ -61,6 +72,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath("tmp"));
         QVERIFY(copyIn(TESSALINK_DRIVEN_EXE, "tessalink_driven"));
         QVERIFY(copyIn(binDir() + "/language-cn.qm", "language-cn.qm"));
     }
@@ -74,6 +86,8 @@ private slots:
         // The flag follows at once; the interface keeps its language until a restart.
         QCOMPARE(first["chineseUi"], QString("1"));
         QCOMPARE(first["menu"], QString("My development board"));
+        QCOMPARE(first["version"], QString("Version: v1.9a build150526"));
+        QCOMPARE(first["homePage"], QString("qrc:/homeview.html"));
         const QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
         QCOMPARE(settings.value("General/language").toString(), QString("cn"));
 
@@ -82,7 +96,9 @@ private slots:
         QCOMPARE(next["chineseUi"], QString("1"));
         QCOMPARE(next["menu"], QString("我的开发板"));
         QCOMPARE(next["status"], QString("开发板未连接，或 Hyperload 未处于 USB 下载模式"));
-        QCOMPARE(next["title"], QString("Tessalink (Corvidstone 出品，corvidstone.example)"));
+        QCOMPARE(next["version"], QString("版本: v1.9a build150526"));
+        QCOMPARE(next["homePage"], QString("qrc:/homeview-cn.html"));
+        QCOMPARE(next["title"], QString("Tessalink (Corvidstone 出品，%1)").arg(makerWebAddress));
         QFile::remove(dir.filePath("settings.ini"));
     }
 
@@ -102,7 +118,7 @@ private slots:
         ini.write("LowFormat = No\nLinux-Kernel = zImage\n");
         ini.close();
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = environment();
         env.insert("TESSALINK_SIMULATED_BOARD", "210");
         env.insert("TESSALINK_SIMULATED_BOARD_STORE", dir.filePath("store"));
         QMap<QString, QString> seen = runDriven("flashLinux", env);
@@ -123,7 +139,7 @@ private slots:
     {
         QVERIFY(copyIn(binDir() + "/tessalink", "tessalink"));
         QVERIFY(QDir(dir.path()).mkpath("store"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = environment();
         env.insert("TESSALINK_SIMULATED_BOARD", "210");
         env.insert("TESSALINK_SIMULATED_BOARD_STORE", dir.filePath("store"));
         QProcess program;

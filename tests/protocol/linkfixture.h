@@ -28,7 +28,6 @@ public:
     QStringList hwInfos;
     std::function<void(bool)> onFinished;
     std::function<void(const QString &)> onLog;
-    std::function<void(int)> onPosition;
     std::function<void(const QString &)> onEvent;   // any recorded event, as recorded
 
     int count(const QString &event) const { return int(events.count(event)); }
@@ -59,8 +58,6 @@ public slots:
     void USBSendCurrentPos(int Pos)
     {
         positions << Pos;
-        if (onPosition)
-            onPosition(Pos);
     }
     void USBNewDeviceAttached(QString HwInfo)
     {

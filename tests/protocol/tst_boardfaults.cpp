@@ -6,10 +6,13 @@
 #include "boardlink/usbtransport.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
 enum Stage { Greeting, Identification, Announcement, MidTransfer, IdleWait, ControlCommand };
+const char *const stageNames[] = {"greeting", "identification", "announcement",
+                                  "mid-transfer", "idle wait", "control command"};
 
 // A 3000-byte kernel on a 210 board: announcement, six packets, then GETINFO.
 const int kernelSize = 3000;
@@ -64,10 +67,8 @@ QStringList stageStart(Stage stage)
 void addStageRows()
 {
     QTest::addColumn<int>("stage");
-    const char *names[] = {"greeting", "identification", "announcement",
-                           "mid-transfer", "idle wait", "control command"};
     for (int stage = Greeting; stage <= ControlCommand; ++stage)
-        QTest::newRow(names[stage]) << stage;
+        QTest::newRow(stageNames[stage]) << stage;
 }
 
 // After the fault the link goes on: a board it lost is found and identified
@@ -107,11 +108,9 @@ void TestBoardFaults::boardLost_data()
 {
     QTest::addColumn<int>("stage");
     QTest::addColumn<bool>("beforeReply");
-    const char *names[] = {"greeting", "identification", "announcement",
-                           "mid-transfer", "idle wait", "control command"};
     for (int stage = Greeting; stage <= ControlCommand; ++stage) {
-        QTest::addRow("%s, on writing", names[stage]) << stage << false;
-        QTest::addRow("%s, before the reply", names[stage]) << stage << true;
+        QTest::addRow("%s, on writing", stageNames[stage]) << stage << false;
+        QTest::addRow("%s, before the reply", stageNames[stage]) << stage << true;
     }
 }
 
@@ -186,8 +185,6 @@ void TestBoardFaults::badReply()
     QCOMPARE(f.receiver.events, events);
     QVERIFY(f.link->IsConnected());
     QVERIFY(!f.link->IsBusy());
-    if (s == MidTransfer)
-        QCOMPARE(f.receiver.positions, (QList<int>{0, 510, 1020, 1530}));
     nextBoardWorks(f);
 }
 
@@ -212,10 +209,8 @@ void TestBoardFaults::silentBoard()
         if (event == silenceAt)
             f.board.setAnswering(false);
     };
-    f.receiver.onPosition = [&](int pos) {
-        if (s == MidTransfer && pos == 1020)
-            f.board.setAnswering(false);
-    };
+    if (s == MidTransfer)
+        QTimer::singleShot(0, [&] { f.board.setAnswering(false); });   // between two packets
     QElapsedTimer clock;
     clock.start();
     if (beforeAttach(s))
@@ -232,7 +227,6 @@ void TestBoardFaults::silentBoard()
     QVERIFY(!f.link->IsBusy());
     QVERIFY(clock.elapsed() < 5000);   // the sim's reads time out at once; the bound counts time-outs
     f.receiver.onEvent = nullptr;
-    f.receiver.onPosition = nullptr;
     f.board.setAnswering(true);
     nextBoardWorks(f);
 }

@@ -3,7 +3,8 @@
 
 #include "linkfixture.h"
 
-#include <QMetaMethod>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -19,6 +20,18 @@ void invokeSlot(TUsbDevCommand *link, const QString &slot, const QString &argume
     else
         called = QMetaObject::invokeMethod(link, name.constData(), Q_ARG(QString, argument));
     QVERIFY2(called, name.constData());
+}
+
+// Progress as the views see it: from 0 to the size, rising, in whole packets.
+void checkProgress(const QList<int> &positions, int size, int dataPerPacket)
+{
+    QVERIFY(positions.size() >= 2);
+    QCOMPARE(positions.first(), 0);
+    QCOMPARE(positions.last(), size);
+    for (int i = 1; i < positions.size(); ++i) {
+        QVERIFY(positions[i] > positions[i - 1]);
+        QVERIFY(i + 1 == positions.size() || positions[i] % dataPerPacket == 0);
+    }
 }
 
 QStringList statusTail(const QString &tag, int busyPolls)
@@ -40,6 +53,7 @@ private slots:
     void fileSlotsAnnounceTheirTag();
     void packetsFollowTheCpuType_data();
     void packetsFollowTheCpuType();
+    void progressComesAtARateTheViewsCanPaint();
     void commandLineIsSentAsText();
     void unreadableSourceIsRefused_data();
     void unreadableSourceIsRefused();
@@ -118,18 +132,39 @@ void TestImageTransfer::packetsFollowTheCpuType()
     QVERIFY(f.waitIdle());
 
     QList<int> writes{int(QStringLiteral("CRVS kern %1").arg(size, 0, 16).size())};
-    QList<int> positions{0};
-    for (int sent = 0; sent < size; sent += dataPerPacket) {
-        const int chunk = qMin(dataPerPacket, size - sent);
-        writes << 1 + chunk;
-        positions << sent + chunk;
-    }
+    for (int sent = 0; sent < size; sent += dataPerPacket)
+        writes << 1 + qMin(dataPerPacket, size - sent);
     writes << 7;   // GETINFO
     QCOMPARE(f.writeLengths(), writes);
-    QCOMPARE(f.receiver.positions, positions);
+    checkProgress(f.receiver.positions, size, dataPerPacket);
     QCOMPARE(f.receiver.events.first(), QStringLiteral("Max(%1)").arg(size));
     QCOMPARE(f.receiver.events.last(), QStringLiteral("Finished(1)"));
     QCOMPARE(f.board.storedFile("kern"), image);
+}
+
+// Every packet goes out, but the views hear of progress about twenty times a
+// second and at the end, rising to the size in whole packets.
+void TestImageTransfer::progressComesAtARateTheViewsCanPaint()
+{
+    SimulatedBoard::Config config = boardConfig();
+    config.busyPolls = 0;
+    LinkFixture f(config);
+    QVERIFY(f.attach());
+    f.board.setTransferDelayUs(2000);
+    const int packets = 150, size = packets * 510 - 7;
+    const QByteArray image = patternBytes(size);
+    QElapsedTimer clock;
+    clock.start();
+    f.link->SendKernel(f.writeFile("zImage", image));
+    QVERIFY(f.waitIdle(30000));
+    const qint64 elapsedMs = clock.elapsed();
+
+    QCOMPARE(f.writeLengths().size(), 1 + packets + 1);
+    QCOMPARE(f.board.storedFile("kern"), image);
+    checkProgress(f.receiver.positions, size, 510);
+    // 600 ms or more of transfer: reports in between, but far fewer than packets.
+    QVERIFY2(f.receiver.positions.size() >= 4, qPrintable(QString::number(f.receiver.positions.size())));
+    QVERIFY(f.receiver.positions.size() <= 3 + elapsedMs / 50);
 }
 
 void TestImageTransfer::commandLineIsSentAsText()
@@ -185,7 +220,7 @@ void TestImageTransfer::boardAskingForMoreThanTheFileHolds()
     f.link->SendKernel(f.writeFile("zImage", patternBytes(1000)));
     QVERIFY(f.waitIdle());
     QCOMPARE(f.receiver.events, (QStringList{"Max(1000)", "Log(1,Read file error)", "Finished(0)"}));
-    QCOMPARE(f.receiver.positions, (QList<int>{0, 510, 1000}));
+    checkProgress(f.receiver.positions, 1000, 510);
 }
 
 void TestImageTransfer::idleWait_data()
@@ -310,13 +345,13 @@ void TestImageTransfer::busyRefusalLeavesTheTransferAlone()
     };
     if (duringIdleWait)
         f.receiver.onLog = [&](const QString &msg) { if (msg.startsWith("Writing")) refuseOnce(); };
-    else
-        f.receiver.onPosition = [&](int pos) { if (pos == 1020) refuseOnce(); };
 
     if (runBin)
         f.link->SendUserBin(f.writeFile("app.bin", image), false);
     else
         f.link->SendKernel(f.writeFile("zImage", image));
+    if (!duringIdleWait)
+        QTimer::singleShot(0, [&] { refuseOnce(); });   // between two of the six packets
     QVERIFY(f.waitIdle());
     QVERIFY(refused);
 
@@ -365,8 +400,10 @@ void TestImageTransfer::largeSources()
         QSKIP("no room for a sparse file of this size here");
     sparse.close();
 
-    // Stop after the first packet; sending gigabytes is the bench's job.
+    // Stop after the first packet; sending gigabytes is the bench's job. A slow
+    // board lets a progress report fall due at that packet.
     f.board.replyAtExchange(f.exchange(2), "x");
+    f.board.setTransferDelayUs(30000);
     f.link->SendRamdisk(sparse.fileName());
     QVERIFY(f.waitIdle());
     if (announced.isEmpty()) {

@@ -23,7 +23,8 @@ public:
     TerminalDriver()
     {
         dialog.show();
-        QTest::qWaitForWindowExposed(&dialog);
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            qWarning("the terminal window was not exposed");
         watcher.setInterval(20);
         QObject::connect(&watcher, &QTimer::timeout, [this] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {

@@ -27,6 +27,8 @@ private slots:
     void appliesSettings();
     void typingANameClosesThePort();
     void closesWhenTheOtherEndGoesAway();
+    void keepsReceivingWhileHidden();
+    void enterPressesNoButton();
 
 private:
     std::unique_ptr<PtyPair> pty;
@@ -146,17 +148,26 @@ void TestSerialReceive::autoClearActsOnlyOnAppendedLines()
 void TestSerialReceive::keepsAtMost800Lines()
 {
     QVERIFY(terminal->open(pty->slavePath));
-    QByteArray lines;
-    for (int i = 0; i < 1000; ++i)
-        lines += "line " + QByteArray::number(i) + "\n";
-    // In pieces and in one burst: the box must end up the same.
-    pty->write(lines.left(5000));
-    QTRY_VERIFY(terminal->received().size() > 1000);
-    pty->write(lines.mid(5000));
-    QTRY_VERIFY(terminal->received().endsWith("line 999\n"));
+    auto lines = [](int from, int to) {
+        QByteArray bytes;
+        for (int i = from; i < to; ++i)
+            bytes += "line " + QByteArray::number(i) + "\n";
+        return bytes;
+    };
     const QTextDocument *document = terminal->recvEdit()->document();
+    // A burst of more lines than the box keeps, then lines one by one: the
+    // box holds the newest 800 either way.
+    pty->write(lines(0, 3000));
+    QTRY_VERIFY(terminal->received().endsWith("line 2999\n"));
     QCOMPARE(document->blockCount(), 800);
-    QCOMPARE(document->firstBlock().text(), QStringLiteral("line 201"));
+    QCOMPARE(document->firstBlock().text(), QStringLiteral("line 2201"));
+    for (int i = 3000; i < 3100; i += 10) {
+        pty->write(lines(i, i + 10));
+        QTest::qWait(10);
+    }
+    QTRY_VERIFY(terminal->received().endsWith("line 3099\n"));
+    QCOMPARE(document->blockCount(), 800);
+    QCOMPARE(document->firstBlock().text(), QStringLiteral("line 2301"));
 }
 
 void TestSerialReceive::breaksEndlessLines_data()
@@ -266,6 +277,33 @@ void TestSerialReceive::closesWhenTheOtherEndGoesAway()
     // The window stays usable.
     terminal->click("clearRecvEditBoxBtn");
     QCOMPARE(terminal->received(), QString());
+}
+
+void TestSerialReceive::keepsReceivingWhileHidden()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->dialog.close();
+    QVERIFY(!terminal->dialog.isVisible());
+    pty->write("while hidden");
+    QTest::qWait(200);
+    terminal->dialog.show();
+    QTRY_COMPARE(terminal->received(), QStringLiteral("while hidden"));
+    QVERIFY(terminal->ledOn());
+}
+
+void TestSerialReceive::enterPressesNoButton()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    pty->write("kept");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("kept"));
+    QLineEdit *name = terminal->widget<QComboBox>("portBox")->lineEdit();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    auto *path = terminal->widget<QLineEdit>("sendFileEdit");
+    path->setFocus();
+    QTest::keyClick(path, Qt::Key_Return);
+    QCOMPARE(terminal->received(), QStringLiteral("kept"));
+    QVERIFY(terminal->dialog.isVisible());
 }
 
 PTY_TEST_MAIN(TestSerialReceive)

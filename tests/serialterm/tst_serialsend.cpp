@@ -24,6 +24,7 @@ private slots:
     void autoClearOfTheSendBox();
     void refusesWithThePortClosed();
     void autoSendsTextAtTheInterval();
+    void autoSendWaitsForASlowPort();
     void autoSendNeedsContent_data();
     void autoSendNeedsContent();
     void sendsAFileInChunks();
@@ -236,6 +237,24 @@ void TestSerialSend::autoSendsTextAtTheInterval()
     QTRY_VERIFY_WITH_TIMEOUT(!terminal->widget<QCheckBox>("autoSendCheckBox")->isChecked(), 3000);
     QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
     QCOMPARE(terminal->messages, QStringList());
+}
+
+// An interval of 0 sends on every pass of the event loop; a port that does
+// not keep up must not pile the sends up in memory.
+void TestSerialSend::autoSendWaitsForASlowPort()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    const QString line = QString(1000, QLatin1Char('z'));
+    terminal->sendEdit()->setPlainText(line);
+    terminal->type(terminal->widget<QComboBox>("autoSendComboBox")->lineEdit(), QStringLiteral("0"));
+    terminal->click("autoSendCheckBox");
+    QTest::qWait(500);
+    terminal->click("autoSendCheckBox");
+    QVERIFY(!terminal->timer("autoSendTimer")->isActive());
+    const QByteArray sent = pty->readFor(500);
+    QVERIFY(sent.size() >= 1000);
+    QVERIFY2(sent.size() < 256 * 1024, QByteArray::number(sent.size()).constData());
+    QCOMPARE(sent, line.toLatin1().repeated(int(sent.size() / 1000)));
 }
 
 void TestSerialSend::autoSendNeedsContent_data()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSerialPortInfo>
 #include <QTest>
 #include <QTranslator>
 
@@ -15,7 +16,32 @@ class TestSerialTexts : public QObject
     Q_OBJECT
 private slots:
     void showsChineseTexts();
+    void listsPortNames();
 };
+
+void TestSerialTexts::listsPortNames()
+{
+    SerialPortDialog dialog;
+    auto *box = dialog.findChild<QComboBox *>("portBox");
+    QVERIFY(box->isEditable());
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i)
+        names.append(box->itemText(i));
+#ifdef Q_OS_WIN
+    const QStringList fixed{"COM1", "COM2", "COM3", "COM4"};
+#else
+    const QStringList fixed{"ttyS0", "ttyS1", "ttyS2", "ttyS3"};
+#endif
+    QCOMPARE(names.mid(0, 4), fixed);
+    QCOMPARE(box->currentText(), fixed.first());
+    // Then the ports that are present, each once.
+    QStringList expected = fixed;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        if (!expected.contains(info.portName()))
+            expected.append(info.portName());
+    }
+    QCOMPARE(names, expected);
+}
 
 void TestSerialTexts::showsChineseTexts()
 {

@@ -3,12 +3,26 @@
 #include "tools/screenshots/shots.h"
 
 #include "boardlink/tusbdevcommand.h"
+#include "boardlink/usbbackendselect.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/tconfigview.h"
+#include "sim/simulatedboard.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <functional>
 
 namespace {
 // An images directory like the one on the board's DVD, with small files.
@@ -19,14 +33,14 @@ QString demoImagesDirectory()
     if (!made) {
         made = true;
         const QStringList files = {"u-boot.bin", "android/zImage", "android/ramdisk-uboot.img",
-                                   "android/system.img", "android/userdata.img", "linux/zImage",
+                                   "android/system.img", "android/userdata.img", "android/userdata-16g.img", "linux/zImage",
                                    "linux/rootfs.img", "wince/eboot.nb0", "wince/NK.bin",
                                    "wince/logo.bmp"};
         for (const QString &name : files) {
             QDir(dir.path()).mkpath(QFileInfo(name).path());
             QFile file(dir.filePath(name));
             if (file.open(QIODevice::WriteOnly))
-                file.write(QByteArray(4096, 'x'));
+                file.write(QByteArray(name.endsWith(QLatin1String("system.img")) ? 1 << 20 : 4096, 'x'));
         }
         QFile ini(dir.filePath(QStringLiteral("Corvidstone.ini")));
         if (ini.open(QIODevice::WriteOnly))
@@ -38,6 +52,7 @@ QString demoImagesDirectory()
                       "Android-RamDisk = android\\ramdisk-uboot.img\r\n"
                       "Android-RootFs-InstallImage = android\\system.img\r\n"
                       "Android-UserData = android\\userdata.img\r\n"
+                      "Android-UserData-16G = android\\userdata-16g.img\r\n"
                       "Linux-BootLoader = u-boot.bin\r\n"
                       "Linux-Kernel = linux/zImage\r\n"
                       "Linux-CommandLine = root=/dev/mtdblock4 console=ttySAC0,115200 init=/linuxrc\r\n"
@@ -49,15 +64,29 @@ QString demoImagesDirectory()
     return QDir::cleanPath(dir.path());
 }
 
-void ensureBoardLink()
+// A link polled by hand, on a simulated board.
+class DemoLink : public TUsbDevCommand
 {
-    if (!boardLink)
-        boardLink = new TUsbDevCommand;
-}
+public:
+    DemoLink()
+    {
+        killTimer(timerId);
+        timerId = 0;
+    }
+    void poll()
+    {
+        QTimerEvent tick(0);
+        timerEvent(&tick);
+    }
+};
+
 
 void idleViews()
 {
-    ensureBoardLink();
+    // No board: a link without its poll timer, so it never looks for one.
+    DemoLink link;
+    TUsbDevCommand *previous = boardLink;
+    boardLink = &link;
     imagesDirectory = demoImagesDirectory();
     const QList<QPair<int, const char *>> kinds = {
         {AndroidView, "flashing_android_idle"}, {LinuxView, "flashing_linux_idle"},
@@ -69,7 +98,109 @@ void idleViews()
         view.imagesPathUpdatedSlot();
         saveShot(&view, QString::fromLatin1(kind.second));
     }
+    boardLink = previous;
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Closes the message boxes a failing run opens.
+void closeMessageBoxesSoon(QObject *owner)
+{
+    auto *timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                box->accept();
+        }
+    });
+    timer->start(20);
+}
+
+struct DemoRun {
+    explicit DemoRun(const char *cpuCode, int kind) : board(config(cpuCode))
+    {
+        setUsbBackend(&board);
+        auto *demoLink = new DemoLink;
+        previous = boardLink;
+        boardLink = demoLink;
+        link = demoLink;
+        imagesDirectory = demoImagesDirectory();
+        view = new TConfigView(kind);
+        connectBoardLinkSignals(view);
+        view->imagesPathUpdatedSlot();
+        view->show();
+        link->poll();
+        closeMessageBoxesSoon(view);
+    }
+    ~DemoRun()
+    {
+        delete view;
+        delete link;
+        boardLink = previous;
+        setUsbBackend(nullptr);
+    }
+    static SimulatedBoard::Config config(const char *cpuCode)
+    {
+        SimulatedBoard::Config c;
+        c.cpuCode = QString::fromLatin1(cpuCode);
+        c.emmc = QStringLiteral("16G");
+        c.resetMs = 0;
+        c.busyPolls = 1;
+        return c;
+    }
+    void start()
+    {
+        view->oneKeyBurnButton->click();
+        waitFor([this] { return view->busy; });
+    }
+    SimulatedBoard board;
+    DemoLink *link = nullptr;
+    TUsbDevCommand *previous = nullptr;
+    TConfigView *view = nullptr;
+};
+
+void runningViews()
+{
+    {
+        DemoRun run("4412", AndroidView);
+        run.view->lowFormatCheckBox->setChecked(true);
+        run.board.setTransferDelayUs(20000);
+        run.start();
+        QProgressBar *bar = run.view->progressBar;
+        waitFor([&] {
+            return run.view->progressLabel->text().contains(QLatin1String("System"))
+                && bar->value() > bar->maximum() / 3;
+        });
+        saveShot(run.view, QStringLiteral("flashing_android_running"));
+        run.board.setTransferDelayUs(0);
+        waitFor([&] { return !run.view->busy; });
+    }
+    {
+        DemoRun run("210", LinuxView);
+        run.start();
+        waitFor([&] { return !run.view->busy; });
+        saveShot(run.view, QStringLiteral("flashing_linux_succeeded"));
+    }
+    {
+        DemoRun run("210", LinuxView);
+        int transfers = 0;
+        QObject::connect(run.link, &TUsbDevCommand::SendMaxSize, run.view, [&] {
+            if (++transfers == 2)
+                run.board.replyAtExchange(run.board.exchangeCount() + 1, "x");
+        });
+        run.start();
+        waitFor([&] { return !run.view->busy; });
+        saveShot(run.view, QStringLiteral("flashing_linux_failed"));
+    }
 }
 
 static ShotRegistrar idle("flashing", &idleViews);
+static ShotRegistrar running("flashing", &runningViews);
 }

@@ -13,11 +13,16 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
+#include <QCoreApplication>
 
+#if __has_include(<pty.h>)
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#define HAVE_PTY 1
+#endif
 
 #include <cstdio>
 
@@ -49,6 +54,7 @@ const char bootLog[] =
     "[    2.885120] VFS: Mounted root (ext4 filesystem) on device 179:2.\r\n"
     "\r\nCorvidstone login: ";
 
+#ifdef HAVE_PTY
 void shootTerminal()
 {
     int master = -1;
@@ -113,5 +119,29 @@ void shootTerminal()
     ::close(slave);
 }
 
+#endif
+
+// The Chinese interface, from the catalogue beside the program.
+void shootChinese()
+{
+    QTranslator translator;
+    if (!translator.load(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("language-cn.qm")))) {
+        std::fprintf(stderr, "no language-cn.qm: Chinese serial terminal shot skipped\n");
+        return;
+    }
+    QCoreApplication::installTranslator(&translator);
+    {
+        SerialPortDialog dialog;
+        dialog.resize(836, 501);
+        child<QCheckBox>(&dialog, "showBackCheckBox")->setChecked(true);
+        dialog.appendRecvHtml(QStringLiteral("<font color=gray>%1: AT+VERSION</font><br>").arg(SerialPortDialog::tr("Send")));
+        saveShot(&dialog, QStringLiteral("serialterm-cn"));
+    }
+    QCoreApplication::removeTranslator(&translator);
+}
+
+#ifdef HAVE_PTY
 ShotRegistrar registrar("serialterm", &shootTerminal);
+#endif
+ShotRegistrar chinese("serialterm", &shootChinese);
 }

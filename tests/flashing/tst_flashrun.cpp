@@ -1,0 +1,410 @@
+// Flashing runs driven through the real views against the simulated board:
+// what the board stored must be the source files, byte for byte.
+#include "tests/flashing/viewfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QtTest>
+
+class TestFlashRun : public QObject
+{
+    Q_OBJECT
+private:
+    static void showAll(ViewFixture &f)
+    {
+        for (TConfigView *view : f.page.views)
+            view->show();
+    }
+    // Records the progress label of `view` whenever the link reports.
+    static void recordProgress(ViewFixture &f, TConfigView *view, QStringList *texts)
+    {
+        auto record = [view, texts] {
+            const QString text = view->progressLabel->text();
+            if (!text.isEmpty() && (texts->isEmpty() || texts->constLast() != text))
+                *texts << text;
+        };
+        QObject::connect(f.link, &TUsbDevCommand::SendMaxSize, view, record);
+        QObject::connect(f.link, &TUsbDevCommand::ReportLog, view, record);
+    }
+
+private slots:
+    void androidOn4412With16GEmmc()
+    {
+        ViewFixture f(QStringLiteral("4412"), QStringLiteral("16G"));
+        showAll(f);
+        TConfigView *android = f.view(AndroidView);
+        QVERIFY(f.pickImagesDirectory(android));
+        QVERIFY(f.attach());
+        QCOMPARE(f.link->cpuTypeValue(), 6);
+        // The board's eMMC picks the user-data image.
+        QCOMPARE(android->userDataKey, QStringLiteral("Android-UserData-16G"));
+        const QString userData = android->fileEditFor(QStringLiteral("Android Userdata Image: "))->text();
+        QCOMPARE(userData, QDir::toNativeSeparators(f.images.filePath("android/userdata-16g.img")));
+        QVERIFY(android->lowFormatCheckBox->isChecked());
+        QVERIFY(android->hdmiCheckBox->isChecked());
+        QCOMPARE(android->hdmiComboBox->currentText(), QStringLiteral("HDMI720P60"));
+
+        // Every other view is locked while the Android view runs.
+        bool othersLocked = false;
+        QObject::connect(f.link, &TUsbDevCommand::SendMaxSize, android, [&] {
+            othersLocked = true;
+            for (TConfigView *other : f.page.views) {
+                QPushButton *action = other->runButton ? other->runButton : other->oneKeyBurnButton;
+                if (other != android && action->isEnabled())
+                    othersLocked = false;
+            }
+            othersLocked = othersLocked && android->cancelButton->isVisible()
+                && !android->oneKeyBurnButton->isVisible() && android->progressBar->isVisible()
+                && !android->lowFormatCheckBox->isEnabled();
+        });
+        f.mark();
+        QVERIFY(f.runToEnd(android));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(othersLocked);
+        QCOMPARE(f.page.lockEvents, QStringList({"lock 0", "unlock 0"}));
+
+        const QStringList ops = f.operations();
+        QCOMPARE(ops.mid(0, 2), QStringList({"CRVS lfmt ", "CRVS lcdt HDMI720P60"}));
+        QCOMPARE(f.announcedTags(),
+                 QStringList({"spbt", "kern", "cmdl", "rmdk", "fsig", "fuig"}));
+        QCOMPARE(f.board.storedFile("spbt"), f.source("u-boot.bin"));
+        QCOMPARE(f.board.storedFile("kern"), f.source("android/zImage"));
+        QCOMPARE(f.board.storedFile("cmdl"),
+                 QByteArray("console=ttySAC2,115200 androidboot.console=ttySAC2"));
+        QCOMPARE(f.board.storedFile("rmdk"), f.source("android/ramdisk-uboot.img"));
+        QCOMPARE(f.board.storedFile("fsig"), f.source("android/system.img"));
+        QCOMPARE(f.board.storedFile("fuig"), f.source("android/userdata-16g.img"));
+
+        QCOMPARE(ViewFixture::lastLogLine(android), QStringLiteral("All operations was completed successfully."));
+        QVERIFY(android->logTextEdit->toHtml().contains(QStringLiteral("#0000ff")));
+        // The HDMI hint stood in the log, so the run began with a separator.
+        QVERIFY(ViewFixture::logText(android).split('\n').contains(QString(59, QLatin1Char('-'))));
+        for (TConfigView *view : f.page.views) {
+            QPushButton *action = view->runButton ? view->runButton : view->oneKeyBurnButton;
+            QVERIFY2(action->isEnabled() && action->isVisible(), qPrintable(viewNameForKind(view->viewType)));
+            QVERIFY(!view->cancelButton->isVisible());
+            QVERIFY(!view->progressBar->isVisible());
+            QVERIFY(!view->busy);
+        }
+        // The board's own messages reached every view.
+        QVERIFY(ViewFixture::logText(f.view(UbuntuView)).contains(QStringLiteral("Low Format Succeeded")));
+    }
+
+    void linuxKernelOnlyOn210()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        showAll(f);
+        TConfigView *lin = f.view(LinuxView);
+        QVERIFY(f.attach());
+        QVERIFY(f.pickImagesDirectory(lin));
+        // The board cannot take a ramdisk; a load does not bring it back.
+        QVERIFY(lin->fileEditFor(QStringLiteral("Linux Ramdisk: "))->text().isEmpty());
+        QVERIFY(!lin->fileCheckBoxFor(QStringLiteral("Linux Ramdisk: "))->isChecked());
+        QVERIFY(!lin->fileCheckBoxFor(QStringLiteral("Linux Ramdisk: "))->isEnabled());
+        ViewFixture::setOption(lin->lowFormatCheckBox, false);
+        ViewFixture::setOption(lin->hdmiCheckBox, false);
+        for (const char *label : {"Linux BootLoader: ", "Kernel CommandLine: ", "Linux RootFs: "})
+            ViewFixture::setEntry(lin, QString::fromLatin1(label), false);
+
+        QStringList progress;
+        recordProgress(f, lin, &progress);
+        f.mark();
+        QVERIFY(f.runToEnd(lin));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(progress, QStringList({"Flashing Linux Kernel (Step1/1) ..."}));
+        QCOMPARE(f.operations(), QStringList({QStringLiteral("CRVS kern %1").arg(5000, 0, 16)}));
+        QCOMPARE(f.board.storedFile("kern"), f.source("linux/zImage"));
+        QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
+        // Unlocking the other views does not hand back what this board cannot take.
+        QVERIFY(!f.view(AndroidView)->fileCheckBoxFor(QStringLiteral("Android Ramdisk: "))->isEnabled());
+        QVERIFY(!f.view(UbuntuView)->fileEditFor(QStringLiteral("Ubuntu Ramdisk: "))->isEnabled());
+        QVERIFY(f.view(AndroidView)->fileCheckBoxFor(QStringLiteral("Android Kernel: "))->isEnabled());
+    }
+
+    void windowsCe()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        showAll(f);
+        TConfigView *wince = f.view(WinCEView);
+        QVERIFY(f.attach());
+        QVERIFY(f.pickImagesDirectory(f.view(AndroidView)));   // any view's pick reloads all
+        ViewFixture::setOption(wince->lowFormatCheckBox, false);
+        f.mark();
+        QVERIFY(f.runToEnd(wince));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(f.operations().first(), QStringLiteral("CRVS lcdt HDMI720P60"));
+        QCOMPARE(f.announcedTags(), QStringList({"spbt", "celg", "cenk"}));
+        QCOMPARE(f.board.storedFile("spbt"), f.source("wince/eboot.nb0"));
+        QCOMPARE(f.board.storedFile("celg"), f.source("wince/logo.bmp"));
+        QCOMPARE(f.board.storedFile("cenk"), f.source("wince/NK.bin"));
+        QCOMPARE(f.link->osTypeValue(), 3);
+    }
+
+    void ubuntuWithSkipCali()
+    {
+        ViewFixture f(QStringLiteral("5250"));
+        showAll(f);
+        TConfigView *ubuntu = f.view(UbuntuView);
+        QVERIFY(f.attach());
+        QVERIFY(f.pickImagesDirectory(ubuntu));
+        QLineEdit *commandLine = ubuntu->fileEditFor(QStringLiteral("Ubuntu CommandLine: "));
+        QCOMPARE(commandLine->text(), QStringLiteral("console=ttySAC0 root=/dev/mmcblk0p2 rootwait"));
+        QVERIFY(!ubuntu->skipCaliCheckBox->isChecked());
+        ViewFixture::setEntry(ubuntu, QStringLiteral("Ubuntu CommandLine: "), false);
+        ViewFixture::setOption(ubuntu->skipCaliCheckBox, true);
+        QCOMPARE(commandLine->text(),
+                 QStringLiteral("console=ttySAC0 root=/dev/mmcblk0p2 rootwait skipcali=y"));
+        QVERIFY(ubuntu->fileCheckBoxFor(QStringLiteral("Ubuntu CommandLine: "))->isChecked());
+        ViewFixture::setOption(ubuntu->lowFormatCheckBox, false);
+        ViewFixture::setOption(ubuntu->hdmiCheckBox, false);
+        f.mark();
+        QVERIFY(f.runToEnd(ubuntu));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(f.announcedTags(), QStringList({"spbt", "kern", "cmdl", "lfsi"}));
+        QCOMPARE(f.board.storedFile("cmdl"),
+                 QByteArray("console=ttySAC0 root=/dev/mmcblk0p2 rootwait skipcali=y"));
+        QCOMPARE(f.board.storedFile("kern"), f.source("ubuntu/zImage"));
+        QCOMPARE(f.board.storedFile("lfsi"), f.source("ubuntu/rootfs.img"));
+    }
+
+    void userBinDownloadAndRun()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        showAll(f);
+        TConfigView *run = f.view(UserBinRunView);
+        QVERIFY(f.attach());
+        QCOMPARE(run->ramAddressEdit->text(), QStringLiteral("20000000"));
+        run->ramAddressEdit->selectAll();
+        QTest::keyClicks(run->ramAddressEdit, QStringLiteral("20008000"));
+        f.writeImage(QStringLiteral("userbin/led.bin"), 2500);
+        f.dialogs.fileAnswers << f.images.filePath("userbin/led.bin");
+        QTest::mouseClick(run->browerButtonFor(QStringLiteral("No OS Image: ")), Qt::LeftButton);
+        QCOMPARE(run->fileEditFor(QStringLiteral("No OS Image: "))->text(),
+                 QDir::toNativeSeparators(f.images.filePath("userbin/led.bin")));
+
+        QStringList progress;
+        recordProgress(f, run, &progress);
+        bool finishedWhileHeld = false;
+        QObject::connect(f.link, &TUsbDevCommand::SendFinished, run, [&](bool ok) {
+            if (ok && f.link->IsConnected() && ViewFixture::lastLogLine(run).startsWith("All operations"))
+                finishedWhileHeld = true;
+        });
+        f.mark();
+        QVERIFY(f.runToEnd(run));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(progress, QStringList({"Set RAM address of user-bin (Step1/2) ...",
+                                        "Downloading and running user-bin (Step2/2) ..."}));
+        QCOMPARE(f.operations().first(), QStringLiteral("CRVS abin 20008000"));
+        QCOMPARE(f.announcedTags(), QStringList({"rbin"}));
+        QCOMPARE(f.board.storedFile("rbin"), f.source("userbin/led.bin"));
+        QVERIFY(finishedWhileHeld);
+        QVERIFY(ViewFixture::logText(run).contains(QStringLiteral("All operations was completed successfully.")));
+        // The board leaves the bootloader; the late failure of its status
+        // exchange reaches a view that has already finished.
+        QVERIFY(QTest::qWaitFor([&] { return !f.link->IsConnected(); }, 5000));
+        QTest::qWait(50);
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(run->runButton->isVisible() && run->runButton->isEnabled());
+    }
+
+    void userBinInstallWithLowFormatAndHyperload()
+    {
+        ViewFixture f(QStringLiteral("6410"));
+        showAll(f);
+        TConfigView *install = f.view(UserBinInstallView);
+        QVERIFY(f.attach());
+        QCOMPARE(install->ramAddressEdit->text(), QStringLiteral("50000000"));
+        f.writeImage(QStringLiteral("userbin/hyperload.bin"), 1300);
+        f.writeImage(QStringLiteral("userbin/app.bin"), 2100);
+        f.dialogs.fileAnswers << f.images.filePath("userbin/hyperload.bin")
+                              << f.images.filePath("userbin/app.bin");
+        QTest::mouseClick(install->browerButtonFor(QStringLiteral("Hyperload: ")), Qt::LeftButton);
+        QTest::mouseClick(install->browerButtonFor(QStringLiteral("No OS Image: ")), Qt::LeftButton);
+        QVERIFY(install->fileCheckBoxFor(QStringLiteral("Hyperload: "))->isChecked());
+        ViewFixture::setOption(install->lowFormatCheckBox, true);
+
+        QStringList progress;
+        recordProgress(f, install, &progress);
+        f.mark();
+        QVERIFY(f.runToEnd(install));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(progress, QStringList({"Low formatting Nand Flash (Step1/4) ...",
+                                        "Set RAM address of user-bin (Step2/4) ...",
+                                        "Flashing Hyperload (Step3/4) ...",
+                                        "Flashing No OS Image (Step4/4) ..."}));
+        QCOMPARE(f.operations().mid(0, 2), QStringList({"CRVS lfmt ", "CRVS abin 50000000"}));
+        QCOMPARE(f.announcedTags(), QStringList({"spbt", "ubin"}));
+        QCOMPARE(f.board.storedFile("spbt"), f.source("userbin/hyperload.bin"));
+        QCOMPARE(f.board.storedFile("ubin"), f.source("userbin/app.bin"));
+        QCOMPARE(ViewFixture::lastLogLine(install), QStringLiteral("All operations was completed successfully."));
+    }
+
+    // Checks before the start: one message, nothing sent, nothing locked.
+    void refusedBeforeTheStart_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing") << int(LinuxView) << "nothing" << "No action.";
+        QTest::newRow("no address") << int(UserBinRunView) << "no address" << "No address.";
+        QTest::newRow("no user bin") << int(UserBinRunView) << "" << "No \"No OS Image: \".";
+        QTest::newRow("empty command line") << int(LinuxView) << "empty command line"
+                                            << "No kernel command line.";
+        QTest::newRow("missing file") << int(AndroidView) << "missing kernel"
+                                      << "File not found \"$KERNEL\".";
+        QTest::newRow("empty file") << int(AndroidView) << "empty kernel"
+                                    << "Cannot open file \"$KERNEL\".";
+    }
+    void refusedBeforeTheStart()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        ViewFixture f(QStringLiteral("4412"));
+        showAll(f);
+        TConfigView *view = f.view(kind);
+        QVERIFY(f.attach());
+        if (isOsViewKind(kind))
+            QVERIFY(f.pickImagesDirectory(view));
+        const QString kernel = QDir::toNativeSeparators(f.images.filePath("android/zImage"));
+        if (setup == QLatin1String("nothing")) {
+            ViewFixture::setOption(view->lowFormatCheckBox, false);
+            ViewFixture::setOption(view->hdmiCheckBox, false);
+            for (QCheckBox *check : view->fileCheckBoxes)
+                ViewFixture::setEntry(view, check->text(), false);
+        } else if (setup == QLatin1String("no address")) {
+            view->ramAddressEdit->selectAll();
+            QTest::keyClick(view->ramAddressEdit, Qt::Key_Delete);
+        } else if (setup == QLatin1String("empty command line")) {
+            view->fileEditFor(QStringLiteral("Kernel CommandLine: "))->clear();
+            ViewFixture::setEntry(view, QStringLiteral("Kernel CommandLine: "), true);
+        } else if (setup == QLatin1String("missing kernel")) {
+            QFile::remove(kernel);
+        } else if (setup == QLatin1String("empty kernel")) {
+            QFile file(kernel);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        f.mark();
+        QPushButton *button = view->runButton ? view->runButton : view->oneKeyBurnButton;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());   // drawn disabled while the checks run
+        QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000));
+        QCOMPARE(f.dialogs.messages, QStringList(QString(message).replace("$KERNEL", kernel)));
+        QVERIFY(f.operations().isEmpty());
+        QVERIFY(f.page.lockEvents.isEmpty());
+        QVERIFY(button->isEnabled() && button->isVisible());
+        QVERIFY(!view->busy && !view->progressBar->isVisible());
+    }
+
+    // A step the board link cannot be asked for ends the run after the steps before it.
+    void stepThatCannotStart_data()
+    {
+        QTest::addColumn<QString>("cpuCode");
+        QTest::newRow("unrecognised board") << "";
+        QTest::newRow("210 board") << "210";
+    }
+    void stepThatCannotStart()
+    {
+        QFETCH(QString, cpuCode);
+        ViewFixture f(cpuCode);
+        showAll(f);
+        TConfigView *lin = f.view(LinuxView);
+        QVERIFY(f.pickImagesDirectory(lin));
+        QVERIFY(f.attach());
+        if (!cpuCode.isEmpty()) {
+            // What an entry filled before this board's rules arrived looks like.
+            QCheckBox *check = lin->fileCheckBoxFor(QStringLiteral("Linux Ramdisk: "));
+            check->setEnabled(true);
+            lin->fileEditFor(QStringLiteral("Linux Ramdisk: "))->setText(
+                QDir::toNativeSeparators(f.images.filePath("linux/ramdisk.img")));
+            check->setChecked(true);
+        }
+        for (const char *label : {"Linux BootLoader: ", "Kernel CommandLine: ", "Linux RootFs: "})
+            ViewFixture::setEntry(lin, QString::fromLatin1(label), false);
+        ViewFixture::setOption(lin->lowFormatCheckBox, false);
+        ViewFixture::setOption(lin->hdmiCheckBox, false);
+        f.mark();
+        QVERIFY(f.runToEnd(lin));
+        QCOMPARE(f.dialogs.messages, QStringList("An error occurred during flashing."));
+        QCOMPARE(f.announcedTags(), QStringList({"kern"}));
+        QCOMPARE(f.page.lockEvents.constLast(), QStringLiteral("unlock 1"));
+        QVERIFY(!ViewFixture::logText(lin).contains(QStringLiteral("All operations")));
+        QVERIFY(lin->oneKeyBurnButton->isVisible() && !lin->progressBar->isVisible());
+    }
+
+    // The board refuses the second of four steps: the rest is never sent.
+    void boardReportsFailureMidway()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        showAll(f);
+        TConfigView *lin = f.view(LinuxView);
+        QVERIFY(f.attach());
+        QVERIFY(f.pickImagesDirectory(lin));
+        ViewFixture::setOption(lin->lowFormatCheckBox, false);
+        ViewFixture::setOption(lin->hdmiCheckBox, false);
+        int transfers = 0;
+        QObject::connect(f.link, &TUsbDevCommand::SendMaxSize, lin, [&] {
+            if (++transfers == 2)   // the kernel's announcement is the next exchange
+                f.board.replyAtExchange(f.board.exchangeCount() + 1, "x");
+        });
+        f.mark();
+        QVERIFY(f.runToEnd(lin));
+        QCOMPARE(f.dialogs.messages, QStringList("An error occurred during flashing."));
+        QCOMPARE(f.announcedTags(), QStringList({"spbt", "kern"}));
+        QCOMPARE(f.board.storedFile("spbt"), f.source("u-boot.bin"));
+        QVERIFY(lin->logTextEdit->toHtml().contains(QStringLiteral("#ff0000")));
+        QVERIFY(!ViewFixture::logText(lin).contains(QStringLiteral("All operations")));
+        QCOMPARE(f.page.lockEvents, QStringList({"lock 1", "unlock 1"}));
+        QVERIFY(f.view(AndroidView)->oneKeyBurnButton->isEnabled());
+    }
+
+    // The board goes away during a transfer: every view returns to idle, silently.
+    void boardLostMidSequence()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        showAll(f);
+        TConfigView *lin = f.view(LinuxView);
+        QVERIFY(f.attach());
+        QVERIFY(f.pickImagesDirectory(lin));
+        int transfers = 0;
+        QObject::connect(f.link, &TUsbDevCommand::SendMaxSize, lin, [&] {
+            if (++transfers == 2)   // the kernel's first data packet
+                f.board.loseDeviceAtExchange(f.board.exchangeCount() + 2);
+        });
+        QVERIFY(f.runToEnd(lin));
+        QTest::qWait(50);
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(!f.link->IsConnected());
+        QCOMPARE(f.page.lockEvents.constFirst(), QStringLiteral("lock 1"));
+        QVERIFY(f.page.lockEvents.contains(QStringLiteral("unlock 1")));
+        for (TConfigView *view : f.page.views) {
+            QPushButton *action = view->runButton ? view->runButton : view->oneKeyBurnButton;
+            QVERIFY(action->isVisible() && action->isEnabled());
+            QVERIFY(!view->progressBar->isVisible() && !view->cancelButton->isVisible());
+        }
+        QVERIFY(!ViewFixture::logText(lin).contains(QStringLiteral("All operations")));
+        QVERIFY(!f.board.commandLog().join('\n').contains(QStringLiteral("CRVS cmdl")));
+    }
+
+    // "Flashing..." explains how to abort; the run goes on to its end.
+    void flashingButtonShowsTheRestartHint()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        showAll(f);
+        TConfigView *lin = f.view(LinuxView);
+        QVERIFY(f.attach());
+        QVERIFY(f.pickImagesDirectory(lin));
+        f.board.setTransferDelayUs(200);
+        QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return lin->busy; }, 2000));
+        QTest::mouseClick(lin->cancelButton, Qt::LeftButton);
+        QCOMPARE(f.dialogs.messages, QStringList("To abort the current operation, restart the board."));
+        QVERIFY(QTest::qWaitFor([&] { return !lin->busy; }, 20000));
+        QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
+        QCOMPARE(f.board.storedFile("fsig"), f.source("linux/rootfs.img"));
+    }
+};
+
+QTEST_MAIN(TestFlashRun)
+#include "tst_flashrun.moc"

@@ -5,6 +5,7 @@
 #   tools/package-check.sh [build directory]      (default: build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
 build=${1:-build-package}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks its file list and dependencies, installs
 # it into a fresh root (or unpacks it there) and starts the program from
-# there offscreen with the simulated board for a few seconds.
+# there offscreen with the simulated board: it must find the board and end
+# with 0 when its close button is clicked.
 #   tools/package-check.sh [build directory]      (default: build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."

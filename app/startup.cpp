@@ -4,6 +4,7 @@
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
 #include "app/terminationsignals.h"
+#include "app/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ int runTessalink(int argc, char *argv[])
     if (guard.anotherCopyRuns())
         return 0;
 
+    useUsbBackendFromEnvironment();
     QApplication app(argc, argv);
     TerminationSignals terminationSignals;
     QSettings settings(settingsFilePath(), QSettings::IniFormat);

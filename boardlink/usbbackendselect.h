@@ -1,11 +1,18 @@
 #pragma once
-// Which USB backend the program talks to. By default the libusb backend;
-// a simulated board when TESSALINK_SIMULATED_BOARD names a CPU code.
-// Tests install their own backend with setUsbBackend().
+// Which USB backend the transport talks to. The program chooses one at
+// start-up (the real USB stack, or a simulated board); tests install their
+// own with setUsbBackend(). The transport never knows which it is.
+
+#include <memory>
 
 class UsbBackend;
 
-// The backend in use, created on first use from the environment.
+using UsbBackendFactory = std::unique_ptr<UsbBackend> (*)();
+
+// The backend in use: an installed one, else the default one, made by the
+// default factory on first use; null when neither exists.
 UsbBackend *usbBackend();
-// Replaces the backend (not owned); null returns to the default choice.
+// Replaces the backend (not owned); null returns to the default one.
 void setUsbBackend(UsbBackend *backend);
+// Sets how the default backend is made; takes effect before its first use.
+void setDefaultUsbBackendFactory(UsbBackendFactory factory);

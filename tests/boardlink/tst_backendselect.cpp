@@ -1,3 +1,4 @@
+#include "app/usbbackendchoice.h"
 #include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 #include "sim/simulatedboard.h"
@@ -22,6 +23,8 @@ class TestBackendSelect : public QObject
     }
 
 private slots:
+    void initTestCase() { useUsbBackendFromEnvironment(); }
+
     void environmentChoosesSimulatedBoard()
     {
         const QString store = qEnvironmentVariable("TESSALINK_SIMULATED_BOARD_STORE");

@@ -1,0 +1,13 @@
+#pragma once
+// The program's choice of USB backend: the real USB stack, or a simulated
+// board when TESSALINK_SIMULATED_BOARD names a CPU code (for example 210 or
+// "4412,emmc=16G"); TESSALINK_SIMULATED_BOARD_STORE names the directory
+// where the simulated board keeps what it receives.
+
+#include <memory>
+
+class UsbBackend;
+
+std::unique_ptr<UsbBackend> usbBackendFromEnvironment();
+// Makes usbBackendFromEnvironment() the transport's default backend.
+void useUsbBackendFromEnvironment();

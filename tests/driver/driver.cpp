@@ -5,22 +5,16 @@
 // or its time runs out. Steps, one per line ('#' starts a comment):
 //   click TEXT            click the visible, enabled button showing TEXT
 //   click-at X Y          click the main window's child under (X, Y)
-//   check TEXT / uncheck TEXT   set the check box showing TEXT
-//   choose-directory PATH accept the open file dialog with directory PATH
 //   box [TEXT]            press the first button of a message box (whose
 //                         text contains TEXT) and log the box
 //   wait-text TEXT        wait until a visible widget or window title shows TEXT
-//   minimize TITLE        minimise the window titled TITLE
-//   sleep MS              wait MS milliseconds
 //   timeout SECONDS       time allowed to each following step (default 30)
 // A step that runs out of time ends the process with exit code 99 after
 // logging what the windows show. Progress goes to standard error.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -128,7 +122,7 @@ private:
         if (run(step)) {
             ++next;
             started = false;
-        } else if (step.command != QLatin1String("sleep") && clock.elapsed() > stepSeconds * 1000) {
+        } else if (clock.elapsed() > stepSeconds * 1000) {
             fail(step);
         }
     }
@@ -154,15 +148,6 @@ private:
             clickSoon(target, target->mapFrom(window, point));
             return true;
         }
-        if (step.command == QLatin1String("check") || step.command == QLatin1String("uncheck")) {
-            QCheckBox *box = findShowing<QCheckBox>(arg);
-            const bool wanted = step.command == QLatin1String("check");
-            if (box && box->isChecked() != wanted)
-                box->click();
-            return box && box->isChecked() == wanted;
-        }
-        if (step.command == QLatin1String("choose-directory"))
-            return chooseDirectory(arg);
         if (step.command == QLatin1String("box"))
             return answerBox(arg);
         if (step.command == QLatin1String("wait-text")) {
@@ -173,37 +158,12 @@ private:
             }
             return false;
         }
-        if (step.command == QLatin1String("minimize")) {
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (top->isVisible() && top->windowTitle() == arg) {
-                    top->showMinimized();
-                    return true;
-                }
-            }
-            return false;
-        }
-        if (step.command == QLatin1String("sleep"))
-            return clock.elapsed() >= arg.toInt();
         if (step.command == QLatin1String("timeout")) {
             stepSeconds = arg.toInt();
             return true;
         }
         std::fprintf(stderr, "driver: %d: unknown step\n", step.line);
         _exit(98);
-    }
-
-    static bool chooseDirectory(const QString &path)
-    {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QFileDialog *>(top);
-            if (dialog && dialog->isVisible()) {
-                dialog->setDirectory(path);
-                dialog->selectFile(path);
-                QTimer::singleShot(0, dialog, &QDialog::accept);
-                return true;
-            }
-        }
-        return false;
     }
 
     static bool answerBox(const QString &text)

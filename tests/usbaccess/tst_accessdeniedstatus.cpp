@@ -34,15 +34,6 @@ public:
         return nullptr;
     }
 };
-
-QString statusText(QWidget &window)
-{
-    for (QLabel *label : window.findChildren<QLabel *>()) {
-        if (label->geometry().topLeft() == QPoint(14, 693))
-            return label->text();
-    }
-    return QString();
-}
 }
 
 class TestAccessDeniedStatus : public QObject
@@ -56,9 +47,9 @@ private slots:
         TMainWidget window;
         window.show();
         const QString denied("Board found, but access was denied: install the udev rules (see README)");
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(window), denied, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusText->text(), denied, 3000);
         backend.plugged = false;
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(window),
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusText->text(),
                                   QString("Board is not connected, or Hyperload is not in USB download mode"),
                                   3000);
         setUsbBackend(nullptr);

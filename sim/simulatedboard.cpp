@@ -405,9 +405,9 @@ SimulatedBoard::~SimulatedBoard()
     d->logFile.close();
 }
 
-bool SimulatedBoard::parseSpec(const QString &spec, Config &config)
+bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
 {
-    const QStringList parts = spec.split(QLatin1Char(','));
+    const QStringList parts = setting.split(QLatin1Char(','));
     const QString cpu = parts.value(0).trimmed();
     if (kCpuNames.find(cpu) == kCpuNames.end())
         return false;

@@ -39,7 +39,7 @@ public:
     // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
     // also ",busy=<polls>" and ",reset=<ms>"; false (config untouched) for
     // a code outside the CPU table or an unknown option.
-    static bool parseSpec(const QString &spec, Config &config);
+    static bool parseSpec(const QString &setting, Config &config);
 
     // UsbBackend
     std::vector<std::string> enumerateInterfaces() override;

@@ -116,7 +116,7 @@ private slots:
 
     void parseSpec_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("setting");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("cpu");
         QTest::addColumn<QString>("emmc");
@@ -130,10 +130,10 @@ private slots:
     }
     void parseSpec()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, setting);
         QFETCH(bool, ok);
         SimulatedBoard::Config config;
-        QCOMPARE(SimulatedBoard::parseSpec(spec, config), ok);
+        QCOMPARE(SimulatedBoard::parseSpec(setting, config), ok);
         if (ok) {
             QFETCH(QString, cpu);
             QFETCH(QString, emmc);

@@ -3,6 +3,7 @@
 #include "tests/flashing/viewfixture.h"
 
 #include "app/appsettings.h"
+#include "app/startup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -352,6 +353,46 @@ private slots:
         QVERIFY(install->runActionRadioButton->isChecked() && !install->installActionRadioButton->isChecked());
         run->updateActionRadioButtons();
         QVERIFY(run->runActionRadioButton->isChecked() && !run->installActionRadioButton->isChecked());
+    }
+
+    // The action buttons keep their fixed size and large type; their texts
+    // must still be readable in full, in either language.
+    void actionTextsFit_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("chinese");
+        for (bool chinese : {false, true}) {
+            for (int kind : {0, 1, 2, 3, 4, 6})
+                QTest::newRow(qPrintable(viewNameForKind(kind) + (chinese ? "-cn" : ""))) << kind << chinese;
+        }
+    }
+    void actionTextsFit()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, chinese);
+        QTranslator translator;
+        if (chinese && !translator.load(qEnvironmentVariable("TESSALINK_BIN_DIR") + QStringLiteral("/language-cn.qm")))
+            QSKIP("no compiled translation");
+        const QFont oldFont = QApplication::font();
+        auto restore = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&translator);
+            QApplication::setFont(oldFont);
+        });
+        QApplication::setFont(applicationFont(10));
+        if (chinese)
+            QCoreApplication::installTranslator(&translator);
+        TConfigView view(kind);
+        view.show();
+        for (QPushButton *button : {view.runButton, view.oneKeyBurnButton, view.cancelButton}) {
+            if (!button)
+                continue;
+            button->ensurePolished();
+            const int room = button->width() - 2 * 5;   // the sheet's padding
+            QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= room,
+                     qPrintable(button->text()));
+            QVERIFY(button->font().pointSize() >= 12);
+            QCOMPARE(button->geometry(), QRect(471, 570, 200, 40));
+        }
     }
 
     void chineseTexts()

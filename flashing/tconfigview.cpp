@@ -764,8 +764,11 @@ void TConfigView::CpuRecognized()
 {
     const int type = cpuType();
     const QString address = defaultRamAddress(type);
-    if (ramAddressEdit && !ramAddressEdit->isModified() && !address.isEmpty())
+    if (ramAddressEdit && !ramAddressEdit->isModified() && !address.isEmpty()) {
         ramAddressEdit->setText(address);
+        // Show the start: some defaults are sentences far wider than the field.
+        ramAddressEdit->setCursorPosition(0);
+    }
     applyHdmiVisibility(type);
     updateRamdiskEntry();
     updateUserDataEntry();

@@ -335,6 +335,19 @@ private slots:
         QCOMPARE(install->ramAddressEdit->text(), QStringLiteral("50000000"));
     }
 
+    // Some boards put a sentence in the narrow address field; its start, not
+    // its tail, is what tells the user to type over it.
+    void longDefaultAddressShowsItsStart()
+    {
+        ViewFixture f(QStringLiteral("4412"), QStringLiteral("16G"));
+        TConfigView *run = f.view(UserBinRunView);
+        run->show();
+        QVERIFY(f.attach());
+        QCOMPARE(run->ramAddressEdit->text(), QStringLiteral("4412-userbin-default-addr-should be here"));
+        QCOMPARE(run->ramAddressEdit->cursorPosition(), 0);
+        QVERIFY(!run->ramAddressEdit->isModified());
+    }
+
     void radioButtonsSwitchViews()
     {
         ViewFixture f(QStringLiteral("210"));

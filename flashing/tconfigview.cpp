@@ -194,6 +194,12 @@ void TConfigView::buildEntries(int y0)
                 check->setEnabled(false);
             }
         }
+        if (label != QLatin1String(kNoOsImageLabel)) {
+            // A path typed by hand is meant to be flashed like one chosen with
+            // "...": the entry follows whether its editor holds text.
+            connect(edit, &QLineEdit::textEdited, check,
+                    [check](const QString &text) { check->setChecked(!text.isEmpty()); });
+        }
         fileCheckBoxes.append(check);
         browerButtons.append(browse);
         fileEdits.append(edit);

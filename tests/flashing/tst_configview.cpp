@@ -169,6 +169,43 @@ private slots:
         QCOMPARE(f.dialogs.dialogTitles.size(), 2);
     }
 
+    // A path typed by hand is meant to be flashed just like one browsed for;
+    // emptying the editor drops the entry again.
+    void typingAPathChecksItsEntry_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("linux kernel") << int(LinuxView) << "Linux Kernel: " << "linux/zImage";
+        QTest::newRow("hyperload") << int(UserBinInstallView) << "Hyperload: " << "u-boot.bin";
+        QTest::newRow("command line") << int(AndroidView) << "Kernel CommandLine: " << "console=ttySAC0";
+    }
+    void typingAPathChecksItsEntry()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        ViewFixture f(QStringLiteral("210"));
+        TConfigView *view = f.view(kind);
+        view->show();
+        QLineEdit *edit = view->fileEditFor(label);
+        QCheckBox *check = view->fileCheckBoxFor(label);
+        QVERIFY(edit->text().isEmpty() && !check->isChecked());
+        const QString text = label.contains("CommandLine") ? value : f.images.filePath(value);
+        QTest::keyClicks(edit, text);
+        QVERIFY(check->isChecked());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QVERIFY(!check->isChecked());
+        QTest::keyClicks(edit, text);
+        if (kind == UserBinInstallView) {
+            view->ramAddressEdit->setText(QStringLiteral("20000000"));
+            view->fileEditFor(QStringLiteral("No OS Image: "))->setText(f.images.filePath("linux/zImage"));
+        }
+        QVERIFY(view->prepareActions());
+        QVERIFY(view->actionNames.contains(label));
+    }
+
     void pickingTheImagesDirectory()
     {
         ViewFixture f(QStringLiteral("210"));

@@ -151,8 +151,12 @@ void TUsbDevCommand::identifyBoard()
 
 bool TUsbDevCommand::refuseWhileSending(const char *busyMessage)
 {
-    if (!sending)
+    if (!sending) {
+        // Silence covers only the board leaving after a user bin was run; an
+        // operation started after that must say why it fails while it is away.
+        quiet = false;
         return false;
+    }
     Log(1, QString::fromLatin1(busyMessage));
     // The refusal must not end the operation that keeps the link busy.
     refusing = true;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -40,6 +41,25 @@ QPushButton *styledButton(const QString &text, const char *styleResource, QWidge
     auto *button = new QPushButton(text, parent);
     button->setStyleSheet(readTextFile(QString::fromLatin1(styleResource)));
     return button;
+}
+
+// The action buttons' sheet asks for 16 points in a fixed 200-pixel button;
+// where a text would not fit (a wide fallback font, a longer translation),
+// step the size down until it does rather than clip the text.
+void fitTextToButton(QPushButton *button)
+{
+    const int sheetPadding = 5;
+    const int smallestPoints = 12;
+    button->ensurePolished();
+    const int room = button->width() - 2 * sheetPadding;
+    QFont font = button->font();
+    const int sheetPoints = font.pointSize();
+    while (font.pointSize() > smallestPoints
+           && QFontMetrics(font).horizontalAdvance(button->text()) > room)
+        font.setPointSize(font.pointSize() - 1);
+    if (font.pointSize() != sheetPoints)
+        button->setStyleSheet(button->styleSheet()
+                              + QStringLiteral("QPushButton{font-size:%1pt;}").arg(font.pointSize()));
 }
 
 void setEnabledIf(QWidget *widget, bool enabled)
@@ -174,6 +194,12 @@ void TConfigView::buildEntries(int y0)
                 check->setEnabled(false);
             }
         }
+        if (label != QLatin1String(kNoOsImageLabel)) {
+            // A path typed by hand is meant to be flashed like one chosen with
+            // "...": the entry follows whether its editor holds text.
+            connect(edit, &QLineEdit::textEdited, check,
+                    [check](const QString &text) { check->setChecked(!text.isEmpty()); });
+        }
         fileCheckBoxes.append(check);
         browerButtons.append(browse);
         fileEdits.append(edit);
@@ -196,15 +222,18 @@ void TConfigView::buildBottom()
     if (viewType == UserBinRunView) {
         runButton = styledButton(tr("Download and Run"), ":/button_onekeybutton.css", this);
         runButton->setGeometry(471, 570, 200, 40);
+        fitTextToButton(runButton);
         connect(runButton, &QPushButton::clicked, this, &TConfigView::runButtonClicked);
     } else {
         oneKeyBurnButton = styledButton(tr("Start flashing"), ":/button_onekeybutton.css", this);
         oneKeyBurnButton->setGeometry(471, 570, 200, 40);
+        fitTextToButton(oneKeyBurnButton);
         connect(oneKeyBurnButton, &QPushButton::clicked, this,
                 &TConfigView::oneKeyBurnButtonClicked);
     }
     cancelButton = styledButton(tr("Flashing..."), ":/button_stop.css", this);
     cancelButton->setGeometry(471, 570, 200, 40);
+    fitTextToButton(cancelButton);
     connect(cancelButton, &QPushButton::clicked, this, &TConfigView::cancelButtonClicked);
     cancelButton->hide();
     progressLabel = new QLabel(this);
@@ -741,8 +770,11 @@ void TConfigView::CpuRecognized()
 {
     const int type = cpuType();
     const QString address = defaultRamAddress(type);
-    if (ramAddressEdit && !ramAddressEdit->isModified() && !address.isEmpty())
+    if (ramAddressEdit && !ramAddressEdit->isModified() && !address.isEmpty()) {
         ramAddressEdit->setText(address);
+        // Show the start: some defaults are sentences far wider than the field.
+        ramAddressEdit->setCursorPosition(0);
+    }
     applyHdmiVisibility(type);
     updateRamdiskEntry();
     updateUserDataEntry();

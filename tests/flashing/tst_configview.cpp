@@ -3,6 +3,7 @@
 #include "tests/flashing/viewfixture.h"
 
 #include "app/appsettings.h"
+#include "app/startup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -166,6 +167,43 @@ private slots:
         TConfigView *ubuntu = f.view(UbuntuView);
         ubuntu->browerButtonFor("Ubuntu CommandLine: ")->click();
         QCOMPARE(f.dialogs.dialogTitles.size(), 2);
+    }
+
+    // A path typed by hand is meant to be flashed just like one browsed for;
+    // emptying the editor drops the entry again.
+    void typingAPathChecksItsEntry_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("linux kernel") << int(LinuxView) << "Linux Kernel: " << "linux/zImage";
+        QTest::newRow("hyperload") << int(UserBinInstallView) << "Hyperload: " << "u-boot.bin";
+        QTest::newRow("command line") << int(AndroidView) << "Kernel CommandLine: " << "console=ttySAC0";
+    }
+    void typingAPathChecksItsEntry()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        ViewFixture f(QStringLiteral("210"));
+        TConfigView *view = f.view(kind);
+        view->show();
+        QLineEdit *edit = view->fileEditFor(label);
+        QCheckBox *check = view->fileCheckBoxFor(label);
+        QVERIFY(edit->text().isEmpty() && !check->isChecked());
+        const QString text = label.contains("CommandLine") ? value : f.images.filePath(value);
+        QTest::keyClicks(edit, text);
+        QVERIFY(check->isChecked());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QVERIFY(!check->isChecked());
+        QTest::keyClicks(edit, text);
+        if (kind == UserBinInstallView) {
+            view->ramAddressEdit->setText(QStringLiteral("20000000"));
+            view->fileEditFor(QStringLiteral("No OS Image: "))->setText(f.images.filePath("linux/zImage"));
+        }
+        QVERIFY(view->prepareActions());
+        QVERIFY(view->actionNames.contains(label));
     }
 
     void pickingTheImagesDirectory()
@@ -334,6 +372,19 @@ private slots:
         QCOMPARE(install->ramAddressEdit->text(), QStringLiteral("50000000"));
     }
 
+    // Some boards put a sentence in the narrow address field; its start, not
+    // its tail, is what tells the user to type over it.
+    void longDefaultAddressShowsItsStart()
+    {
+        ViewFixture f(QStringLiteral("4412"), QStringLiteral("16G"));
+        TConfigView *run = f.view(UserBinRunView);
+        run->show();
+        QVERIFY(f.attach());
+        QCOMPARE(run->ramAddressEdit->text(), QStringLiteral("4412-userbin-default-addr-should be here"));
+        QCOMPARE(run->ramAddressEdit->cursorPosition(), 0);
+        QVERIFY(!run->ramAddressEdit->isModified());
+    }
+
     void radioButtonsSwitchViews()
     {
         ViewFixture f(QStringLiteral("210"));
@@ -352,6 +403,46 @@ private slots:
         QVERIFY(install->runActionRadioButton->isChecked() && !install->installActionRadioButton->isChecked());
         run->updateActionRadioButtons();
         QVERIFY(run->runActionRadioButton->isChecked() && !run->installActionRadioButton->isChecked());
+    }
+
+    // The action buttons keep their fixed size and large type; their texts
+    // must still be readable in full, in either language.
+    void actionTextsFit_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("chinese");
+        for (bool chinese : {false, true}) {
+            for (int kind : {0, 1, 2, 3, 4, 6})
+                QTest::newRow(qPrintable(viewNameForKind(kind) + (chinese ? "-cn" : ""))) << kind << chinese;
+        }
+    }
+    void actionTextsFit()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, chinese);
+        QTranslator translator;
+        if (chinese && !translator.load(qEnvironmentVariable("TESSALINK_BIN_DIR") + QStringLiteral("/language-cn.qm")))
+            QSKIP("no compiled translation");
+        const QFont oldFont = QApplication::font();
+        auto restore = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&translator);
+            QApplication::setFont(oldFont);
+        });
+        QApplication::setFont(applicationFont(10));
+        if (chinese)
+            QCoreApplication::installTranslator(&translator);
+        TConfigView view(kind);
+        view.show();
+        for (QPushButton *button : {view.runButton, view.oneKeyBurnButton, view.cancelButton}) {
+            if (!button)
+                continue;
+            button->ensurePolished();
+            const int room = button->width() - 2 * 5;   // the sheet's padding
+            QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= room,
+                     qPrintable(button->text()));
+            QVERIFY(button->font().pointSize() >= 12);
+            QCOMPARE(button->geometry(), QRect(471, 570, 200, 40));
+        }
     }
 
     void chineseTexts()

@@ -281,6 +281,12 @@ void TestImageTransfer::userBinToRunFinishesBeforeTheBoardLeaves()
                                              "Finished(1)", "Connected(0)", "Finished(0)"}));
     QCOMPARE(f.board.storedFile("rbin"), program);
 
+    // An operation the user starts while the board is away says why it fails.
+    f.mark();
+    f.link->SendAddrOfUserBin("20000000");
+    QCOMPARE(f.receiver.events, (QStringList{"Log(1,USB Cable not Connected or else error)",
+                                             "Log(1,Set User-Bin's Address Failed)", "Finished(0)"}));
+
     // The next connection speaks again.
     QTRY_VERIFY(f.board.isPlugged());
     QVERIFY(f.attach());

@@ -623,7 +623,9 @@ void drawAbout(QPainter &p)
     p.fillRect(QRectF(0, 567, 690, 40), QColor(52, 80, 96));
     p.setPen(QColor(206, 220, 228));
     p.setFont(uiFont(12));
-    p.drawText(QRectF(20, 567, 420, 40), Qt::AlignVCenter | Qt::AlignLeft,
+    // On the line of the version that the About view writes into the band's
+    // lower part (its bottom 24 pixels, once the picture fills the view).
+    p.drawText(QRectF(20, 583, 420, 24), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("Corvidstone boards  ·  Hyperload USB download mode"));
 }
 

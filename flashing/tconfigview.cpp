@@ -25,6 +25,9 @@
 namespace {
 const int kViewWidth = 691;
 const int kViewHeight = 653;
+// A board that stays busy adds a status line to every log on each poll, so
+// the logs keep only their newest lines, and no undo history.
+const int kLogLineLimit = 2000;
 
 QString defaultImagesIni()
 {
@@ -217,6 +220,8 @@ void TConfigView::buildBottom()
     logTextEdit = new QTextEdit(this);
     logTextEdit->setGeometry(8, 467, 675, 95);
     logTextEdit->setReadOnly(true);
+    logTextEdit->setUndoRedoEnabled(false);
+    logTextEdit->document()->setMaximumBlockCount(kLogLineLimit);
     logTextEdit->setStyleSheet(QStringLiteral("background-color:rgb(221,240,255)"));
 
     if (viewType == UserBinRunView) {

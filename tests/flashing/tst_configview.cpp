@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTranslator>
 #include <QtTest>
 
@@ -256,6 +258,21 @@ private slots:
         android->show();
         QTest::mouseClick(android->clearLogButton, Qt::LeftButton);
         QVERIFY(ViewFixture::logText(android).isEmpty());
+    }
+
+    // A busy board's status lines must not grow the logs without end.
+    void logKeepsItsNewestLines()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        for (int i = 1; i <= 2500; ++i)
+            emit f.link->ReportLog(0, QStringLiteral("Writing kern to flash %1").arg(i));
+        for (TConfigView *view : f.page.views) {
+            QTextDocument *log = view->logTextEdit->document();
+            QCOMPARE(log->blockCount(), 2000);
+            QCOMPARE(log->firstBlock().text(), QStringLiteral("Writing kern to flash 501"));
+            QCOMPARE(log->lastBlock().text(), QStringLiteral("Writing kern to flash 2500"));
+            QVERIFY(!log->isUndoAvailable());
+        }
     }
 
     void hdmiHint()

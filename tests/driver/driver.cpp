@@ -11,8 +11,8 @@
 //   show NAME             print "show NAME: SHOWN" for every visible widget
 //                         named NAME or of class NAME, once there is one
 //   timeout SECONDS       time allowed to each following step (default 30)
-// What a widget shows: a window its title, a text browser the address of its
-// page (its text when it has none), a self-painted widget its accessible name.
+// What `show` prints of a widget that has no text: a window's title, or for a
+// self-painted widget its accessible name.
 // Every message box that comes up while the script runs is printed as
 // "box: TITLE|TEXT", answered or not, so a test sees the ones it did not
 // expect. What tests read goes to standard output, progress to standard
@@ -27,7 +27,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -59,8 +58,6 @@ QList<QWidget *> visibleWidgets()
 
 QString shownText(QWidget *widget)
 {
-    if (auto *browser = qobject_cast<QTextBrowser *>(widget); browser && !browser->source().isEmpty())
-        return browser->source().toString();
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
         return button->text().remove(QLatin1Char('&'));
     if (auto *label = qobject_cast<QLabel *>(widget))

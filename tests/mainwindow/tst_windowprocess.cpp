@@ -17,6 +17,9 @@ private:
     QTemporaryDir dir;
     ProgramRun run;
 
+    // The home page's opening line in Chinese, when no board is connected.
+    static constexpr const char *notConnectedPageCn = "将开发板连接到电脑之前，请按以下步骤操作：";
+
     static QString binDir() { return qEnvironmentVariable("TESSALINK_BIN_DIR"); }
 
 private slots:
@@ -32,10 +35,12 @@ private slots:
         QVERIFY(run.prepare());
     }
 
+    // Each test starts in English, whatever the one before left behind.
+    void init() { QFile::remove(dir.filePath("settings.ini")); }
+
     void chosenLanguageGovernsTheNextStart()
     {
         const QString settingsFile = dir.filePath("settings.ini");
-        QFile::remove(settingsFile);
         // The board boots on "Quick Boot" and is back half a second later.
         run.board = "210,reset=500";
         QCOMPARE(run.run("wait-text Board connected\n"
@@ -59,8 +64,10 @@ private slots:
         // The choice counts at once -- the home page, loaded again when the
         // board left, is Chinese -- while the rest of the interface keeps its
         // language until a restart.
-        QCOMPARE(run.shown("QTextBrowser"),
-                 (QStringList{"qrc:/homeview.html", "qrc:/homeview-cn.html"}));
+        const QStringList pages = run.shown("QTextBrowser");
+        QCOMPARE(pages.size(), 2);
+        QVERIFY2(pages[0].contains("Development board information:"), qPrintable(pages[0]));
+        QVERIFY2(pages[1].contains(notConnectedPageCn), qPrintable(pages[1]));
         QCOMPARE(run.shown("TAboutView"), QStringList{"Version: v1.9a build150526"});
         QVERIFY2(run.shown("MenuButton").contains("My development board"),
                  qPrintable(run.shown("MenuButton").join(", ")));
@@ -79,12 +86,15 @@ private slots:
         QCOMPARE(run.boxes(), QStringList());
         QCOMPARE(run.shown("TMainWidget"),
                  QStringList{QString("Tessalink (Corvidstone 出品，%1)").arg(makerWebAddress)});
+        QVERIFY2(run.shown("MenuButton").contains("我的开发板"),
+                 qPrintable(run.shown("MenuButton").join(", ")));
         QVERIFY(!run.shown("MenuButton").contains("My development board"));
         QCOMPARE(run.shown("statusText"),
                  QStringList{"开发板未连接，或 Hyperload 未处于 USB 下载模式"});
-        QCOMPARE(run.shown("QTextBrowser"), QStringList{"qrc:/homeview-cn.html"});
+        QCOMPARE(run.shown("QTextBrowser").size(), 1);
+        QVERIFY2(run.shown("QTextBrowser")[0].contains(notConnectedPageCn),
+                 qPrintable(run.shown("QTextBrowser")[0]));
         QCOMPARE(run.shown("TAboutView"), QStringList{"版本: v1.9a build150526"});
-        QFile::remove(settingsFile);
     }
 
     void endsCleanlyOnTerminate()

@@ -8,6 +8,8 @@
 TAboutView::TAboutView(QWidget *parent)
     : QWidget(parent), background(QStringLiteral(":/aboueme.png"))
 {
+    // The version is painted; screen readers and scripted tests read it here.
+    setAccessibleName(versionText());
 }
 
 QString TAboutView::versionText() const

@@ -58,6 +58,8 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     disconnectedIcon = disconnectedIcon.scaled(12, 12, Qt::KeepAspectRatio, Qt::FastTransformation);
 
     statusText = new QLabel(this);
+    // Named for scripted tests, which read the status line from the window.
+    statusText->setObjectName(QStringLiteral("statusText"));
     statusIcon = new QLabel(this);
     versionLabel = new QLabel(QLatin1String(tessalinkVersion), this);
     versionLabel->setStyleSheet(QStringLiteral("color:rgb(100,100,100)"));

@@ -6,11 +6,18 @@
 //   click TEXT            click the visible, enabled button showing TEXT
 //   click-at X Y          click the main window's child under (X, Y)
 //   box [TEXT]            press the first button of a message box (whose
-//                         text contains TEXT) and log the box
+//                         text contains TEXT)
 //   wait-text TEXT        wait until a visible widget or window title shows TEXT
+//   show NAME             print "show NAME: SHOWN" for every visible widget
+//                         named NAME or of class NAME, once there is one
 //   timeout SECONDS       time allowed to each following step (default 30)
-// A step that runs out of time ends the process with exit code 99 after
-// logging what the windows show. Progress goes to standard error.
+// What `show` prints of a widget that has no text: a window's title, or for a
+// self-painted widget its accessible name.
+// Every message box that comes up while the script runs is printed as
+// "box: TITLE|TEXT", answered or not, so a test sees the ones it did not
+// expect. What tests read goes to standard output, progress to standard
+// error. A step that runs out of time ends the process with exit code 99
+// after logging what the windows show.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -62,6 +70,22 @@ QString shownText(QWidget *widget)
     if (auto *edit = qobject_cast<QPlainTextEdit *>(widget))
         return edit->toPlainText();
     return QString();
+}
+
+// What `show` prints: on one line, and for a widget that paints its text
+// itself what it tells screen readers.
+QString shownLine(QWidget *widget)
+{
+    QString text = shownText(widget);
+    if (text.isEmpty())
+        text = widget->isWindow() ? widget->windowTitle() : widget->accessibleName();
+    return text.replace(QLatin1Char('\n'), QLatin1String(" | "));
+}
+
+void printLine(const QString &line)
+{
+    std::fputs(line.toUtf8().append('\n').constData(), stdout);
+    std::fflush(stdout);
 }
 
 template<typename T>
@@ -112,6 +136,7 @@ private:
             ticker.stop();
             return;
         }
+        noteNewBoxes();
         const Step &step = steps.at(next);
         if (!started) {
             started = true;
@@ -158,6 +183,16 @@ private:
             }
             return false;
         }
+        if (step.command == QLatin1String("show")) {
+            bool found = false;
+            for (QWidget *widget : visibleWidgets()) {
+                if (widget->objectName() == arg || widget->inherits(qPrintable(arg))) {
+                    printLine(QStringLiteral("show %1: %2").arg(arg, shownLine(widget)));
+                    found = true;
+                }
+            }
+            return found;
+        }
         if (step.command == QLatin1String("timeout")) {
             stepSeconds = arg.toInt();
             return true;
@@ -172,14 +207,23 @@ private:
             auto *box = qobject_cast<QMessageBox *>(top);
             if (!box || !box->isVisible() || !box->text().contains(text))
                 continue;
-            std::fprintf(stderr, "driver: box \"%s\": %s\n", qPrintable(box->windowTitle()),
-                         qPrintable(box->text()));
             if (box->buttons().isEmpty())
                 return false;
             QTimer::singleShot(0, box->buttons().first(), &QAbstractButton::click);
             return true;
         }
         return false;
+    }
+
+    void noteNewBoxes()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(top);
+            if (!box || !box->isVisible() || boxesSeen.contains(box))
+                continue;
+            boxesSeen << box;
+            printLine(QStringLiteral("box: %1|%2").arg(box->windowTitle(), box->text()));
+        }
     }
 
     static void fail(const Step &step)
@@ -192,11 +236,13 @@ private:
                 std::fprintf(stderr, "  %s \"%s\": %s\n", widget->metaObject()->className(),
                              qPrintable(widget->windowTitle()), qPrintable(text));
         }
+        std::fflush(stdout);
         std::fflush(stderr);
         _exit(99);
     }
 
     QList<Step> steps;
+    QList<QPointer<QMessageBox>> boxesSeen;
     QTimer ticker;
     int next = 0;
     bool started = false;

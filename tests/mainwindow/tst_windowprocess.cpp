@@ -1,13 +1,9 @@
-// Starts the program's start-up path in processes of its own: the language
-// chosen in one run governs the next, a Linux kernel flashed through the
-// window reaches the simulated board whole, and the real executable comes up
-// with the simulated board.
+// The real program in processes of its own, worked through its window by
+// the preloaded driver: the language chosen in one run governs the next, and
+// the program comes up with the simulated board and ends cleanly on SIGTERM.
 #include "mainwindow/productinfo.h"
+#include "programrun.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,137 +15,99 @@ class TestWindowProcess : public QObject
     Q_OBJECT
 private:
     QTemporaryDir dir;
+    ProgramRun run;
+
+    // The home page's opening line in Chinese, when no board is connected.
+    static constexpr const char *notConnectedPageCn = "将开发板连接到电脑之前，请按以下步骤操作：";
 
     static QString binDir() { return qEnvironmentVariable("TESSALINK_BIN_DIR"); }
-
-    // Copies `from` into the temporary directory, keeping its permissions.
-    bool copyIn(const QString &from, const QString &name)
-    {
-        QFile::remove(dir.filePath(name));
-        return QFile::copy(from, dir.filePath(name));
-    }
-
-    // The environment of a copy: its own temporary directory keys the
-    // single-instance guard, so copies started by other tests meet it not.
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", dir.filePath("tmp"));
-        return env;
-    }
-
-    // Runs the driven start-up copy with `scenario`; its "key: value" lines.
-    QMap<QString, QString> runDriven(const QString &scenario, QProcessEnvironment env = {})
-    {
-        if (env.isEmpty())
-            env = environment();
-        env.insert("TESSALINK_DRIVE", scenario);
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(dir.filePath("tessalink_driven"), {});
-        QMap<QString, QString> seen;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            seen["exit"] = "hung";
-            return seen;
-        }
-        const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-        for (const QByteArray &line : lines) {
-            const int colon = line.indexOf(": ");
-            if (colon > 0)
-                seen[QString::fromUtf8(line.left(colon))] = QString::fromUtf8(line.mid(colon + 2));
-        }
-        seen["exit"] = process.exitStatus() == QProcess::NormalExit
-                           ? QString::number(process.exitCode()) : "crashed";
-        if (seen["exit"] != "0")
-            qWarning().noquote() << process.readAllStandardError();
-        return seen;
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        QVERIFY(QDir(dir.path()).mkpath("tmp"));
-        QVERIFY(copyIn(TESSALINK_DRIVEN_EXE, "tessalink_driven"));
-        QVERIFY(copyIn(binDir() + "/language-cn.qm", "language-cn.qm"));
+        // A copy whose own directory is writable keeps its settings there.
+        QVERIFY(QFile::copy(binDir() + "/tessalink", dir.filePath("tessalink")));
+        QVERIFY(QFile::copy(binDir() + "/language-cn.qm", dir.filePath("language-cn.qm")));
+        run.work = dir.filePath("run");
+        run.program = dir.filePath("tessalink");
+        run.driverLibrary = DRIVER_LIBRARY;
+        QVERIFY(run.prepare());
     }
+
+    // Each test starts in English, whatever the one before left behind.
+    void init() { QFile::remove(dir.filePath("settings.ini")); }
 
     void chosenLanguageGovernsTheNextStart()
     {
-        QFile::remove(dir.filePath("settings.ini"));
-        QMap<QString, QString> first = runDriven("chooseChinese");
-        QCOMPARE(first["exit"], QString("0"));
-        QCOMPARE(first["message"], QString("Message|请重新启动一下Tessalink."));
-        // The flag follows at once; the interface keeps its language until a restart.
-        QCOMPARE(first["chineseUi"], QString("1"));
-        QCOMPARE(first["menu"], QString("My development board"));
-        QCOMPARE(first["version"], QString("Version: v1.9a build150526"));
-        QCOMPARE(first["homePage"], QString("qrc:/homeview.html"));
-        const QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
-        QCOMPARE(settings.value("General/language").toString(), QString("cn"));
+        const QString settingsFile = dir.filePath("settings.ini");
+        // The board boots on "Quick Boot" and is back half a second later.
+        run.board = "210,reset=500";
+        QCOMPARE(run.run("wait-text Board connected\n"
+                         "click English / 中文\n"
+                         "click 中文\n"
+                         "box 请重新启动\n"
+                         "click My development board\n"
+                         "show QTextBrowser\n"
+                         "click About\n"
+                         "show TAboutView\n"
+                         "click Quick Boot\n"
+                         "wait-text Hyperload is not in USB download mode\n"
+                         "click My development board\n"
+                         "show QTextBrowser\n"
+                         "show MenuButton\n"
+                         "click-at 882 13\n"),
+                 0);
+        QCOMPARE(run.boxes(), QStringList{"Message|请重新启动一下Tessalink."});
+        QCOMPARE(QSettings(settingsFile, QSettings::IniFormat).value("General/language").toString(),
+                 QString("cn"));
+        // The choice counts at once -- the home page, loaded again when the
+        // board left, is Chinese -- while the rest of the interface keeps its
+        // language until a restart.
+        const QStringList pages = run.shown("QTextBrowser");
+        QCOMPARE(pages.size(), 2);
+        QVERIFY2(pages[0].contains("Development board information:"), qPrintable(pages[0]));
+        QVERIFY2(pages[1].contains(notConnectedPageCn), qPrintable(pages[1]));
+        QCOMPARE(run.shown("TAboutView"), QStringList{"Version: v1.9a build150526"});
+        QVERIFY2(run.shown("MenuButton").contains("My development board"),
+                 qPrintable(run.shown("MenuButton").join(", ")));
+        QVERIFY(!run.shown("MenuButton").contains("我的开发板"));
 
-        QMap<QString, QString> next = runDriven("describe");
-        QCOMPARE(next["exit"], QString("0"));
-        QCOMPARE(next["chineseUi"], QString("1"));
-        QCOMPARE(next["menu"], QString("我的开发板"));
-        QCOMPARE(next["status"], QString("开发板未连接，或 Hyperload 未处于 USB 下载模式"));
-        QCOMPARE(next["version"], QString("版本: v1.9a build150526"));
-        QCOMPARE(next["homePage"], QString("qrc:/homeview-cn.html"));
-        QCOMPARE(next["title"], QString("Tessalink (Corvidstone 出品，%1)").arg(makerWebAddress));
-        QFile::remove(dir.filePath("settings.ini"));
+        run.board.clear();
+        QCOMPARE(run.run("wait-text 我的开发板\n"
+                         "show TMainWidget\n"
+                         "show MenuButton\n"
+                         "show statusText\n"
+                         "show QTextBrowser\n"
+                         "click 关于\n"
+                         "show TAboutView\n"
+                         "click-at 882 13\n"),
+                 0);
+        QCOMPARE(run.boxes(), QStringList());
+        QCOMPARE(run.shown("TMainWidget"),
+                 QStringList{QString("Tessalink (Corvidstone 出品，%1)").arg(makerWebAddress)});
+        QVERIFY2(run.shown("MenuButton").contains("我的开发板"),
+                 qPrintable(run.shown("MenuButton").join(", ")));
+        QVERIFY(!run.shown("MenuButton").contains("My development board"));
+        QCOMPARE(run.shown("statusText"),
+                 QStringList{"开发板未连接，或 Hyperload 未处于 USB 下载模式"});
+        QCOMPARE(run.shown("QTextBrowser").size(), 1);
+        QVERIFY2(run.shown("QTextBrowser")[0].contains(notConnectedPageCn),
+                 qPrintable(run.shown("QTextBrowser")[0]));
+        QCOMPARE(run.shown("TAboutView"), QStringList{"版本: v1.9a build150526"});
     }
 
-    void flashesALinuxKernelThroughTheWindow()
+    void endsCleanlyOnTerminate()
     {
-        QVERIFY(QDir(dir.path()).mkpath("images"));
-        QVERIFY(QDir(dir.path()).mkpath("store"));
-        QByteArray kernel(300 * 1024 + 17, Qt::Uninitialized);
-        for (char &c : kernel)
-            c = char(QRandomGenerator::global()->bounded(256));
-        QFile image(dir.filePath("images/zImage"));
-        QVERIFY(image.open(QIODevice::WriteOnly));
-        image.write(kernel);
-        image.close();
-        QFile ini(dir.filePath("images/Corvidstone.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Text));
-        ini.write("LowFormat = No\nLinux-Kernel = zImage\n");
-        ini.close();
-
-        QProcessEnvironment env = environment();
-        env.insert("TESSALINK_SIMULATED_BOARD", "210");
-        env.insert("TESSALINK_SIMULATED_BOARD_STORE", dir.filePath("store"));
-        QMap<QString, QString> seen = runDriven("flashLinux", env);
-        QDir(dir.filePath("images")).removeRecursively();
-
-        QCOMPARE(seen["exit"], QString("0"));
-        QCOMPARE(seen["error"], QString());
-        QVERIFY2(seen["status"].startsWith("Board connected ("), qPrintable(seen["status"]));
-        QCOMPARE(seen["messages"], QString());
-        QVERIFY2(seen["log"].contains("All operations was completed successfully."),
-                 qPrintable(seen["log"]));
-        QFile stored(dir.filePath("store/kern"));
-        QVERIFY(stored.open(QIODevice::ReadOnly));
-        QVERIFY(stored.readAll() == kernel);
-    }
-
-    void realProgramRunsWithTheSimulatedBoard()
-    {
-        QVERIFY(copyIn(binDir() + "/tessalink", "tessalink"));
-        QVERIFY(QDir(dir.path()).mkpath("store"));
-        QProcessEnvironment env = environment();
-        env.insert("TESSALINK_SIMULATED_BOARD", "210");
-        env.insert("TESSALINK_SIMULATED_BOARD_STORE", dir.filePath("store"));
+        run.board = "210";
         QProcess program;
-        program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(dir.filePath("tessalink"), {});
-        QVERIFY(program.waitForStarted());
+        QVERIFY(run.start(program, "wait-text Board connected\nshow statusText\n"));
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += program.readAll()).contains("Simulated board 210"), 10000);
-        // Still up a while after its first look for a board.
+        QTRY_VERIFY2_WITH_TIMEOUT((said += program.readAll()).contains("show statusText: Board connected ("),
+                                  said.constData(), 30000);
+        QVERIFY2(said.contains("Simulated board 210"), said.constData());
+        // Still up a while after it found the board.
         QTest::qWait(1500);
         QCOMPARE(program.state(), QProcess::Running);
         program.terminate();

@@ -1,7 +1,8 @@
 // The complete program, driven through its window with the simulated
 // board: flash a Linux kernel and root file system, visit the Utilities page
 // and come back, open the serial terminal, close the window. The program
-// ends with 0 and the board holds both images byte for byte.
+// ends with 0, no message box comes up, and the board holds both images
+// byte for byte.
 #include "programrun.h"
 
 #include <QRandomGenerator>
@@ -64,6 +65,7 @@ private slots:
         run.driverLibrary = DRIVER_LIBRARY;
         QVERIFY(run.prepare());
         const int exitCode = run.run("wait-text Board connected\n"
+                                     "show statusText\n"
                                      "click Linux\n"
                                      "wait-text Linux RootFs: \n"
                                      "click Start flashing\n"
@@ -78,6 +80,11 @@ private slots:
                                      "wait-text Serial assistant\n"
                                      "click-at 882 13\n");
         QCOMPARE(exitCode, 0);
+        const QStringList status = run.shown("statusText");
+        QVERIFY2(status.size() == 1 && status[0].startsWith("Board connected ("),
+                 qPrintable(status.join(", ")));
+        // Nothing went wrong on the way: no message box came up.
+        QCOMPARE(run.boxes(), QStringList());
         QCOMPARE(storedAs(run.storeDirectory(), kernel), QStringList{"kern"});
         QCOMPARE(storedAs(run.storeDirectory(), rootFs).size(), 1);
     }

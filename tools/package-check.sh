@@ -19,15 +19,16 @@ echo "package: $deb"
 fail() { echo "package check: $*" >&2; exit 1; }
 
 # The files, directories left out.
-expected="./usr/bin/language-cn.qm
-./usr/bin/tessalink
+expected="./usr/bin/tessalink
+./usr/lib/tessalink/language-cn.qm
+./usr/lib/tessalink/tessalink
 ./usr/lib/udev/rules.d/70-tessalink.rules
 ./usr/share/applications/tessalink.desktop
 ./usr/share/icons/hicolor/64x64/apps/tessalink.png"
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$actual" = "$expected" ] || fail "unexpected file list:
 $actual"
-dpkg-deb -c "$deb" | awk '$1 ~ /w.$/ {bad=1; print} END {exit bad}' \
+dpkg-deb -c "$deb" | awk '$1 !~ /^l/ && $1 ~ /w.$/ {bad=1; print} END {exit bad}' \
     || fail "world-writable entries"
 
 depends=$(dpkg-deb -f "$deb" Depends)

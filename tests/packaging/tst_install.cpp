@@ -46,13 +46,14 @@ private slots:
         install.start(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix()});
         QVERIFY(install.waitForFinished(120000));
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
-        for (const char *file : {"bin/tessalink", "bin/language-cn.qm",
+        for (const char *file : {"bin/tessalink", "lib/tessalink/tessalink",
+                                 "lib/tessalink/language-cn.qm",
                                  "lib/udev/rules.d/70-tessalink.rules",
                                  "share/applications/tessalink.desktop",
                                  "share/icons/hicolor/64x64/apps/tessalink.png"})
             QVERIFY2(QFile::exists(prefix() + "/" + file), file);
         // An installed program's directory is not the user's to write.
-        QVERIFY(QFile::setPermissions(prefix() + "/bin", readAndEnter));
+        QVERIFY(QFile::setPermissions(prefix() + "/lib/tessalink", readAndEnter));
 
         run.work = work.filePath("run");
         run.program = prefix() + "/bin/tessalink";
@@ -67,7 +68,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        QFile::setPermissions(prefix() + "/bin", readAndEnter | QFile::WriteOwner);
+        QFile::setPermissions(prefix() + "/lib/tessalink", readAndEnter | QFile::WriteOwner);
     }
 
     void chineseSurvivesRestart()
@@ -82,7 +83,7 @@ private slots:
         QVERIFY2(QFile::exists(stored), qPrintable(stored));
         QCOMPARE(QSettings(stored, QSettings::IniFormat).value("General/language").toString(),
                  QString("cn"));
-        QVERIFY(!QFile::exists(prefix() + "/bin/settings.ini"));
+        QVERIFY(!QFile::exists(prefix() + "/lib/tessalink/settings.ini"));
 
         // The second start comes up in Chinese: the tabs are translated.
         QCOMPARE(run.run("wait-text 下载\n"

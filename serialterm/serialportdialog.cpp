@@ -206,8 +206,10 @@ void SerialPortDialog::onPortLost()
 {
     showOpenState();
     // Said even while paused: the user must learn that nothing more comes.
+    // Ended like an echo line, so that whatever comes after a reopening
+    // starts on a line of its own and not in the warning's colour.
     const QString line = tr("The port %1 is no longer available and has been closed.").arg(port->portName());
-    ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font>").arg(line.toHtmlEscaped()));
+    ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font><br>").arg(line.toHtmlEscaped()));
 }
 
 void SerialPortDialog::onReadyRead()

@@ -270,10 +270,20 @@ void TestSerialReceive::closesWhenTheOtherEndGoesAway()
     QTRY_VERIFY(!terminal->ledOn());
     QVERIFY(!terminal->timer("readTimer")->isActive());
     QTest::qWait(100);
+    // The board comes back on another port: its output starts on a line of
+    // its own, in the box's own colour rather than the warning's.
+    PtyPair again;
+    QVERIFY(terminal->open(again.slavePath));
+    again.write("after");
+    QTRY_VERIFY(terminal->received().endsWith(QStringLiteral("after")));
     const QStringList lines = terminal->received().split('\n');
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("before"));
     QVERIFY2(lines.at(1).contains(QStringLiteral("no longer available")), qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(2), QStringLiteral("after"));
+    QTextCursor cursor(terminal->recvEdit()->document());
+    cursor.movePosition(QTextCursor::End);
+    QCOMPARE(cursor.charFormat().foreground().color(), terminal->recvEdit()->palette().text().color());
     // The window stays usable.
     terminal->click("clearRecvEditBoxBtn");
     QCOMPARE(terminal->received(), QString());

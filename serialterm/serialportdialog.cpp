@@ -403,10 +403,14 @@ int SerialPortDialog::autoSendInterval() const { return ::autoSendInterval(ui->a
 
 void SerialPortDialog::setSendWidgetsEnabled(bool enabled)
 {
+    ui->clearSendEditBtn->setEnabled(enabled);
+    ui->sendFileBtn->setEnabled(enabled);
+    // While a file goes out, "Auto" unchecked only frees "Cancel Sending":
+    // a typed send would land in the middle of the file's bytes.
+    const bool idle = enabled && !sendingFile;
     for (QWidget *widget : {static_cast<QWidget *>(ui->sendEdit), static_cast<QWidget *>(ui->sendButton),
-                            static_cast<QWidget *>(ui->clearSendEditBtn), static_cast<QWidget *>(ui->sendFileBrowerBtn),
-                            static_cast<QWidget *>(ui->sendFileBtn), static_cast<QWidget *>(ui->sendFileEdit)})
-        widget->setEnabled(enabled);
+                            static_cast<QWidget *>(ui->sendFileBrowerBtn), static_cast<QWidget *>(ui->sendFileEdit)})
+        widget->setEnabled(idle);
 }
 
 void SerialPortDialog::on_autoSendCheckBox_clicked()

@@ -220,7 +220,11 @@ void SerialPortDialog::onReadyRead()
     if (ui->pauseRecvCheckBox->isChecked())
         return;
     if (ui->displayHEXCheckBox->isChecked()) {
-        insertReceived(textToHex(QString::fromLatin1(bytes)));
+        QByteArray shown = bytes;
+        if (heldCarriageReturn)
+            shown.prepend('\r');
+        heldCarriageReturn = false;
+        insertReceived(textToHex(QString::fromLatin1(shown)));
         return;
     }
     QString text = receivedText(bytes);

@@ -17,6 +17,7 @@ private slots:
     void opensAndClosesWithTheLed();
     void showsReceivedBytes_data();
     void showsReceivedBytes();
+    void switchingToHexKeepsAHeldLineEnd();
     void readsOnReadyReadWhenEventDriven();
     void pauseDropsData();
     void autoClearActsOnlyOnAppendedLines();
@@ -97,6 +98,19 @@ void TestSerialReceive::showsReceivedBytes()
         QTRY_VERIFY(terminal->received() != before);
     }
     QCOMPARE(terminal->received(), shown);
+}
+
+// A carriage return that ended a text read waits for a possible line feed;
+// switching to hex then must not lose it.
+void TestSerialReceive::switchingToHexKeepsAHeldLineEnd()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    pty->write("one\r");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("one"));
+    terminal->setChecked("displayHEXCheckBox", true);
+    pty->write("\n");
+    QTRY_VERIFY(terminal->received() != QStringLiteral("one"));
+    QCOMPARE(terminal->received(), QStringLiteral("one0D 0A"));
 }
 
 void TestSerialReceive::readsOnReadyReadWhenEventDriven()

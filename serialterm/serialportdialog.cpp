@@ -206,8 +206,10 @@ void SerialPortDialog::onPortLost()
 {
     showOpenState();
     // Said even while paused: the user must learn that nothing more comes.
+    // Ended like an echo line, so that whatever comes after a reopening
+    // starts on a line of its own and not in the warning's colour.
     const QString line = tr("The port %1 is no longer available and has been closed.").arg(port->portName());
-    ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font>").arg(line.toHtmlEscaped()));
+    ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font><br>").arg(line.toHtmlEscaped()));
 }
 
 void SerialPortDialog::onReadyRead()
@@ -218,7 +220,11 @@ void SerialPortDialog::onReadyRead()
     if (ui->pauseRecvCheckBox->isChecked())
         return;
     if (ui->displayHEXCheckBox->isChecked()) {
-        insertReceived(textToHex(QString::fromLatin1(bytes)));
+        QByteArray shown = bytes;
+        if (heldCarriageReturn)
+            shown.prepend('\r');
+        heldCarriageReturn = false;
+        insertReceived(textToHex(QString::fromLatin1(shown)));
         return;
     }
     QString text = receivedText(bytes);
@@ -401,10 +407,14 @@ int SerialPortDialog::autoSendInterval() const { return ::autoSendInterval(ui->a
 
 void SerialPortDialog::setSendWidgetsEnabled(bool enabled)
 {
+    ui->clearSendEditBtn->setEnabled(enabled);
+    ui->sendFileBtn->setEnabled(enabled);
+    // While a file goes out, "Auto" unchecked only frees "Cancel Sending":
+    // a typed send would land in the middle of the file's bytes.
+    const bool idle = enabled && !sendingFile;
     for (QWidget *widget : {static_cast<QWidget *>(ui->sendEdit), static_cast<QWidget *>(ui->sendButton),
-                            static_cast<QWidget *>(ui->clearSendEditBtn), static_cast<QWidget *>(ui->sendFileBrowerBtn),
-                            static_cast<QWidget *>(ui->sendFileBtn), static_cast<QWidget *>(ui->sendFileEdit)})
-        widget->setEnabled(enabled);
+                            static_cast<QWidget *>(ui->sendFileBrowerBtn), static_cast<QWidget *>(ui->sendFileEdit)})
+        widget->setEnabled(idle);
 }
 
 void SerialPortDialog::on_autoSendCheckBox_clicked()

@@ -17,6 +17,7 @@ private slots:
     void opensAndClosesWithTheLed();
     void showsReceivedBytes_data();
     void showsReceivedBytes();
+    void switchingToHexKeepsAHeldLineEnd();
     void readsOnReadyReadWhenEventDriven();
     void pauseDropsData();
     void autoClearActsOnlyOnAppendedLines();
@@ -97,6 +98,19 @@ void TestSerialReceive::showsReceivedBytes()
         QTRY_VERIFY(terminal->received() != before);
     }
     QCOMPARE(terminal->received(), shown);
+}
+
+// A carriage return that ended a text read waits for a possible line feed;
+// switching to hex then must not lose it.
+void TestSerialReceive::switchingToHexKeepsAHeldLineEnd()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    pty->write("one\r");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("one"));
+    terminal->setChecked("displayHEXCheckBox", true);
+    pty->write("\n");
+    QTRY_VERIFY(terminal->received() != QStringLiteral("one"));
+    QCOMPARE(terminal->received(), QStringLiteral("one0D 0A"));
 }
 
 void TestSerialReceive::readsOnReadyReadWhenEventDriven()
@@ -270,10 +284,20 @@ void TestSerialReceive::closesWhenTheOtherEndGoesAway()
     QTRY_VERIFY(!terminal->ledOn());
     QVERIFY(!terminal->timer("readTimer")->isActive());
     QTest::qWait(100);
+    // The board comes back on another port: its output starts on a line of
+    // its own, in the box's own colour rather than the warning's.
+    PtyPair again;
+    QVERIFY(terminal->open(again.slavePath));
+    again.write("after");
+    QTRY_VERIFY(terminal->received().endsWith(QStringLiteral("after")));
     const QStringList lines = terminal->received().split('\n');
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("before"));
     QVERIFY2(lines.at(1).contains(QStringLiteral("no longer available")), qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(2), QStringLiteral("after"));
+    QTextCursor cursor(terminal->recvEdit()->document());
+    cursor.movePosition(QTextCursor::End);
+    QCOMPARE(cursor.charFormat().foreground().color(), terminal->recvEdit()->palette().text().color());
     // The window stays usable.
     terminal->click("clearRecvEditBoxBtn");
     QCOMPARE(terminal->received(), QString());

@@ -30,6 +30,7 @@ private slots:
     void sendsAFileInChunks();
     void cancelsSending();
     void autoSendsAFile();
+    void uncheckingAutoMidFileLeavesOnlyCancel();
     void reportsAFileThatCannotBeSent_data();
     void reportsAFileThatCannotBeSent();
 
@@ -342,6 +343,30 @@ void TestSerialSend::autoSendsAFile()
     terminal->click("autoSendCheckBox");
     QTRY_VERIFY(!terminal->widget<QProgressBar>("sendFileProgressBar")->isVisible());
     QVERIFY(terminal->widget<QPushButton>("sendFileBtn")->isEnabled());
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+// The other end does not read, so the first automatic transfer is still
+// running when the user turns "Auto" off.
+void TestSerialSend::uncheckingAutoMidFileLeavesOnlyCancel()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->widget<QComboBox>("autoSendTypeComboBox")->setCurrentIndex(1);
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(writeFile("big.bin", numbered(4 << 20)));
+    terminal->type(terminal->widget<QComboBox>("autoSendComboBox")->lineEdit(), QStringLiteral("50"));
+    terminal->click("autoSendCheckBox");
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QTRY_VERIFY(bar->isVisible());
+    terminal->click("autoSendCheckBox");
+    auto *sendFile = terminal->widget<QPushButton>("sendFileBtn");
+    QVERIFY(sendFile->isEnabled());
+    QCOMPARE(sendFile->text(), QStringLiteral("Cancel Sending"));
+    for (const char *name : {"sendButton", "sendEdit", "sendFileEdit", "sendFileBrowerBtn"})
+        QVERIFY2(!terminal->widget<QWidget>(name)->isEnabled(), name);
+    terminal->click("sendFileBtn");
+    QVERIFY(!bar->isVisible());
+    for (const char *name : {"sendButton", "sendEdit", "sendFileEdit", "sendFileBrowerBtn", "sendFileBtn"})
+        QVERIFY2(terminal->widget<QWidget>(name)->isEnabled(), name);
     QCOMPARE(terminal->messages, QStringList());
 }
 

@@ -5,6 +5,7 @@
 
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
+#include "sim/polledlink.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/tconfigview.h"
 #include "sim/simulatedboard.h"
@@ -26,24 +27,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-
-// A link whose poll the test runs by hand, so no keep-alive comes between.
-class PolledLink : public TUsbDevCommand
-{
-public:
-    PolledLink()
-    {
-        if (timerId) {
-            killTimer(timerId);
-            timerId = 0;
-        }
-    }
-    void poll()
-    {
-        QTimerEvent tick(0);
-        timerEvent(&tick);
-    }
-};
 
 // Does what the Download page does with the views' signals.
 class DownloadPageStandIn : public QObject

@@ -5,6 +5,7 @@
 
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
+#include "sim/polledlink.h"
 #include "sim/simulatedboard.h"
 
 #include <QFile>
@@ -65,24 +66,6 @@ public slots:
         hwInfos << HwInfo;
     }
     void CpuRecognized() { record(QStringLiteral("CpuRecognized")); }
-};
-
-class PolledLink : public TUsbDevCommand
-{
-public:
-    PolledLink()
-    {
-        // Tests poll by hand; a keep-alive of the real timer would shift the exchange count.
-        if (timerId) {
-            killTimer(timerId);
-            timerId = 0;
-        }
-    }
-    void poll()
-    {
-        QTimerEvent tick(0);
-        timerEvent(&tick);
-    }
 };
 
 // A board of the given CPU that is back at once after a reset.

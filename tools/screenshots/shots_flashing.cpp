@@ -4,6 +4,7 @@
 
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
+#include "sim/polledlink.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/tconfigview.h"
 #include "sim/simulatedboard.h"
@@ -65,26 +66,10 @@ QString demoImagesDirectory()
 }
 
 // A link polled by hand, on a simulated board.
-class DemoLink : public TUsbDevCommand
-{
-public:
-    DemoLink()
-    {
-        killTimer(timerId);
-        timerId = 0;
-    }
-    void poll()
-    {
-        QTimerEvent tick(0);
-        timerEvent(&tick);
-    }
-};
-
-
 void idleViews()
 {
     // No board: a link without its poll timer, so it never looks for one.
-    DemoLink link;
+    PolledLink link;
     TUsbDevCommand *previous = boardLink;
     boardLink = &link;
     imagesDirectory = demoImagesDirectory();
@@ -127,7 +112,7 @@ struct DemoRun {
     explicit DemoRun(const char *cpuCode, int kind) : board(config(cpuCode))
     {
         setUsbBackend(&board);
-        auto *demoLink = new DemoLink;
+        auto *demoLink = new PolledLink;
         previous = boardLink;
         boardLink = demoLink;
         link = demoLink;
@@ -161,7 +146,7 @@ struct DemoRun {
         waitFor([this] { return view->busy; });
     }
     SimulatedBoard board;
-    DemoLink *link = nullptr;
+    PolledLink *link = nullptr;
     TUsbDevCommand *previous = nullptr;
     TConfigView *view = nullptr;
 };

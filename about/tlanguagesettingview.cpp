@@ -2,6 +2,7 @@
 
 #include "app/appsettings.h"
 #include "app/textfile.h"
+#include "mainwindow/plainmessagebox.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -58,9 +59,9 @@ void TLanguageSettingView::choose(const QString &language, int chinese, const QS
     if (!saveLanguage(language)) {
         // A choice that is not stored would be lost at the restart the
         // message asks for, so nothing changes and the user learns why.
-        QMessageBox::information(this, tr("Message"),
-                                 tr("Cannot write the settings file \"%1\"; the language was not changed.")
-                                     .arg(QDir::toNativeSeparators(settingsFilePath())));
+        showPlainInformation(this, tr("Message"),
+                             tr("Cannot write the settings file \"%1\"; the language was not changed.")
+                                 .arg(QDir::toNativeSeparators(settingsFilePath())));
         return;
     }
     chineseUi = chinese;

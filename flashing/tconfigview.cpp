@@ -5,6 +5,7 @@
 #include "boardlink/tusbdevcommand.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
+#include "mainwindow/plainmessagebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -564,8 +565,8 @@ bool TConfigView::prepareActions()
     currentAction = 0;
     const StepList list = buildStepList(selectionState());
     if (!list.ok()) {
-        QMessageBox::information(this, tr("Message"), stepListFailureMessage(list.failure),
-                                 QMessageBox::Ok);
+        // The message may name a path from the configuration file.
+        showPlainInformation(this, tr("Message"), stepListFailureMessage(list.failure));
         return false;
     }
     for (const FlashStep &step : list.steps) {

@@ -60,6 +60,9 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     statusText = new QLabel(this);
     // Named for scripted tests, which read the status line from the window.
     statusText->setObjectName(QStringLiteral("statusText"));
+    // The line repeats what the board reports: as markup it could draw
+    // links or make the label load any file the board names.
+    statusText->setTextFormat(Qt::PlainText);
     statusIcon = new QLabel(this);
     versionLabel = new QLabel(QLatin1String(tessalinkVersion), this);
     versionLabel->setStyleSheet(QStringLiteral("color:rgb(100,100,100)"));

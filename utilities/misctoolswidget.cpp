@@ -1,11 +1,11 @@
 #include "utilities/misctoolswidget.h"
 
 #include "app/appsettings.h"
+#include "mainwindow/plainmessagebox.h"
 #include "utilities/appbutton.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -86,6 +86,5 @@ void MiscToolsWidget::openWindowApps()
         return;
     }
     const QString lookedFor = fileName.isEmpty() ? QString() : toolPathBeside(directory, fileName);
-    QMessageBox::information(nullptr, tr("not found"), QDir::toNativeSeparators(lookedFor),
-                             QMessageBox::Ok);
+    showPlainInformation(nullptr, tr("not found"), QDir::toNativeSeparators(lookedFor));
 }

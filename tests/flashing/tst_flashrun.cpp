@@ -253,6 +253,8 @@ private slots:
                                             << "No kernel command line.";
         QTest::newRow("missing file") << int(AndroidView) << "missing kernel"
                                       << "File not found \"$KERNEL\".";
+        QTest::newRow("missing file named with markup") << int(AndroidView) << "markup kernel"
+                                                        << "File not found \"$KERNEL\".";
         QTest::newRow("empty file") << int(AndroidView) << "empty kernel"
                                     << "Cannot open file \"$KERNEL\".";
     }
@@ -267,7 +269,7 @@ private slots:
         QVERIFY(f.attach());
         if (isOsViewKind(kind))
             QVERIFY(f.pickImagesDirectory(view));
-        const QString kernel = QDir::toNativeSeparators(f.images.filePath("android/zImage"));
+        QString kernel = QDir::toNativeSeparators(f.images.filePath("android/zImage"));
         if (setup == QLatin1String("nothing")) {
             ViewFixture::setOption(view->lowFormatCheckBox, false);
             ViewFixture::setOption(view->hdmiCheckBox, false);
@@ -281,6 +283,9 @@ private slots:
             ViewFixture::setEntry(view, QStringLiteral("Kernel CommandLine: "), true);
         } else if (setup == QLatin1String("missing kernel")) {
             QFile::remove(kernel);
+        } else if (setup == QLatin1String("markup kernel")) {
+            kernel = QDir::toNativeSeparators(f.images.filePath("android/<b>z</b><img src=\"x\">"));
+            view->fileEditFor(QStringLiteral("Android Kernel: "))->setText(kernel);
         } else if (setup == QLatin1String("empty kernel")) {
             QFile file(kernel);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -291,6 +296,8 @@ private slots:
         QVERIFY(!button->isEnabled());   // drawn disabled while the checks run
         QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000));
         QCOMPARE(f.dialogs.messages, QStringList(QString(message).replace("$KERNEL", kernel)));
+        // Paths come from the configuration file or the user: never markup.
+        QCOMPARE(f.dialogs.messageFormats, QList<Qt::TextFormat>{Qt::PlainText});
         QVERIFY(f.operations().isEmpty());
         QVERIFY(f.page.lockEvents.isEmpty());
         QVERIFY(button->isEnabled() && button->isVisible());

@@ -60,6 +60,7 @@ class DialogWatcher : public QObject
 {
 public:
     QStringList messages;
+    QList<Qt::TextFormat> messageFormats;   // of each box in messages
     QStringList fileAnswers;
     QStringList dialogTitles;
     QStringList dialogDirectories;
@@ -79,6 +80,7 @@ private:
                 continue;
             if (auto *box = qobject_cast<QMessageBox *>(widget)) {
                 messages << box->text();
+                messageFormats << box->textFormat();
                 box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
             } else if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
                 dialogTitles << dialog->windowTitle();

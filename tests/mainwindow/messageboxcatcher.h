@@ -18,6 +18,8 @@ public:
 
     // "title|text" of every box closed so far, oldest first.
     QStringList seen;
+    // The text format of each of those boxes, in the same order.
+    QList<Qt::TextFormat> formats;
 
     QString last() const { return seen.isEmpty() ? QString() : seen.last(); }
 
@@ -29,6 +31,7 @@ private:
             auto *box = qobject_cast<QMessageBox *>(widget);
             if (box && box->isVisible()) {
                 seen << box->windowTitle() + QLatin1Char('|') + box->text();
+                formats << box->textFormat();
                 box->accept();
             }
         }

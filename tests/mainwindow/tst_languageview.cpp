@@ -13,11 +13,14 @@ class TestLanguageView : public QObject
 {
     Q_OBJECT
 private:
-    // Clicks `button` and returns what the message box it brings up said.
-    static QString clickAndReadMessage(QPushButton *button)
+    // Clicks `button` and returns what the message box it brings up said;
+    // `format` receives that box's text format.
+    static QString clickAndReadMessage(QPushButton *button, Qt::TextFormat *format = nullptr)
     {
         MessageBoxCatcher catcher;
         QTest::mouseClick(button, Qt::LeftButton);
+        if (format && !catcher.formats.isEmpty())
+            *format = catcher.formats.last();
         return catcher.last();
     }
     static QString storedLanguage()
@@ -91,9 +94,12 @@ private slots:
         QVERIFY(QDir().mkpath(settingsFilePath()));
         TLanguageSettingView view(nullptr);
         view.show();
-        const QString shown = clickAndReadMessage(view.cnButton);
+        Qt::TextFormat format = Qt::AutoText;
+        const QString shown = clickAndReadMessage(view.cnButton, &format);
         QVERIFY2(shown.startsWith("Message|"), qPrintable(shown));
         QVERIFY2(shown.contains(QDir::toNativeSeparators(settingsFilePath())), qPrintable(shown));
+        // The path is shown as it is, whatever characters it holds.
+        QCOMPARE(format, Qt::PlainText);
         QVERIFY(!shown.contains("restart"));
         QCOMPARE(chineseUi, 0);
     }

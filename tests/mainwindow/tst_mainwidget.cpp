@@ -8,7 +8,56 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+#ifdef Q_OS_UNIX
+// Watches a FIFO from another thread and tells whether anybody opened it
+// for reading. Such a reader would wait for a writer for ever, so the watch
+// lets it go on at once (it reads an empty stream) and the test can fail
+// instead of hanging.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QByteArray &path) : path(path), thread([this] { run(); }) {}
+    ~FifoWatch()
+    {
+        stop = true;
+        thread.join();
+    }
+    bool opened() const { return readerSeen; }
+
+private:
+    void run()
+    {
+        while (!stop) {
+            // Succeeds only while a reader has the FIFO open.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerSeen = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    const QByteArray path;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> readerSeen{false};
+    std::thread thread;
+};
+#endif
+}
 
 class TestMainWidget : public QObject
 {
@@ -127,6 +176,69 @@ private slots:
         QCOMPARE(window.statusText->text(), QString("Board connected."));
         QVERIFY(shows(window.statusIcon, window.connectedIcon));
     }
+
+    // The board's text is shown exactly as it was sent: drawn like the same
+    // text in a plain-text label, never as markup.
+    void statusLineShowsTheBoardTextAsSent_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("bold") << "<b>bold</b> text";
+        QTest::newRow("link") << "<a href=\"http://example.invalid/\">link</a>";
+        QTest::newRow("entities") << "&amp;lt; &lt;b&gt; &#65;";
+        QTest::newRow("picture") << "<img src=\":/icon.png\">";
+        QTest::newRow("whole page") << "<html><body><h1>big</h1></body></html>";
+        QTest::newRow("lone brackets") << "a < b > c & d";
+    }
+    void statusLineShowsTheBoardTextAsSent()
+    {
+        QFETCH(QString, value);
+        TMainWidget window;
+        window.show();
+        call(window, "USBNewDeviceAttached", Q_ARG(QString, "Hyperload H/W info\nLCD: " + value));
+        call(window, "USBConnected", Q_ARG(bool, true));
+        const QString expected = "Board connected ( " + value + " )";
+        QCOMPARE(window.statusText->text(), expected);
+        QLabel reference(expected, &window);
+        reference.setTextFormat(Qt::PlainText);
+        reference.setGeometry(window.statusText->geometry());
+        QCOMPARE(window.statusText->grab().toImage(), reference.grab().toImage());
+    }
+
+#ifdef Q_OS_UNIX
+    // A board that names a FIFO as a picture must not make the window wait
+    // on it: the window never opens the FIFO and its event loop keeps running.
+    void statusLineStaysResponsiveWithAPictureFromAFifo()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString line = QStringLiteral("<img src=\"%1\">").arg(fifo);
+        setUsbBackend(nullptr);
+        SimulatedBoard::Config config;
+        config.extraInfoLines << QStringLiteral("LCD: ") + line;
+        board = std::make_unique<SimulatedBoard>(config);
+        board->unplug();
+        setUsbBackend(board.get());
+
+        FifoWatch watch(QFile::encodeName(fifo));
+        TMainWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        board->plug();
+        QTRY_VERIFY_WITH_TIMEOUT(window.statusText->text().contains(line), 5000);
+        QVERIFY2(window.statusText->text().startsWith("Board connected ("),
+                 qPrintable(window.statusText->text()));
+        window.statusText->grab();   // lays the line out and draws it now
+        const int before = ticks;
+        QTRY_VERIFY(ticks > before + 3);
+        QVERIFY2(!watch.opened(), "the status line opened the FIFO the board named");
+    }
+#endif
 
     void dragMovesTheWindow_data()
     {

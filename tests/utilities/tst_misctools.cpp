@@ -201,6 +201,8 @@ private slots:
         qputenv("PATH", oldPath);
         QTRY_COMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.last(), "not found|" + QCoreApplication::applicationDirPath() + "/" + tool);
+        // A path is shown as it is, whatever characters it holds.
+        QCOMPARE(boxes.formats.last(), Qt::PlainText);
     }
 
     void toolPaths_data()

@@ -10,6 +10,13 @@ MenuButton::MenuButton(const QString &text, QWidget *parent)
     setAccessibleName(text);
 }
 
+void MenuButton::setCaption(const QString &text)
+{
+    caption = text;
+    setAccessibleName(text);
+    update();
+}
+
 void MenuButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -12,6 +12,10 @@ class MenuButton : public QAbstractButton
 public:
     MenuButton(const QString &text, QWidget *parent);
 
+    // Changes the drawn text together with the name screen readers say, and
+    // repaints; the caption is only ever changed through here.
+    void setCaption(const QString &text);
+
     QString caption;
     QPixmap iconPixmap;
     int indent = 0;

@@ -69,9 +69,12 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
 
     closeButton = new TitleButton(QStringLiteral(":/close_normal.png"),
                                   QStringLiteral(":/close_clicked.png"), this);
+    // Both show only a picture; screen readers say what it stands for.
+    closeButton->setAccessibleName(tr("Close"));
     connect(closeButton, &QAbstractButton::clicked, qApp, &QCoreApplication::quit);
     miniButton = new TitleButton(QStringLiteral(":/mini_normal.png"),
                                  QStringLiteral(":/mini_clicked.png"), this);
+    miniButton->setAccessibleName(tr("Minimise"));
     connect(miniButton, &QAbstractButton::clicked, this, &TMainWidget::mini);
 
     burnSystemWidget = new BurnSystemWidget(this);

@@ -56,8 +56,7 @@ void TMenu::btnClicked()
 
 void TMenu::USBConnected(bool connected)
 {
-    boardStatusButton->caption = connected ? tr("Connected") : tr("Board is not connected");
-    boardStatusButton->update();
+    boardStatusButton->setCaption(connected ? tr("Connected") : tr("Board is not connected"));
 }
 
 void TMenu::USBReportLog(int, QString) {}

@@ -22,6 +22,14 @@
         <source>Board connected ( %1 )</source>
         <translation>开发板已连接 ( %1 )</translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Minimise</source>
+        <translation>最小化</translation>
+    </message>
 </context>
 <context>
     <name>TMenu</name>

@@ -1,16 +1,20 @@
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
 #include "mainwindow/burnsystemwidget.h"
+#include "mainwindow/menubutton.h"
 #include "mainwindow/productinfo.h"
+#include "mainwindow/tabbutton.h"
 #include "mainwindow/tmainwidget.h"
 #include "mainwindow/titlebutton.h"
 #include "sim/simulatedboard.h"
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <atomic>
 #include <thread>
@@ -239,6 +243,66 @@ private slots:
         QVERIFY2(!watch.opened(), "the status line opened the FIFO the board named");
     }
 #endif
+
+    // Every painted button gives screen readers the name of what it shows,
+    // in either language and as the board comes and goes.
+    void paintedButtonsSayWhatTheyShow_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("connected");
+        QTest::addColumn<QString>("notConnected");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<QStringList>("titleButtons");
+        QTest::newRow("English") << false << "Connected" << "Board is not connected"
+                                 << QStringList{"Download", "Serial Port", "Utilities"}
+                                 << QStringList{"Close", "Minimise"};
+        QTest::newRow("Chinese") << true << "已连接" << "开发板未连接"
+                                 << QStringList{"下载", "串口", "实用工具"}
+                                 << QStringList{"关闭", "最小化"};
+    }
+    void paintedButtonsSayWhatTheyShow()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(QString, connected);
+        QFETCH(QString, notConnected);
+        QFETCH(QStringList, tabs);
+        QFETCH(QStringList, titleButtons);
+        QTranslator translator;
+        if (chinese) {
+            if (!translator.load(qEnvironmentVariable("TESSALINK_BIN_DIR") + QStringLiteral("/language-cn.qm")))
+                QSKIP("no compiled translation");
+            QCoreApplication::installTranslator(&translator);
+        }
+        auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        TMainWidget window;
+        window.show();
+        QStringList tabNames;
+        for (TabButton *tab : window.findChildren<TabButton *>())
+            tabNames << tab->accessibleName();
+        QCOMPARE(tabNames, tabs);
+        QCOMPARE(QStringList({window.closeButton->accessibleName(), window.miniButton->accessibleName()}),
+                 titleButtons);
+
+        const QList<MenuButton *> entries = window.findChildren<MenuButton *>();
+        QCOMPARE(entries.size(), 10);
+        MenuButton *status = entries.at(1);
+        const auto misnamed = [&entries] {
+            QStringList wrong;
+            for (MenuButton *entry : entries) {
+                if (entry->accessibleName() != entry->caption)
+                    wrong << entry->accessibleName() + " / " + entry->caption;
+            }
+            return wrong;
+        };
+        QCOMPARE(status->caption, notConnected);
+        QCOMPARE(misnamed(), QStringList());
+        board->plug();
+        QTRY_COMPARE_WITH_TIMEOUT(status->caption, connected, 5000);
+        QCOMPARE(misnamed(), QStringList());
+        board->unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(status->caption, notConnected, 5000);
+        QCOMPARE(misnamed(), QStringList());
+    }
 
     void dragMovesTheWindow_data()
     {

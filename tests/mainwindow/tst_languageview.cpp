@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QTest>
 
 class TestLanguageView : public QObject
@@ -19,6 +20,11 @@ private:
         MessageBoxCatcher catcher;
         QTest::mouseClick(button, Qt::LeftButton);
         return catcher.last();
+    }
+    static bool writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     }
     static QString storedLanguage()
     {
@@ -35,22 +41,32 @@ private slots:
 
     void choiceIsStoredAndAnnounced_data()
     {
+        QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("chinese");
         QTest::addColumn<QString>("message");
-        QTest::newRow("Chinese") << QStringList{"cn"} << "cn" << 1 << "请重新启动一下Tessalink.";
-        QTest::newRow("English again") << QStringList{"en"} << "en" << 0
+        const QByteArray none;
+        // A file the settings class cannot parse is replaced all the same.
+        const QByteArray junk("\xFF");
+        QTest::newRow("Chinese") << none << QStringList{"cn"} << "cn" << 1 << "请重新启动一下Tessalink.";
+        QTest::newRow("English again") << none << QStringList{"en"} << "en" << 0
                                        << "Ready, Please restart Tessalink.";
-        QTest::newRow("last click wins") << QStringList{"en", "cn", "en"} << "en" << 0
+        QTest::newRow("last click wins") << none << QStringList{"en", "cn", "en"} << "en" << 0
                                          << "Ready, Please restart Tessalink.";
+        QTest::newRow("Chinese over junk") << junk << QStringList{"cn"} << "cn" << 1 << "请重新启动一下Tessalink.";
+        QTest::newRow("English over junk") << junk << QStringList{"en"} << "en" << 0
+                                           << "Ready, Please restart Tessalink.";
     }
     void choiceIsStoredAndAnnounced()
     {
+        QFETCH(QByteArray, before);
         QFETCH(QStringList, clicks);
         QFETCH(QString, language);
         QFETCH(int, chinese);
         QFETCH(QString, message);
+        if (!before.isNull())
+            QVERIFY(writeFile(settingsFilePath(), before));
         TLanguageSettingView view(nullptr);
         view.show();
         QString shown;
@@ -85,16 +101,30 @@ private slots:
         QCOMPARE(settings.allKeys(), QStringList{"General/language"});
     }
 
+    void failedWriteIsReportedAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        // A directory where the file should be, or a link that leads through
+        // a plain file, cannot be written even by root. (A read-only file
+        // beside the program sends the choice to the user's own file.)
+        QTest::newRow("directory in its place") << "directory";
+        QTest::newRow("link through a plain file") << "link";
+    }
     void failedWriteIsReportedAndChangesNothing()
     {
-        // A directory where the file should be cannot be written, even by root.
-        QVERIFY(QDir().mkpath(settingsFilePath()));
+        QFETCH(QString, obstacle);
+        QTemporaryFile plainFile;
+        if (obstacle == "directory") {
+            QVERIFY(QDir().mkpath(settingsFilePath()));
+        } else {
+            QVERIFY(plainFile.open());
+            QVERIFY(QFile::link(plainFile.fileName() + "/settings.ini", settingsFilePath()));
+        }
         TLanguageSettingView view(nullptr);
         view.show();
         const QString shown = clickAndReadMessage(view.cnButton);
-        QVERIFY2(shown.startsWith("Message|"), qPrintable(shown));
-        QVERIFY2(shown.contains(QDir::toNativeSeparators(settingsFilePath())), qPrintable(shown));
-        QVERIFY(!shown.contains("restart"));
+        QCOMPARE(shown, QString("Message|Cannot write the settings file \"%1\"; the language was not changed.")
+                                .arg(QDir::toNativeSeparators(settingsFilePath())));
         QCOMPARE(chineseUi, 0);
     }
 

@@ -134,8 +134,9 @@ private slots:
         QFETCH(int, fontSize);
         QTemporaryDir userDir;
         QTemporaryDir programDir;
-        const StartupSettings read =
-                readStartupSettings(*openSettings(userDir, userFileExists, user), openSettings(programDir, true, fallback).get());
+        const auto userSettings = openSettings(userDir, userFileExists, user);
+        const auto fallbackSettings = openSettings(programDir, true, fallback);
+        const StartupSettings read = readStartupSettings(*userSettings, fallbackSettings.get());
         QCOMPARE(read.chinese, chinese);
         QCOMPARE(read.fontSize, fontSize);
         QCOMPARE(QFile::exists(userDir.filePath(QStringLiteral("settings.ini"))), userFileExists);

@@ -174,10 +174,10 @@ private slots:
         QProcess *first = start(firstUser);
         QVERIFY(waitUntilHolding(1));
         QProcess *second = start(secondUser);
-        QVERIFY2(!second->waitForFinished(2000), "the other user's copy should keep running");
+        QVERIFY2(!second->waitForFinished(2000), "the second user's copy should keep running");
         QVERIFY(waitUntilHolding(2));
         QVERIFY2(!second->readAllStandardError().contains(stderrWarning.toLatin1()),
-                 "the other user's copy should be guarded");
+                 "the second user's copy should be guarded");
         for (const std::optional<uid_t> &user : {firstUser, secondUser}) {
             QProcess *again = start(user);
             QVERIFY(again->waitForFinished(10000));
@@ -192,8 +192,9 @@ private slots:
         }
     }
 
-    // Someone else holds a segment and a semaphore under this user's keys,
-    // which this user may not open: the copy runs, unguarded, and says so.
+    // A segment and a semaphore under a user's own keys that someone else
+    // made (here root, for "nobody"), which that user may not open, keep
+    // no copy of that user out: it runs, unguarded, and says so.
     void someoneElsesObjectsDoNotKeepThisUserOut()
     {
         requireSecondUser();

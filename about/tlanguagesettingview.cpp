@@ -17,13 +17,16 @@ bool writeLanguageSetting(const QString &path, const QString &language)
         settings.setValue(QStringLiteral("language"), language);
         settings.endGroup();
         settings.sync();
-        if (settings.status() != QSettings::NoError)
+        // The status keeps the first error: a file that could not be parsed
+        // is still rewritten, so only a failed access speaks of the write.
+        if (settings.status() == QSettings::AccessError)
             return false;
     }
     // QSettings may keep a value it could not store in memory only; a fresh
     // reader sees what really is on disk.
     const QSettings check(path, QSettings::IniFormat);
-    return check.value(QStringLiteral("General/language")).toString() == language;
+    return check.status() == QSettings::NoError
+           && check.value(QStringLiteral("General/language")).toString() == language;
 }
 
 TLanguageSettingView::TLanguageSettingView(QWidget *parent) : QWidget(parent)

@@ -33,11 +33,30 @@ QString chooseSettingsFile(const QString &programDirectory, const QString &userC
     return withTrailingSeparator(userConfigDirectory) + QStringLiteral("tessalink/settings.ini");
 }
 
+QString fallbackSettingsFile(const QString &programDirectory, const QString &userConfigDirectory,
+                             bool (*canWrite)(const QString &path))
+{
+    const QString beside = withTrailingSeparator(programDirectory) + QStringLiteral("settings.ini");
+    if (chooseSettingsFile(programDirectory, userConfigDirectory, canWrite) == beside)
+        return QString();
+    return beside;
+}
+
+namespace {
+QString userConfigDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+}
+
 QString settingsFilePath()
 {
     // An installed program cannot write beside itself; a choice made there
     // would be lost, so it keeps its settings with the user's.
-    return chooseSettingsFile(
-            applicationDirectory(),
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    return chooseSettingsFile(applicationDirectory(), userConfigDirectory());
+}
+
+QString fallbackSettingsFilePath()
+{
+    return fallbackSettingsFile(applicationDirectory(), userConfigDirectory());
 }

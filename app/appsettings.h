@@ -27,3 +27,13 @@ bool isWritablePath(const QString &path);
 // "tessalink/settings.ini" in `userConfigDirectory`.
 QString chooseSettingsFile(const QString &programDirectory, const QString &userConfigDirectory,
                            bool (*canWrite)(const QString &path) = isWritablePath);
+
+// "settings.ini" in `programDirectory` when chooseSettingsFile() picks the
+// user's file instead: values set there (by an administrator, say) are read
+// for the keys the user's file lacks, and it is never written. Empty when the
+// file beside the program is the settings file itself.
+QString fallbackSettingsFile(const QString &programDirectory, const QString &userConfigDirectory,
+                             bool (*canWrite)(const QString &path) = isWritablePath);
+
+// fallbackSettingsFile() for this program.
+QString fallbackSettingsFilePath();

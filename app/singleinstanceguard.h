@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QSharedMemory>
+#include <QString>
 #include <QSystemSemaphore>
 
 // Keeps a second copy of the program out: the first copy holds a one-byte
 // shared-memory segment for as long as it runs, and a system-wide semaphore
 // makes the check atomic between copies that start at the same moment.
+//
+// The keys are made per user, so each user of the machine has one copy and
+// one user's objects (which others may not open) never stand in another's
+// way. A segment under this user's key that this user may not attach to is
+// someone else's, not a copy of ours: it does not keep the program out.
 //
 // On Unix a segment outlives a process that crashed; such a stale segment,
 // which no live process holds any more, is reclaimed instead of keeping every
@@ -14,7 +20,10 @@
 class SingleInstanceGuard
 {
 public:
-    SingleInstanceGuard(const QString &semaphoreKey, const QString &segmentKey);
+    // Guards with the keys userKey(semaphoreBase, user) and
+    // userKey(segmentBase, user).
+    SingleInstanceGuard(const QString &semaphoreBase, const QString &segmentBase,
+                        const QString &user = currentUser());
     // Releases the segment (if held) before the semaphore.
     ~SingleInstanceGuard();
 
@@ -23,6 +32,12 @@ public:
 
     // True when another live copy holds the segment.
     bool anotherCopyRuns() const { return otherCopy; }
+
+    // `base` + "-" + `user`.
+    static QString userKey(const QString &base, const QString &user);
+    // Who runs this process: the effective user id on Unix, the user name
+    // elsewhere.
+    static QString currentUser();
 
 private:
     void createSegment();

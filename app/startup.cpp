@@ -28,13 +28,26 @@ bool installChineseTranslation(QTranslator &translator, const QString &directory
     return false;
 }
 
-void applyLanguageAndFont(QSettings &settings, QTranslator &translator, const QString &translationDirectory)
+void applyLanguageAndFont(const QSettings &settings, QTranslator &translator, const QString &translationDirectory,
+                          const QSettings *fallback)
 {
-    const StartupSettings startup = readStartupSettings(settings);
+    const StartupSettings startup = readStartupSettings(settings, fallback);
     QApplication::setFont(applicationFont(startup.fontSize));
     if (startup.chinese)
         installChineseTranslation(translator, translationDirectory);
     chineseUi = startup.chinese ? 1 : 0;
+}
+
+namespace {
+// The read-only file beside the program, on group "General", or nothing.
+std::unique_ptr<QSettings> openFallbackSettings(const QString &path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    settings->beginGroup(QStringLiteral("General"));
+    return settings;
+}
 }
 
 std::unique_ptr<QWidget> createMainWindow()
@@ -53,8 +66,9 @@ int runTessalink(int argc, char *argv[])
     TerminationSignals terminationSignals;
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("General"));
+    const std::unique_ptr<QSettings> fallback = openFallbackSettings(fallbackSettingsFilePath());
     QTranslator translator;
-    applyLanguageAndFont(settings, translator, applicationDirectory());
+    applyLanguageAndFont(settings, translator, applicationDirectory(), fallback.get());
     QApplication::setQuitOnLastWindowClosed(true);
 
     std::unique_ptr<QWidget> window = createMainWindow();

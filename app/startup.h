@@ -23,9 +23,11 @@ QFont applicationFont(int pointSize);
 bool installChineseTranslation(QTranslator &translator, const QString &directory);
 
 // Reads language and font size from `settings` (open on group "General"),
+// taking what it lacks from `fallback` (open on the same group) when given,
 // sets the application font and `chineseUi`, and in Chinese mode installs
 // `translator` with the catalogue from `translationDirectory`.
-void applyLanguageAndFont(QSettings &settings, QTranslator &translator, const QString &translationDirectory);
+void applyLanguageAndFont(const QSettings &settings, QTranslator &translator, const QString &translationDirectory,
+                          const QSettings *fallback = nullptr);
 
 // The main window, without a parent.
 std::unique_ptr<QWidget> createMainWindow();

@@ -10,7 +10,8 @@ struct StartupSettings {
 };
 
 // Reads "language" (exactly "cn" selects Chinese, anything else English) and
-// then "fontSize_cn" or "fontSize_en" from the group `settings` is in. Absent
-// keys take their defaults; a font size that is not a whole number reads 0.
-// Only reads: a missing file stays missing.
-StartupSettings readStartupSettings(QSettings &settings);
+// then "fontSize_cn" or "fontSize_en" from the group `settings` is in. A key
+// `settings` lacks is taken from `fallback` (open on the same group) when
+// given; keys absent from both take their defaults; a font size that is not
+// a whole number reads 0. Only reads: a missing file stays missing.
+StartupSettings readStartupSettings(const QSettings &settings, const QSettings *fallback = nullptr);

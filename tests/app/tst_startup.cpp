@@ -103,6 +103,45 @@ private slots:
         QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("settings.ini"))), exists);
     }
 
+    // A file that may not be written beside the program supplies what the
+    // user's own file lacks, key by key.
+    void fallbackFillsWhatTheUserFileLacks_data()
+    {
+        QTest::addColumn<bool>("userFileExists");
+        QTest::addColumn<Entries>("user");
+        QTest::addColumn<Entries>("fallback");
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<int>("fontSize");
+        const QString language = QStringLiteral("General/language");
+        const QString sizeCn = QStringLiteral("General/fontSize_cn");
+        const QString sizeEn = QStringLiteral("General/fontSize_en");
+        QTest::newRow("no user file") << false << Entries{} << Entries{{language, "cn"}, {sizeCn, "12"}}
+                                      << true << 12;
+        QTest::newRow("user's language wins")
+                << true << Entries{{language, "en"}} << Entries{{language, "cn"}, {sizeEn, "14"}} << false << 14;
+        QTest::newRow("user's size wins")
+                << true << Entries{{sizeCn, "16"}} << Entries{{language, "cn"}, {sizeCn, "12"}} << true << 16;
+        QTest::newRow("user's empty language wins") << true << Entries{{language, ""}} << Entries{{language, "cn"}}
+                                                    << false << 10;
+        QTest::newRow("neither has the keys") << true << Entries{} << Entries{} << false << 10;
+    }
+    void fallbackFillsWhatTheUserFileLacks()
+    {
+        QFETCH(bool, userFileExists);
+        QFETCH(Entries, user);
+        QFETCH(Entries, fallback);
+        QFETCH(bool, chinese);
+        QFETCH(int, fontSize);
+        QTemporaryDir userDir;
+        QTemporaryDir programDir;
+        const auto userSettings = openSettings(userDir, userFileExists, user);
+        const auto fallbackSettings = openSettings(programDir, true, fallback);
+        const StartupSettings read = readStartupSettings(*userSettings, fallbackSettings.get());
+        QCOMPARE(read.chinese, chinese);
+        QCOMPARE(read.fontSize, fontSize);
+        QCOMPARE(QFile::exists(userDir.filePath(QStringLiteral("settings.ini"))), userFileExists);
+    }
+
     void font()
     {
         const QFont font = applicationFont(12);

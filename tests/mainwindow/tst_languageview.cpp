@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QTest>
 
 class TestLanguageView : public QObject
@@ -23,6 +24,11 @@ private:
             *format = catcher.formats.last();
         return catcher.last();
     }
+    static bool writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    }
     static QString storedLanguage()
     {
         return QSettings(settingsFilePath(), QSettings::IniFormat).value("General/language").toString();
@@ -38,22 +44,32 @@ private slots:
 
     void choiceIsStoredAndAnnounced_data()
     {
+        QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("chinese");
         QTest::addColumn<QString>("message");
-        QTest::newRow("Chinese") << QStringList{"cn"} << "cn" << 1 << "请重新启动一下Tessalink.";
-        QTest::newRow("English again") << QStringList{"en"} << "en" << 0
+        const QByteArray none;
+        // A file the settings class cannot parse is replaced all the same.
+        const QByteArray junk("\xFF");
+        QTest::newRow("Chinese") << none << QStringList{"cn"} << "cn" << 1 << "请重新启动一下Tessalink.";
+        QTest::newRow("English again") << none << QStringList{"en"} << "en" << 0
                                        << "Ready, Please restart Tessalink.";
-        QTest::newRow("last click wins") << QStringList{"en", "cn", "en"} << "en" << 0
+        QTest::newRow("last click wins") << none << QStringList{"en", "cn", "en"} << "en" << 0
                                          << "Ready, Please restart Tessalink.";
+        QTest::newRow("Chinese over junk") << junk << QStringList{"cn"} << "cn" << 1 << "请重新启动一下Tessalink.";
+        QTest::newRow("English over junk") << junk << QStringList{"en"} << "en" << 0
+                                           << "Ready, Please restart Tessalink.";
     }
     void choiceIsStoredAndAnnounced()
     {
+        QFETCH(QByteArray, before);
         QFETCH(QStringList, clicks);
         QFETCH(QString, language);
         QFETCH(int, chinese);
         QFETCH(QString, message);
+        if (!before.isNull())
+            QVERIFY(writeFile(settingsFilePath(), before));
         TLanguageSettingView view(nullptr);
         view.show();
         QString shown;
@@ -88,19 +104,33 @@ private slots:
         QCOMPARE(settings.allKeys(), QStringList{"General/language"});
     }
 
+    void failedWriteIsReportedAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        // A directory where the file should be, or a link that leads through
+        // a plain file, cannot be written even by root. (A read-only file
+        // beside the program sends the choice to the user's own file.)
+        QTest::newRow("directory in its place") << "directory";
+        QTest::newRow("link through a plain file") << "link";
+    }
     void failedWriteIsReportedAndChangesNothing()
     {
-        // A directory where the file should be cannot be written, even by root.
-        QVERIFY(QDir().mkpath(settingsFilePath()));
+        QFETCH(QString, obstacle);
+        QTemporaryFile plainFile;
+        if (obstacle == "directory") {
+            QVERIFY(QDir().mkpath(settingsFilePath()));
+        } else {
+            QVERIFY(plainFile.open());
+            QVERIFY(QFile::link(plainFile.fileName() + "/settings.ini", settingsFilePath()));
+        }
         TLanguageSettingView view(nullptr);
         view.show();
         Qt::TextFormat format = Qt::AutoText;
         const QString shown = clickAndReadMessage(view.cnButton, &format);
-        QVERIFY2(shown.startsWith("Message|"), qPrintable(shown));
-        QVERIFY2(shown.contains(QDir::toNativeSeparators(settingsFilePath())), qPrintable(shown));
+        QCOMPARE(shown, QString("Message|Cannot write the settings file \"%1\"; the language was not changed.")
+                                .arg(QDir::toNativeSeparators(settingsFilePath())));
         // The path is shown as it is, whatever characters it holds.
         QCOMPARE(format, Qt::PlainText);
-        QVERIFY(!shown.contains("restart"));
         QCOMPARE(chineseUi, 0);
     }
 

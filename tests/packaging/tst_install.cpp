@@ -1,9 +1,11 @@
 // Installs the program into a temporary prefix, as a user would with
 // `cmake --install`, and runs the installed copy: the choice of Chinese made
 // in its window survives a restart, stored in the user's configuration
-// directory because the installation itself is not writable.
+// directory because the installation itself is not writable, and a settings
+// file left beside the installed program applies where the user's lacks a key.
 #include "programrun.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -88,6 +90,40 @@ private slots:
         // The second start comes up in Chinese: the tabs are translated.
         QCOMPARE(run.run("wait-text 下载\n"
                          "wait-text 实用工具\n"
+                         "click-at 882 13\n"),
+                 0);
+    }
+
+    // A settings file beside the installed program, which its user may not
+    // write, applies; the user's own choice goes to the user's file and wins.
+    void settingsBesideTheProgramApply()
+    {
+        const QString programDir = prefix() + "/lib/tessalink";
+        const QString beside = programDir + "/settings.ini";
+        const QString stored = run.configDirectory() + "/tessalink/settings.ini";
+        QFile::remove(stored);
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(programDir, readAndEnter | QFile::WriteOwner);
+            QFile::remove(beside);
+            QFile::setPermissions(programDir, readAndEnter);
+        });
+        QVERIFY(QFile::setPermissions(programDir, readAndEnter | QFile::WriteOwner));
+        {
+            QSettings administrator(beside, QSettings::IniFormat);
+            administrator.setValue("General/language", "cn");
+        }
+        QVERIFY(QFile::setPermissions(beside, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(programDir, readAndEnter));
+
+        QCOMPARE(run.run("wait-text 下载\n"
+                         "click English / 中文\n"
+                         "click English\n"
+                         "box Ready\n"
+                         "click-at 882 13\n"),
+                 0);
+        QCOMPARE(QSettings(stored, QSettings::IniFormat).value("General/language").toString(), QString("en"));
+        QCOMPARE(QSettings(beside, QSettings::IniFormat).value("General/language").toString(), QString("cn"));
+        QCOMPARE(run.run("wait-text Download\n"
                          "click-at 882 13\n"),
                  0);
     }

@@ -24,6 +24,8 @@ private slots:
         QTest::addColumn<bool>("fileExists");
         QTest::addColumn<QStringList>("writable");
         QTest::addColumn<bool>("portable");
+        // Whenever the user's file is written, the one beside the program is
+        // still read.
         QTest::newRow("fresh portable copy") << false << QStringList{"dir"} << true;
         QTest::newRow("portable copy with settings") << true << QStringList{"dir", "file"} << true;
         QTest::newRow("settings file kept writable in a locked directory")
@@ -31,6 +33,7 @@ private slots:
         QTest::newRow("installed program") << false << QStringList{} << false;
         QTest::newRow("read-only settings beside an installed program")
                 << true << QStringList{"dir"} << false;
+        QTest::newRow("read-only settings in a locked directory") << true << QStringList{} << false;
     }
     void choice()
     {
@@ -51,6 +54,7 @@ private slots:
             writablePaths << beside;
         const QString chosen = chooseSettingsFile(dir, "/home/user/.config", fakeWritable);
         QCOMPARE(chosen, portable ? beside : QString("/home/user/.config/tessalink/settings.ini"));
+        QCOMPARE(fallbackSettingsFile(dir, "/home/user/.config", fakeWritable), portable ? QString() : beside);
     }
 
     // The real check, on a directory this process really may not write.

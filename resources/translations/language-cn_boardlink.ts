@@ -12,4 +12,11 @@
         <translation>开发板（%1）没有应答：重新插上后或一分钟后再与它连接</translation>
     </message>
 </context>
+<context>
+    <name>TUsbDevCommand</name>
+    <message>
+        <source>Device busy: the board is still starting the user bin it was sent</source>
+        <translation>设备忙：开发板仍在启动刚收到的用户程序</translation>
+    </message>
+</context>
 </TS>

@@ -157,7 +157,12 @@ bool TUsbDevCommand::refuseWhileSending(const char *busyMessage)
         quiet = false;
         return false;
     }
-    Log(1, QString::fromLatin1(busyMessage));
+    // Quiet hides the messages of a board that is leaving after a user bin
+    // was sent to be run; a refusal the user caused must still say why.
+    if (quiet)
+        emit ReportLog(1, tr("Device busy: the board is still starting the user bin it was sent"));
+    else
+        Log(1, QString::fromLatin1(busyMessage));
     // The refusal must not end the operation that keeps the link busy.
     refusing = true;
     emit SendFinished(false);
@@ -236,8 +241,14 @@ void TUsbDevCommand::Boot()
         emit SendFinished(false);
         return;
     }
-    // The board leaves the bootloader at once, so its answer may never come.
+    // The board leaves the bootloader at once, so its answer may never come;
+    // but a command that never reached it cannot have booted it.
     Transfer(operationCommand("boot"), false);
+    if (!commandDelivered()) {
+        Log(1, QStringLiteral("Boot Failed"));
+        emit SendFinished(false);
+        return;
+    }
     Log(0, QStringLiteral("Boot Succeeded"));
     emit SendFinished(true);
 }
@@ -373,7 +384,8 @@ void TUsbDevCommand::SendLoop()
     }
     packet.resize(1 + int(got));
     const qint64 pos = source->pos();
-    if (pos >= sourceSize || progressClock.elapsed() >= progressIntervalMs) {
+    const bool reported = pos >= sourceSize || progressClock.elapsed() >= progressIntervalMs;
+    if (reported) {
         progressClock.start();
         emit SendCurrentPos(int(pos >> progressShift));
     }
@@ -382,6 +394,10 @@ void TUsbDevCommand::SendLoop()
     if (replyIs(reply, "O")) {
         queueStep(&TUsbDevCommand::SendLoop);
     } else if (replyIs(reply, "o")) {
+        // The board may call the data complete before the end of the source;
+        // the views must still see where the transfer ended.
+        if (!reported)
+            emit SendCurrentPos(int(pos >> progressShift));
         Log(0, QStringLiteral("Send File completed, Waitting..."));
         queueStep(&TUsbDevCommand::WaitDevIdle);
     } else {

@@ -12,6 +12,9 @@ const int kReplyLength = 512;
 const int kGreetings = 3;
 // Long enough for several read attempts of a reply (each waits 4.6 s).
 const unsigned kPromptReplyWaitMs = 30 * 1000;
+// More than any reply could hold: a board that keeps sending past this is
+// not answering a command any more.
+const qint64 kLongestReplyTail = 1024 * 1024;
 } // namespace
 
 TUsbDevice::TUsbDevice(QObject *parent) : QObject(parent)
@@ -54,29 +57,64 @@ QByteArray TUsbDevice::TransferAwaitingWork(QByteArray command, bool reportWrite
 QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError,
                                 unsigned waitLimitMs)
 {
+    delivered = false;
     if (!handle) {
         Log(1, "USB Cable not Connected or else error");
         return QByteArray("");
     }
     if (usbWrite(handle, command.constData(), int(command.size())) < 0) {
-        if (reportWriteError)
+        // A board that stops taking data is as silent as one that stops answering.
+        const bool stalled = usbLastError() == UsbResult::Timeout;
+        if (stalled)
+            Log(1, "No answer from the board");
+        else if (reportWriteError)
             Log(1, "Write USB Error");
-        return loseBoard();
+        return loseBoard(stalled);
     }
+    delivered = true;
     QByteArray reply(kReplyLength + 1, '\0');
     const int received = usbReadWithin(handle, reply.data(), kReplyLength, waitLimitMs);
     if (received < 0) {
         // The board is still attached but gave up answering; it is treated
         // as lost all the same, so the next tick can pick it up afresh.
-        Log(1, usbLastError() == UsbResult::Timeout ? "No answer from the board" : "Read USB Error");
+        const bool silent = usbLastError() == UsbResult::Timeout;
+        Log(1, silent ? "No answer from the board" : "Read USB Error");
+        return loseBoard(silent);
+    }
+    if (received == kReplyLength && !dropRestOfReply()) {
+        Log(1, "Read USB Error");
         return loseBoard();
     }
     reply.truncate(received);
     return reply;
 }
 
-QByteArray TUsbDevice::loseBoard()
+// A reply longer than one read leaves its tail waiting on the bus, and the
+// next read would return that tail as the answer to the next command: every
+// later reply would answer the command before it. So a read that came back
+// full is followed to the end of the reply (a short packet, or nothing more
+// within one attempt) and the rest is dropped. False when the board is lost.
+bool TUsbDevice::dropRestOfReply()
 {
+    QByteArray tail(kReplyLength, '\0');
+    qint64 dropped = 0;
+    int received = kReplyLength;
+    while (received == kReplyLength && dropped <= kLongestReplyTail) {
+        received = usbReadWithin(handle, tail.data(), kReplyLength, 0);
+        if (received < 0 && usbLastError() != UsbResult::Timeout)
+            return false;
+        dropped += std::max(received, 0);
+    }
+    if (dropped > 0)
+        Log(1, tr("The board's reply was longer than %1 bytes: %2 more bytes were dropped")
+                   .arg(kReplyLength)
+                   .arg(dropped));
+    return dropped <= kLongestReplyTail;
+}
+
+QByteArray TUsbDevice::loseBoard(bool silent)
+{
+    lostInSilence = silent;
     freeUsbHandle(handle);
     handle = nullptr;
     emit Connected(false);
@@ -97,17 +135,55 @@ void TUsbDevice::timerEvent(QTimerEvent *)
 // already said Connected(false) and must not be followed by a stale true.
 void TUsbDevice::lookForBoard()
 {
-    handle = findUsbDevice(isBootloaderInterface);
+    handle = findUsbDevice(isBootloaderInterface, boardsLeftAlone());
     noteDeniedBoard(handle ? QString() : QString::fromStdString(usbAccessDeniedInterface()));
     if (!handle)
         return;
+    const std::string name = handle->name;
     quiet = false;
+    lostInSilence = false;
     for (int i = 0; i < kGreetings && handle; ++i)
         Transfer("SKIPINFO", true);
     if (handle)
         boardGreeted();
-    if (handle)
+    if (handle) {
+        silentBoards.erase(name);
         emit Connected(true);
+    } else if (lostInSilence) {
+        leaveAlone(name);
+    }
+}
+
+// A board that is attached but does not answer would be greeted again on
+// every tick, and each greeting blocks for the whole read wait. It is left
+// alone until it leaves the bus (a board plugged in again is a new one) or
+// its retry time has come.
+std::vector<std::string> TUsbDevice::boardsLeftAlone()
+{
+    if (silentBoards.empty())
+        return {};
+    const std::vector<std::string> present = usbInterfaceNames();
+    std::vector<std::string> names;
+    for (auto it = silentBoards.begin(); it != silentBoards.end();) {
+        if (std::find(present.begin(), present.end(), it->first) == present.end()) {
+            it = silentBoards.erase(it);
+            continue;
+        }
+        if (!it->second.hasExpired())
+            names.push_back(it->first);
+        ++it;
+    }
+    return names;
+}
+
+void TUsbDevice::leaveAlone(const std::string &interfaceName)
+{
+    const bool known = silentBoards.count(interfaceName) > 0;
+    silentBoards[interfaceName] = QDeadlineTimer(silentBoardRetryMs);
+    if (!known)
+        Log(1, tr("The board (%1) does not answer: it is greeted again when it is plugged in "
+                  "again, or in a minute")
+                   .arg(QString::fromStdString(interfaceName)));
 }
 
 // Without this a board the user may not open would look exactly like no

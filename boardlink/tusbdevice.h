@@ -3,8 +3,13 @@
 // offers the one command/reply exchange the bootloader protocol rests on.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
 
 struct UsbHandle;
 
@@ -39,16 +44,28 @@ protected:
     // Runs after the greeting of a newly found board and before Connected(true)
     // is emitted; Connected(true) follows only if the board is still held then.
     virtual void boardGreeted() {}
+    // Whether the command of the last exchange reached the board (the write
+    // went through), whatever became of its reply.
+    bool commandDelivered() const { return delivered; }
 
     bool quiet = false;
     int timerId = 0;
     UsbHandle *handle = nullptr;
+    // How long a board that was found but did not answer its greeting is
+    // left alone, unless it leaves the bus and comes back sooner.
+    int silentBoardRetryMs = 60 * 1000;
 
 private:
     QByteArray exchange(const QByteArray &command, bool reportWriteError, unsigned waitLimitMs);
+    bool dropRestOfReply();
     void lookForBoard();
-    QByteArray loseBoard();
+    std::vector<std::string> boardsLeftAlone();
+    void leaveAlone(const std::string &interfaceName);
+    QByteArray loseBoard(bool silent = false);
     void noteDeniedBoard(const QString &interfaceName);
 
     QString deniedInterface;   // the board last reported as denied, or empty
+    bool delivered = false;
+    bool lostInSilence = false;   // the board was dropped for not answering in time
+    std::map<std::string, QDeadlineTimer> silentBoards;   // interface: when to greet it again
 };

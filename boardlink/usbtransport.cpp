@@ -9,6 +9,7 @@ namespace {
 
 UsbResult lastError = UsbResult::Ok;
 unsigned readWaitLimitMs = kUsbDefaultReadWaitLimitMs;
+unsigned writeWaitLimitMs = kUsbDefaultWriteWaitLimitMs;
 std::string accessDeniedName;
 
 const uint16_t kBootloaderVendors[] = {0x18D1, 0x8087, 0x0451, 0x0502, 0x0FCE, 0x05C6,
@@ -47,28 +48,16 @@ bool accepts(const UsbInterfaceInfo &info, const UsbInterfaceDescriptor &interfa
     return interface.bNumEndpoints == 2 && filter(&info) == 0;
 }
 
-// A board we may not open still deserves a word to the user, so remember it
-// when its descriptors would have been accepted.
-void noteIfDenied(UsbBackend *backend, const std::string &name, UsbResult why,
-                  UsbInterfaceFilter filter)
+// Only interfaces whose descriptors the filter accepts are opened at all:
+// opening claims the interface, and claiming a phone's debug interface, a
+// keyboard's or a disk's would take it from whoever uses it. The serial
+// number can be read only once opened, so the filter sees it empty here.
+bool qualifies(UsbBackend *backend, const std::string &name, UsbInterfaceFilter filter)
 {
     UsbDeviceDescriptor device;
     UsbInterfaceDescriptor interface;
-    if (why == UsbResult::AccessDenied && accessDeniedName.empty()
-        && backend->describe(name, device, interface)
-        && accepts(describeInterface(device, interface), interface, filter))
-        accessDeniedName = name;
-}
-
-// Only interfaces of the vendor-specific class the bootloader's download
-// interface belongs to are opened at all: opening claims the interface, and
-// claiming a keyboard's or a disk's would take it from its kernel driver.
-bool ofDownloadClass(UsbBackend *backend, const std::string &name)
-{
-    UsbDeviceDescriptor device;
-    UsbInterfaceDescriptor interface;
-    return backend->describe(name, device, interface) && interface.bInterfaceClass == 0xFF
-           && interface.bInterfaceSubClass == 0x42;
+    return backend->describe(name, device, interface)
+           && accepts(describeInterface(device, interface), interface, filter);
 }
 
 UsbHandle *openInterface(UsbBackend *backend, const std::string &name, UsbResult &why)
@@ -94,7 +83,7 @@ UsbHandle *openInterface(UsbBackend *backend, const std::string &name, UsbResult
 
 } // namespace
 
-UsbHandle *findUsbDevice(UsbInterfaceFilter filter)
+UsbHandle *findUsbDevice(UsbInterfaceFilter filter, const std::vector<std::string> &passOver)
 {
     accessDeniedName.clear();
     UsbBackend *backend = usbBackend();
@@ -103,12 +92,15 @@ UsbHandle *findUsbDevice(UsbInterfaceFilter filter)
         return nullptr;
     }
     for (const std::string &name : backend->enumerateInterfaces()) {
-        if (!ofDownloadClass(backend, name))
+        if (std::find(passOver.begin(), passOver.end(), name) != passOver.end()
+            || !qualifies(backend, name, filter))
             continue;
         UsbResult why;
         UsbHandle *handle = openInterface(backend, name, why);
         if (!handle) {
-            noteIfDenied(backend, name, why, filter);
+            // A board we may not open still deserves a word to the user.
+            if (why == UsbResult::AccessDenied && accessDeniedName.empty())
+                accessDeniedName = name;
             continue;
         }
         if (matchUsbInterface(handle, filter))
@@ -117,6 +109,12 @@ UsbHandle *findUsbDevice(UsbInterfaceFilter filter)
     }
     lastError = UsbResult::NoDevice;
     return nullptr;
+}
+
+std::vector<std::string> usbInterfaceNames()
+{
+    UsbBackend *backend = usbBackend();
+    return backend ? backend->enumerateInterfaces() : std::vector<std::string>();
 }
 
 UsbHandle *openUsbInterface(const std::string &name)
@@ -164,6 +162,11 @@ unsigned usbTransferTimeoutMs(long long length)
 // block the program for good, so the attempts end once their time-outs add
 // up to the wait limit. Counting the time-outs asked for, rather than the
 // clock, keeps the bound the same whatever the backend does while it waits.
+//
+// A full-speed board whose reply fills its last packet exactly sends no
+// closing empty packet, so its reply often arrives with a time-out. What
+// came is kept; the read goes on for the rest and ends with what it has
+// when an attempt brings nothing more.
 int usbRead(UsbHandle *handle, void *buffer, int length)
 {
     return usbReadWithin(handle, buffer, length, readWaitLimitMs);
@@ -177,17 +180,25 @@ int usbReadWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimi
         return fail(UsbResult::Error);
     const unsigned timeoutMs = usbTransferTimeoutMs(length);
     const size_t piece = size_t(std::min(length, kUsbLargestTransfer));
+    uint8_t *bytes = static_cast<uint8_t *>(buffer);
+    size_t kept = 0;
     unsigned long long waitedMs = 0;
     for (;;) {
         size_t received = 0;
-        const UsbResult result = handle->interface->bulkRead(static_cast<uint8_t *>(buffer), piece,
+        const UsbResult result = handle->interface->bulkRead(bytes + kept, piece - kept,
                                                              timeoutMs, received);
+        received = std::min(received, piece - kept);
         if (result == UsbResult::Ok)
-            return int(std::min(received, piece));
+            return int(kept + received);
         if (result == UsbResult::Timeout) {
+            kept += received;
+            if (kept > 0 && (received == 0 || kept == piece))
+                return int(kept);
             waitedMs += timeoutMs;
             if (waitedMs < waitLimitMs)
                 continue;
+            if (kept > 0)
+                return int(kept);
         }
         if (result == UsbResult::NoDevice)
             closeUsbHandle(handle);
@@ -201,7 +212,9 @@ int usbWrite(UsbHandle *handle, const void *data, int length)
         return fail(UsbResult::NoDevice);
     if (length <= 0)
         return fail(UsbResult::Error);
-    const unsigned timeoutMs = usbTransferTimeoutMs(length);   // every piece waits as long
+    // Every piece waits as long, but never past the write bound: at 8 ms a
+    // byte a large packet would otherwise wait minutes on a stalled board.
+    const unsigned timeoutMs = std::min(usbTransferTimeoutMs(length), writeWaitLimitMs);
     const uint8_t *next = static_cast<const uint8_t *>(data);
     int remaining = length;
     while (remaining > 0) {
@@ -240,4 +253,7 @@ void freeUsbHandle(UsbHandle *handle)
 UsbResult usbLastError() { return lastError; }
 unsigned usbReadWaitLimitMs() { return readWaitLimitMs; }
 void setUsbReadWaitLimitMs(unsigned milliseconds) { readWaitLimitMs = milliseconds; }
+unsigned usbWriteWaitLimitMs() { return writeWaitLimitMs; }
+// A driver time-out of 0 would mean no time-out at all.
+void setUsbWriteWaitLimitMs(unsigned milliseconds) { writeWaitLimitMs = std::max(1u, milliseconds); }
 std::string usbAccessDeniedInterface() { return accessDeniedName; }

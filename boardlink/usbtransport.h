@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One open board interface. Owned by whoever holds the pointer; released
 // with freeUsbHandle. After a lost device the record stays but is closed.
@@ -37,19 +38,30 @@ constexpr int kUsbLargestTransfer = 1024 * 1024;
 // How long re-issued reads may wait in all before a read gives up (see
 // usbRead); ten minutes, because a low format is answered only when done.
 constexpr unsigned kUsbDefaultReadWaitLimitMs = 10 * 60 * 1000;
+// The longest any one write transfer waits for the board to take its data.
+// The board takes a packet as soon as it has answered the one before, so
+// this only ends the wait on a board that has stopped taking data.
+constexpr unsigned kUsbDefaultWriteWaitLimitMs = 30 * 1000;
 
 // The first interface the filter accepts, open; null when there is none.
-UsbHandle *findUsbDevice(UsbInterfaceFilter filter);
+// The filter is applied to the descriptors before anything is opened, since
+// opening claims the interface. Interfaces named in `passOver` are left alone.
+UsbHandle *findUsbDevice(UsbInterfaceFilter filter,
+                         const std::vector<std::string> &passOver = {});
+// Names of the interfaces present now, in enumeration order.
+std::vector<std::string> usbInterfaceNames();
 UsbHandle *openUsbInterface(const std::string &name);
 bool matchUsbInterface(UsbHandle *handle, UsbInterfaceFilter filter);
 // The filter for a bootloader in download mode.
 int isBootloaderInterface(const UsbInterfaceInfo *info);
 
-// Bytes received (one transfer, possibly fewer than asked), or -1.
+// Bytes received (one transfer, possibly fewer than asked), or -1. Bytes
+// that came before a driver time-out are kept: the read is issued again for
+// the rest, and ends with what came when nothing more follows.
 int usbRead(UsbHandle *handle, void *buffer, int length);
 // The same with its own total wait instead of usbReadWaitLimitMs().
 int usbReadWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimitMs);
-// The whole length, or -1.
+// The whole length, or -1. No transfer waits longer than usbWriteWaitLimitMs().
 int usbWrite(UsbHandle *handle, const void *data, int length);
 void closeUsbHandle(UsbHandle *handle);
 void freeUsbHandle(UsbHandle *handle);
@@ -58,12 +70,16 @@ void freeUsbHandle(UsbHandle *handle);
 unsigned usbTransferTimeoutMs(long long length);
 
 // Why the last failing call failed: Timeout (a read that ran out of its
-// total wait), NoDevice (no handle, or the device went away), Error.
+// total wait, or a write the board did not take in time), NoDevice (no
+// handle, or the device went away), Error.
 UsbResult usbLastError();
 
 // Total time re-issued reads may wait before usbRead gives up with Timeout.
 unsigned usbReadWaitLimitMs();
 void setUsbReadWaitLimitMs(unsigned milliseconds);
+// The longest wait of one write transfer (at least 1 ms).
+unsigned usbWriteWaitLimitMs();
+void setUsbWriteWaitLimitMs(unsigned milliseconds);
 
 // Name of a qualifying interface the last findUsbDevice saw but was not
 // allowed to open (missing permissions); empty when there was none.

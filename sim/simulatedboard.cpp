@@ -84,12 +84,21 @@ struct SimulatedBoard::State {
     int loseAt = 0;
     int loseAfter = 0;
     std::map<int, QByteArray> replies;
+    std::map<int, int> splits;
     int delayUs = 0;
     bool answering = true;
+    bool takingData = true;
 
-    // Bootloader state.
+    // Bootloader state. The answer to the command being handled is pending
+    // until the write ends; then it waits on the bus as one transfer, and
+    // what a read leaves of it is what the next read gets.
+    struct Outgoing {
+        QByteArray bytes;
+        int timeoutAfter = -1;   // the next read ends with a time-out after this many bytes
+    };
     QByteArray pending;
     bool hasPending = false;
+    std::deque<Outgoing> outgoing;
     bool leaveAfterReply = false;
     int busyLeft = 0;
     QString busyTag;
@@ -139,6 +148,7 @@ struct SimulatedBoard::State {
         abortData();
         pending.clear();
         hasPending = false;
+        outgoing.clear();
         leaveAfterReply = false;
         busyLeft = 0;
     }
@@ -290,6 +300,8 @@ struct SimulatedBoard::State {
             goAway();
             return UsbResult::NoDevice;
         }
+        if (!takingData)
+            return UsbResult::Timeout;
         transferred = length;
         const char *bytes = reinterpret_cast<const char *>(data);
         if (!dataTag.isEmpty() && length > 0 && bytes[0] == 'A') {
@@ -301,10 +313,13 @@ struct SimulatedBoard::State {
         auto replaced = replies.find(n);
         if (replaced != replies.end())
             answer(replaced->second);
-        if (n == loseAfter)
+        if (n == loseAfter) {
             goAway();
-        else if (!answering)
-            hasPending = false;
+        } else if (hasPending && answering) {
+            auto split = splits.find(n);
+            outgoing.push_back({pending, split == splits.end() ? -1 : split->second});
+        }
+        hasPending = false;
         return UsbResult::Ok;
     }
 
@@ -312,14 +327,21 @@ struct SimulatedBoard::State {
     {
         if (!alive(gen))
             return UsbResult::NoDevice;
-        if (!answering || !hasPending)
+        if (!answering || outgoing.empty())
             return UsbResult::Timeout;
-        transferred = std::min(length, size_t(pending.size()));
-        std::memcpy(buffer, pending.constData(), transferred);
-        hasPending = false;
-        if (leaveAfterReply)
+        Outgoing &next = outgoing.front();
+        const bool timesOut = next.timeoutAfter >= 0;
+        transferred = std::min(length, size_t(next.bytes.size()));
+        if (timesOut)
+            transferred = std::min(transferred, size_t(next.timeoutAfter));
+        std::memcpy(buffer, next.bytes.constData(), transferred);
+        next.bytes.remove(0, qsizetype(transferred));
+        next.timeoutAfter = -1;
+        if (next.bytes.isEmpty())
+            outgoing.pop_front();
+        if (leaveAfterReply && outgoing.empty())
             leaveBootloader();
-        return UsbResult::Ok;
+        return timesOut ? UsbResult::Timeout : UsbResult::Ok;
     }
 };
 
@@ -503,6 +525,18 @@ void SimulatedBoard::replyAtExchange(int n, const QByteArray &reply)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->replies[n] = reply;
+}
+
+void SimulatedBoard::splitReplyAtExchange(int n, int bytes)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->splits[n] = bytes;
+}
+
+void SimulatedBoard::setTakingData(bool taking)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->takingData = taking;
 }
 
 void SimulatedBoard::setTransferDelayUs(int microseconds)

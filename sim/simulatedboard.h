@@ -61,14 +61,23 @@ public:
     void loseDeviceAtExchange(int n);
     // The board takes exchange n in and goes away before answering it.
     void loseDeviceBeforeReply(int n);
-    // Exchange n is handled as usual but answered with `reply` instead.
+    // Exchange n is handled as usual but answered with `reply` instead. A
+    // reply longer than a read waits on the bus: the next read gets the rest.
     void replyAtExchange(int n, const QByteArray &reply);
+    // The reply to exchange n arrives in two parts: the first read of it ends
+    // with a time-out after `bytes` bytes, the next read gets the rest. A
+    // reply no longer than that comes whole, with the time-out and no closing
+    // packet, as from a full-speed board whose reply fills its last packet.
+    void splitReplyAtExchange(int n, int bytes);
     // Each bulk transfer takes at least this long, the board's own work
     // included (busy-waited; one high-speed micro-frame is 125 us).
     void setTransferDelayUs(int microseconds);
     // false: commands are still taken in, but every read reports Timeout at
     // once (without sitting out the time-out, so tests stay fast).
     void setAnswering(bool answering);
+    // false: the board stops taking data; every write reports Timeout at once,
+    // having moved nothing (the time-out asked is recorded as usual).
+    void setTakingData(bool taking);
     void setAccessDenied(bool denied);           // open() refuses with AccessDenied
 
     // What the board received.

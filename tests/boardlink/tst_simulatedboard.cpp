@@ -32,8 +32,7 @@ public:
         const UsbResult r = iface->bulkRead(buffer, sizeof buffer, 1000, got);
         if (result)
             *result = r;
-        return r == UsbResult::Ok ? QByteArray(reinterpret_cast<char *>(buffer), qsizetype(got))
-                                  : QByteArray();
+        return QByteArray(reinterpret_cast<char *>(buffer), qsizetype(got));
     }
     QByteArray exchange(const QByteArray &command)
     {
@@ -191,8 +190,11 @@ private slots:
         QFETCH(bool, lastReplyArrives);
         SimulatedBoard board(quickConfig());
         Host host(board);
-        for (const QByteArray &command : commands)
-            QCOMPARE(host.send(command), UsbResult::Ok);
+        for (int i = 0; i < commands.size(); ++i) {
+            if (i > 0)
+                host.reply();   // the reply to the command before
+            QCOMPARE(host.send(commands.at(i)), UsbResult::Ok);
+        }
         UsbResult result;
         const QByteArray last = host.reply(&result);
         QCOMPARE(result, lastReplyArrives ? UsbResult::Ok : UsbResult::NoDevice);
@@ -238,6 +240,43 @@ private slots:
         QCOMPARE(result, UsbResult::Timeout);
         QVERIFY(clock.elapsed() < 100);   // tests must not sit out the time-out
         board.setAnswering(true);
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));
+    }
+
+    // A reply is one transfer on the bus: what a read leaves of it is what the
+    // next read gets, before any later reply.
+    void repliesWaitOnTheBus()
+    {
+        SimulatedBoard board(quickConfig());
+        Host host(board);
+        const QByteArray longReply = QByteArray(512, 'a') + "tail";
+        board.replyAtExchange(1, longReply);
+        board.splitReplyAtExchange(2, 1);
+        board.splitReplyAtExchange(3, 2);
+        UsbResult result;
+        QCOMPARE(host.exchange("GETINFO"), longReply.left(512));
+        QCOMPARE(host.send("GETINFO"), UsbResult::Ok);
+        QCOMPARE(host.reply(&result), QByteArray("tail"));
+        QCOMPARE(result, UsbResult::Ok);
+        QCOMPARE(host.reply(&result), QByteArray("1"));   // split at a time-out
+        QCOMPARE(result, UsbResult::Timeout);
+        QCOMPARE(host.reply(&result), QByteArray(" "));
+        QCOMPARE(result, UsbResult::Ok);
+        QCOMPARE(host.send("GETINFO"), UsbResult::Ok);
+        QCOMPARE(host.reply(&result), QByteArray("1 "));   // whole, but no closing packet
+        QCOMPARE(result, UsbResult::Timeout);
+        QCOMPARE(host.reply(&result), QByteArray());
+        QCOMPARE(result, UsbResult::Timeout);
+
+        board.setTakingData(false);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(host.send("GETINFO"), UsbResult::Timeout);
+        QVERIFY(clock.elapsed() < 100);
+        QCOMPARE(board.exchangeCount(), 4);
+        QCOMPARE(board.commandLog().size(), 3);   // the stalled write never arrived
+        QCOMPARE(board.transfers().back().timeoutMs, 1000u);
+        board.setTakingData(true);
         QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));
     }
 

@@ -3,8 +3,11 @@
 #include "boardlink/usbtransport.h"
 #include "sim/simulatedboard.h"
 
+#include <QDir>
 #include <QTest>
+#include <QThread>
 #include <QTimerEvent>
+#include <QTranslator>
 
 #include <functional>
 
@@ -36,6 +39,7 @@ public:
         timerEvent(&event);
     }
     bool isQuiet() const { return quiet; }
+    void retrySilentBoardsAfter(int ms) { silentBoardRetryMs = ms; }
     void setQuiet(bool on) { quiet = on; }
     QStringList takeEvents() { return std::exchange(events, {}); }
 
@@ -49,6 +53,8 @@ protected:
 };
 
 const QString kGreeting = "SKIPINFO";
+const char *const kLeftAlone = "The board (%1) does not answer: it is greeted again when it is "
+                               "plugged in again, or in a minute";
 
 } // namespace
 
@@ -189,6 +195,64 @@ private slots:
             readsSeen += transfer.in ? 1 : 0;
         QCOMPARE(readsSeen, reads);
         QVERIFY(!monitor.IsConnected());
+    }
+
+    // A board that is attached but never answers its greeting is not greeted
+    // again on every tick (each greeting would block for the whole read
+    // wait): only once it is plugged in again, or its retry time is up.
+    void silentBoardIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("replugged");
+        QTest::newRow("plugged in again") << true;
+        QTest::newRow("retry time up") << false;
+    }
+    void silentBoardIsLeftAlone()
+    {
+        QFETCH(bool, replugged);
+        const int retryMs = replugged ? 60 * 1000 : 1000;
+        board->setAnswering(false);
+        Monitor monitor;
+        monitor.retrySilentBoardsAfter(retryMs);
+        monitor.tick();
+        const QStringList silent{"log 1 No answer from the board", "connected 0"};
+        QCOMPARE(monitor.takeEvents(), silent + QStringList{"log 1 " + QString(kLeftAlone).arg("sim:1")});
+        for (int i = 0; i < 3; ++i)
+            monitor.tick();
+        QVERIFY(monitor.events.isEmpty());
+        QCOMPARE(board->commandLog(), QStringList{kGreeting});
+
+        if (replugged) {
+            board->unplug();
+            monitor.tick();
+            board->plug();
+        } else {
+            QThread::msleep(retryMs + 50);   // no event loop: only the hand-made ticks run
+            monitor.tick();   // greeted again, still silent: not logged a second time
+            QCOMPARE(monitor.takeEvents(), silent);
+            QThread::msleep(retryMs + 50);
+        }
+        board->setAnswering(true);
+        monitor.tick();
+        QCOMPARE(monitor.takeEvents(), (QStringList{"greeted", "connected 1"}));
+        QCOMPARE(board->commandLog().count(kGreeting), replugged ? 4 : 5);
+    }
+
+    void newMessagesReadInChinese_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("chinese");
+        QTest::newRow("left alone") << kLeftAlone << QString::fromUtf8("开发板（%1）没有应答：重新插上后或一分钟后再与它连接");
+        QTest::newRow("reply too long")
+            << "The board's reply was longer than %1 bytes: %2 more bytes were dropped"
+            << QString::fromUtf8("开发板的应答超过 %1 字节：多出的 %2 字节已丢弃");
+    }
+    void newMessagesReadInChinese()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, chinese);
+        QTranslator translator;
+        QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));
+        QCOMPARE(translator.translate("TUsbDevice", source.toUtf8().constData()), chinese);
     }
 
     void replugClearsQuiet()

@@ -17,6 +17,14 @@ struct FakeDevice {
     UsbResult openResult = UsbResult::Ok;
 };
 
+// One scripted transfer result and the bytes it moves (-1: three on Ok,
+// none otherwise).
+struct Step {
+    Step(UsbResult result = UsbResult::Ok, int bytes = -1) : result(result), bytes(bytes) {}
+    UsbResult result;
+    int bytes;
+};
+
 struct Seen {
     bool in;
     size_t length;
@@ -35,7 +43,9 @@ public:
     std::vector<FakeDevice> devices;
     std::vector<std::string> opened;
     std::vector<Seen> seen;
-    std::deque<UsbResult> reads, writes;   // results to give, Ok when empty
+    std::deque<Step> reads;                // results to give, Ok when empty
+    std::deque<UsbResult> writes;
+    int bytesRead = 0;                     // reads deliver a running alphabet
     size_t writeLimit = SIZE_MAX;          // most bytes one write takes
     int live = 0;
 
@@ -60,11 +70,12 @@ public:
     }
     std::unique_ptr<UsbInterface> open(const std::string &name, UsbResult *why) override;
 
-    UsbResult next(std::deque<UsbResult> &script)
+    template<typename T>
+    T next(std::deque<T> &script)
     {
         if (script.empty())
-            return UsbResult::Ok;
-        const UsbResult r = script.front();
+            return T(UsbResult::Ok);
+        const T r = script.front();
         script.pop_front();
         return r;
     }
@@ -86,10 +97,12 @@ public:
     UsbResult bulkRead(uint8_t *buffer, size_t length, unsigned timeoutMs, size_t &got) override
     {
         bus.seen.push_back({true, length, timeoutMs});
-        const UsbResult r = bus.next(bus.reads);
-        got = r == UsbResult::Ok ? std::min<size_t>(length, 3) : 0;
-        std::fill(buffer, buffer + got, 'o');
-        return r;
+        const Step step = bus.next(bus.reads);
+        const size_t moves = step.bytes >= 0 ? size_t(step.bytes) : step.result == UsbResult::Ok ? 3 : 0;
+        got = std::min(length, moves);
+        for (size_t i = 0; i < got; ++i)
+            buffer[i] = uint8_t('a' + bus.bytesRead++ % 26);
+        return step.result;
     }
     UsbResult bulkWrite(const uint8_t *, size_t length, unsigned timeoutMs, size_t &done) override
     {
@@ -147,6 +160,7 @@ private slots:
         bus = new FakeBus;
         setUsbBackend(bus);
         setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
+        setUsbWriteWaitLimitMs(kUsbDefaultWriteWaitLimitMs);
     }
     void cleanup()
     {
@@ -188,7 +202,8 @@ private slots:
         bus->devices = {d};
         UsbHandle *handle = findUsbDevice(isBootloaderInterface);
         QCOMPARE(handle != nullptr, accepted);
-        QCOMPARE(bus->live, accepted ? 1 : 0);   // a refused interface is closed again
+        QCOMPARE(bus->opened.size(), size_t(accepted ? 1 : 0));   // a refused one is never opened
+        QCOMPARE(bus->live, accepted ? 1 : 0);
         if (handle)
             QCOMPARE(handle->name, std::string("candidate"));
         freeUsbHandle(handle);
@@ -205,7 +220,7 @@ private slots:
         UsbHandle *handle = findUsbDevice(isBootloaderInterface);
         QVERIFY(handle);
         QCOMPARE(handle->name, std::string("first"));
-        QCOMPARE(bus->opened, (std::vector<std::string>{"mouse", "locked", "first"}));
+        QCOMPARE(bus->opened, (std::vector<std::string>{"locked", "first"}));
         QCOMPARE(bus->live, 1);
         QCOMPARE(usbAccessDeniedInterface(), std::string("locked"));
         freeUsbHandle(handle);
@@ -252,9 +267,11 @@ private slots:
         QTest::newRow("read 512") << true << 512 << 1 << 512 << 500u + 8 * 512;
         QTest::newRow("read 2 MiB") << true << 2 * MiB << 1 << MiB << 500u + 8 * 2 * MiB;
         QTest::newRow("write 511") << false << 511 << 1 << 511 << 500u + 8 * 511;
-        QTest::newRow("write 65535") << false << 65535 << 1 << 65535 << 500u + 8 * 65535;
-        QTest::newRow("write 1 MiB") << false << MiB << 1 << MiB << 500u + 8 * MiB;
-        QTest::newRow("write 3 MiB") << false << 3 * MiB << 3 << MiB << 500u + 8 * 3 * MiB;
+        // Past the write bound a board that stopped taking data would hold a
+        // write for minutes.
+        QTest::newRow("write 65535") << false << 65535 << 1 << 65535 << kUsbDefaultWriteWaitLimitMs;
+        QTest::newRow("write 1 MiB") << false << MiB << 1 << MiB << kUsbDefaultWriteWaitLimitMs;
+        QTest::newRow("write 3 MiB") << false << 3 * MiB << 3 << MiB << kUsbDefaultWriteWaitLimitMs;
     }
     void timeoutsAndPieces()
     {
@@ -270,6 +287,30 @@ private slots:
                                 : usbWrite(handle, buffer.constData(), length);
         QCOMPARE(result, read ? 3 : length);
         QCOMPARE(bus->seen, std::vector<Seen>(size_t(pieces), Seen{read, size_t(pieceLength), timeoutMs}));
+        freeUsbHandle(handle);
+    }
+
+    void writeWaitIsBounded_data()
+    {
+        QTest::addColumn<unsigned>("limitMs");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<unsigned>("timeoutMs");
+        QTest::newRow("below the bound") << kUsbDefaultWriteWaitLimitMs << 511 << 500u + 8 * 511;
+        QTest::newRow("lowered bound") << 1000u << 511 << 1000u;
+        QTest::newRow("no bound is not no time-out") << 0u << 511 << 1u;
+    }
+    void writeWaitIsBounded()
+    {
+        QFETCH(unsigned, limitMs);
+        QFETCH(int, length);
+        QFETCH(unsigned, timeoutMs);
+        setUsbWriteWaitLimitMs(limitMs);
+        UsbHandle *handle = openOne();
+        bus->writes = {UsbResult::Timeout};
+        const QByteArray data(length, 'x');
+        QCOMPARE(usbWrite(handle, data.constData(), length), -1);
+        QCOMPARE(usbLastError(), UsbResult::Timeout);
+        QCOMPARE(bus->seen, std::vector<Seen>{(Seen{false, size_t(length), timeoutMs})});
         freeUsbHandle(handle);
     }
 
@@ -313,7 +354,10 @@ private slots:
         QFETCH(UsbResult, failure);
         QFETCH(bool, stillOpen);
         UsbHandle *handle = openOne();
-        (read ? bus->reads : bus->writes).push_back(failure);
+        if (read)
+            bus->reads.push_back(failure);
+        else
+            bus->writes.push_back(failure);
         char buffer[16] = {};
         QCOMPARE(read ? usbRead(handle, buffer, 16) : usbWrite(handle, buffer, 16), -1);
         QCOMPARE(usbLastError(), failure);
@@ -337,6 +381,50 @@ private slots:
         char buffer[512];
         QCOMPARE(usbRead(handle, buffer, 512), 3);
         QCOMPARE(bus->seen, std::vector<Seen>(3, Seen{true, 512, 4596}));
+        freeUsbHandle(handle);
+    }
+
+    // Bytes that came before a time-out are part of the reply: the read goes
+    // on for the rest and ends with what it has when nothing more comes.
+    void partialReadsAreKept_data()
+    {
+        QTest::addColumn<QList<int>>("timedOutBytes");   // each attempt times out after these
+        QTest::addColumn<int>("lastBytes");              // then one succeeds with these; -1: none
+        QTest::addColumn<unsigned>("limitMs");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QList<int>>("asked");
+        const unsigned lots = kUsbDefaultReadWaitLimitMs;
+        QTest::newRow("rest follows") << QList<int>{64} << 10 << lots << 74 << QList<int>{512, 448};
+        QTest::newRow("no closing packet") << QList<int>{64, 0} << -1 << lots << 64 << QList<int>{512, 448};
+        QTest::newRow("late start, then split") << QList<int>{0, 5} << 3 << lots << 8
+                                                << QList<int>{512, 512, 507};
+        QTest::newRow("buffer filled") << QList<int>{512} << -1 << lots << 512 << QList<int>{512};
+        QTest::newRow("wait runs out after a part") << QList<int>{5, 7} << -1 << 9192u << 12
+                                                    << QList<int>{512, 507};
+        QTest::newRow("nothing at all") << QList<int>{0, 0} << -1 << 9192u << -1 << QList<int>{512, 512};
+    }
+    void partialReadsAreKept()
+    {
+        QFETCH(QList<int>, timedOutBytes);
+        QFETCH(int, lastBytes);
+        QFETCH(unsigned, limitMs);
+        QFETCH(int, result);
+        QFETCH(QList<int>, asked);
+        setUsbReadWaitLimitMs(limitMs);
+        UsbHandle *handle = openOne();
+        for (int bytes : timedOutBytes)
+            bus->reads.push_back(Step(UsbResult::Timeout, bytes));
+        bus->reads.push_back(lastBytes >= 0 ? Step(UsbResult::Ok, lastBytes) : Step(UsbResult::Timeout, 0));
+        QByteArray buffer(512, '\0');
+        QCOMPARE(usbRead(handle, buffer.data(), 512), result);
+        QList<int> seenLengths;
+        for (const Seen &s : bus->seen)
+            seenLengths << int(s.length);
+        QCOMPARE(seenLengths, asked);
+        QByteArray alphabet;   // what came, in order, none written over
+        for (int i = 0; i < result; ++i)
+            alphabet += char('a' + i % 26);
+        QCOMPARE(buffer.left(std::max(result, 0)), alphabet);
         freeUsbHandle(handle);
     }
 

@@ -14,6 +14,8 @@ private slots:
     void controlCommand();
     void bootWithoutBoardFails();
     void bootReportsSuccessWhenTheBoardLeaves();
+    void bootOutcomeFollowsTheWrite_data();
+    void bootOutcomeFollowsTheWrite();
     void commandVariants_data();
     void commandVariants();
     void linkBookkeepingRunsBeforeViews_data();
@@ -215,6 +217,38 @@ void TestBoardCommands::bootReportsSuccessWhenTheBoardLeaves()
     QVERIFY(f.attach());
     f.link->LowFormat();
     QCOMPARE(f.receiver.events, (QStringList{"Log(0,Low Format Succeeded)", "Finished(1)"}));
+}
+
+// A boot command that reached the board has done its work even when no reply
+// comes; one that never reached it has not.
+void TestBoardCommands::bootOutcomeFollowsTheWrite_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("events");
+    const QStringList failed{"Log(1,Boot Failed)", "Finished(0)"};
+    QTest::newRow("lost on writing") << "lost on writing" << QStringList{"Connected(0)"} + failed;
+    QTest::newRow("not taking data") << "not taking data"
+        << QStringList{"Log(1,No answer from the board)", "Connected(0)"} + failed;
+    QTest::newRow("lost before the reply") << "lost before the reply"
+        << QStringList{"Log(1,Read USB Error)", "Connected(0)", "Log(0,Boot Succeeded)", "Finished(1)"};
+}
+
+void TestBoardCommands::bootOutcomeFollowsTheWrite()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, events);
+    LinkFixture f;
+    QVERIFY(f.attach());
+    if (fault == "lost on writing")
+        f.board.loseDeviceAtExchange(f.exchange(1));
+    else if (fault == "not taking data")
+        f.board.setTakingData(false);
+    else
+        f.board.loseDeviceBeforeReply(f.exchange(1));
+    f.link->Boot();
+    QCOMPARE(f.receiver.events, events);
+    QVERIFY(!f.link->IsConnected());
+    QVERIFY(!f.link->IsBusy());
 }
 
 void TestBoardCommands::commandVariants_data()

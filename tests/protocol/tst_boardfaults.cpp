@@ -72,15 +72,17 @@ void addStageRows()
 }
 
 // After the fault the link goes on: a board it lost is found and identified
-// afresh, one it still holds takes the next transfer.
-void nextBoardWorks(LinkFixture &f)
+// afresh when it is plugged in again, one it still holds takes the next transfer.
+void nextBoardWorks(LinkFixture &f, int cpuType = 1)
 {
     if (f.link->IsConnected()) {
         f.mark();
     } else {
+        f.board.unplug();
+        f.link->poll();
         f.board.plug();
         QVERIFY(f.attach());
-        QCOMPARE(f.link->cpuTypeValue(), 1);
+        QCOMPARE(f.link->cpuTypeValue(), cpuType);
     }
     const QByteArray kernel = patternBytes(kernelSize, 7);
     f.link->SendKernel(f.writeFile("zImage.next", kernel));
@@ -95,13 +97,23 @@ class TestBoardFaults : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs); }
+    void cleanup()
+    {
+        setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
+        setUsbWriteWaitLimitMs(kUsbDefaultWriteWaitLimitMs);
+    }
     void boardLost_data();
     void boardLost();
     void badReply_data();
     void badReply();
     void silentBoard_data() { addStageRows(); }
     void silentBoard();
+    void stalledWrite_data();
+    void stalledWrite();
+    void replySplitAtATimeOut_data();
+    void replySplitAtATimeOut();
+    void replyLongerThanARead_data();
+    void replyLongerThanARead();
 };
 
 void TestBoardFaults::boardLost_data()
@@ -222,6 +234,9 @@ void TestBoardFaults::silentBoard()
     if (s == Identification)
         expected << "CpuRecognized";
     expected << "Log(1,No answer from the board)" << "Connected(0)";
+    if (beforeAttach(s))
+        expected << "Log(1,The board (sim:1) does not answer: it is greeted again when it is "
+                    "plugged in again, or in a minute)";
     QCOMPARE(f.receiver.events, expected + stageEnd(s));
     QVERIFY(!f.link->IsConnected());
     QVERIFY(!f.link->IsBusy());
@@ -229,6 +244,118 @@ void TestBoardFaults::silentBoard()
     f.receiver.onEvent = nullptr;
     f.board.setAnswering(true);
     nextBoardWorks(f);
+}
+
+// A board that stops taking data ends the write within the write bound,
+// however large the packet, and is given up like a silent one.
+void TestBoardFaults::stalledWrite_data()
+{
+    QTest::addColumn<QString>("cpuCode");
+    QTest::addColumn<bool>("midTransfer");   // else a control command
+    QTest::addColumn<unsigned>("timeoutMs");  // asked by the stalled write
+    QTest::addColumn<QStringList>("events");
+    const QStringList lost{"Log(1,No answer from the board)", "Connected(0)"};
+    QTest::newRow("control command") << "210" << false << 500u + 8 * 10
+        << lost + QStringList{"Log(1,Low Format Failed)", "Finished(0)"};
+    QTest::newRow("full-speed packet") << "210" << true << 500u + 8 * 511
+        << QStringList{"Max(200000)"} + lost
+               + QStringList{"Log(1,Data not accepted by the board)", "Finished(0)"};
+    QTest::newRow("65535-byte packet") << "4412" << true << kUsbDefaultWriteWaitLimitMs
+        << QStringList{"Max(200000)"} + lost
+               + QStringList{"Log(1,Data not accepted by the board)", "Finished(0)"};
+}
+
+void TestBoardFaults::stalledWrite()
+{
+    QFETCH(QString, cpuCode);
+    QFETCH(bool, midTransfer);
+    QFETCH(unsigned, timeoutMs);
+    QFETCH(QStringList, events);
+
+    LinkFixture f(boardConfig(cpuCode));
+    QVERIFY(f.attach());
+    if (midTransfer) {
+        QTimer::singleShot(0, [&] { f.board.setTakingData(false); });   // between two packets
+        f.link->SendKernel(f.writeFile("zImage", patternBytes(200000)));
+        QVERIFY(f.waitIdle());
+    } else {
+        f.board.setTakingData(false);
+        f.link->LowFormat();
+    }
+    QCOMPARE(f.receiver.events, events);
+    const auto transfers = f.board.transfers();
+    QVERIFY(!transfers.back().in);
+    QCOMPARE(transfers.back().result, UsbResult::Timeout);
+    QCOMPARE(transfers.back().timeoutMs, timeoutMs);
+    QVERIFY(!f.link->IsConnected());
+    QVERIFY(!f.link->IsBusy());
+    f.board.setTakingData(true);
+    nextBoardWorks(f, cpuCode == "4412" ? 6 : 1);
+}
+
+// Part of a reply that came before a time-out belongs to it, whether the rest
+// follows or the reply filled its last packet and no closing packet came.
+void TestBoardFaults::replySplitAtATimeOut_data()
+{
+    QTest::addColumn<int>("exchange");   // from the board's first exchange
+    QTest::addColumn<int>("splitAt");
+    QTest::newRow("rest follows") << 5 << 5;         // GETHW 1, the CPU line
+    QTest::newRow("no closing packet") << 6 << 64;   // GETHW 2, a line of 64 bytes
+}
+
+void TestBoardFaults::replySplitAtATimeOut()
+{
+    QFETCH(int, exchange);
+    QFETCH(int, splitAt);
+    const QString line = QString(63, QLatin1Char('L'));   // 64 bytes with its leading space
+    SimulatedBoard::Config config = boardConfig();
+    config.extraInfoLines << line;
+    LinkFixture f(config);
+    f.board.splitReplyAtExchange(exchange, splitAt);
+    f.link->poll();
+
+    QCOMPARE(f.receiver.events, (QStringList{"CpuRecognized", "NewDevice", "Connected(1)"}));
+    QCOMPARE(f.receiver.hwInfos.value(0),
+             "Corvidstone development board, Hyperload v2.1\nCPU: S5PV210 (210)\n" + line + '\n');
+    QCOMPARE(f.link->cpuTypeValue(), 1);
+    nextBoardWorks(f);
+}
+
+// A reply longer than one read is read to its end and the rest dropped, so
+// the next command gets its own reply and not the tail of the one before.
+void TestBoardFaults::replyLongerThanARead_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QStringList>("events");
+    const QStringList failed{"Log(1,Low Format Failed)", "Finished(0)"};
+    const QString dropped = "Log(1,The board's reply was longer than 512 bytes: %1 more bytes were dropped)";
+    QTest::newRow("exactly one read") << 512 << failed;
+    QTest::newRow("one byte more") << 513 << QStringList{dropped.arg(1)} + failed;
+    QTest::newRow("a partial piece more") << 600 << QStringList{dropped.arg(88)} + failed;
+    QTest::newRow("a full piece more") << 1024 << QStringList{dropped.arg(512)} + failed;
+    QTest::newRow("many pieces") << 5000 << QStringList{dropped.arg(4488)} + failed;
+}
+
+void TestBoardFaults::replyLongerThanARead()
+{
+    QFETCH(int, length);
+    QFETCH(QStringList, events);
+
+    LinkFixture f;
+    QVERIFY(f.attach());
+    f.board.replyAtExchange(f.exchange(1), QByteArray(length, 'x'));
+    f.link->LowFormat();
+    QCOMPARE(f.receiver.events, events);
+
+    f.mark();
+    f.link->SendLcdType("S70");
+    QCOMPARE(f.receiver.events, (QStringList{"Log(0,Set LCD-Type Succeeded)", "Finished(1)"}));
+    f.mark();
+    f.link->poll();   // the keep-alive, answered in step too
+    f.link->SendAddrOfUserBin("C0008000");
+    QCOMPARE(f.receiver.events,
+             (QStringList{"Log(0,Set User-Bin's Address Succeeded)", "Finished(1)"}));
+    QVERIFY(f.link->IsConnected());
 }
 
 QTEST_GUILESS_MAIN(TestBoardFaults)

@@ -3,8 +3,10 @@
 
 #include "linkfixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -58,11 +60,15 @@ private slots:
     void unreadableSourceIsRefused_data();
     void unreadableSourceIsRefused();
     void boardAskingForMoreThanTheFileHolds();
+    void boardCompletingEarlyShowsWhereTheTransferEnded_data();
+    void boardCompletingEarlyShowsWhereTheTransferEnded();
     void idleWait_data();
     void idleWait();
     void userBinToRunFinishesBeforeTheBoardLeaves();
     void busyRefusalLeavesTheTransferAlone_data();
     void busyRefusalLeavesTheTransferAlone();
+    void busyRefusalWhileQuietSaysWhy_data();
+    void busyRefusalWhileQuietSaysWhy();
     void largeSources_data();
     void largeSources();
 };
@@ -223,6 +229,28 @@ void TestImageTransfer::boardAskingForMoreThanTheFileHolds()
     checkProgress(f.receiver.positions, 1000, 510);
 }
 
+// The board decides when the data is complete; the last position sent must
+// reach the views even when that falls between two progress reports.
+void TestImageTransfer::boardCompletingEarlyShowsWhereTheTransferEnded_data()
+{
+    QTest::addColumn<int>("lastPacket");   // of six, answered "o"
+    QTest::newRow("first packet") << 1;
+    QTest::newRow("fourth packet") << 4;
+}
+
+void TestImageTransfer::boardCompletingEarlyShowsWhereTheTransferEnded()
+{
+    QFETCH(int, lastPacket);
+    LinkFixture f;
+    QVERIFY(f.attach());
+    f.board.replyAtExchange(f.exchange(1 + lastPacket), "o");
+    f.link->SendKernel(f.writeFile("zImage", patternBytes(3000)));
+    QVERIFY(f.waitIdle());
+    QCOMPARE(f.receiver.events, (QStringList{"Max(3000)"} + statusTail("kern", 0)));
+    QCOMPARE(f.receiver.positions.first(), 0);
+    QCOMPARE(f.receiver.positions.last(), lastPacket * 510);
+}
+
 void TestImageTransfer::idleWait_data()
 {
     QTest::addColumn<QList<QByteArray>>("statusReplies");
@@ -372,6 +400,49 @@ void TestImageTransfer::busyRefusalLeavesTheTransferAlone()
                                       "Finished(1)", "Connected(0)", "Finished(0)"}));
     else
         QCOMPARE(events, (QStringList{"Max(3000)"} + statusTail("kern", 1)));
+}
+
+// After a user bin sent to be run the link is quiet while the board leaves,
+// yet an operation it refuses then must still say why.
+void TestImageTransfer::busyRefusalWhileQuietSaysWhy_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("message");
+    const QString english = "Device busy: the board is still starting the user bin it was sent";
+    QTest::newRow("Boot") << "Boot" << false << english;
+    QTest::newRow("LowFormat") << "LowFormat" << false << english;
+    QTest::newRow("SendKernel") << "SendKernel" << false << english;
+    QTest::newRow("SendKernel, Chinese interface") << "SendKernel" << true
+                                                   << QString::fromUtf8("设备忙：开发板仍在启动刚收到的用户程序");
+}
+
+void TestImageTransfer::busyRefusalWhileQuietSaysWhy()
+{
+    QFETCH(QString, slot);
+    QFETCH(bool, chinese);
+    QFETCH(QString, message);
+
+    QTranslator translator;
+    if (chinese) {
+        QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    LinkFixture f;
+    QVERIFY(f.attach());
+    QStringList refusal;
+    f.receiver.onFinished = [&](bool ok) {
+        if (!ok || !refusal.isEmpty() || !f.link->IsBusy())
+            return;
+        const int before = f.receiver.events.size();
+        invokeSlot(f.link, slot, f.writeFile("other", patternBytes(100, 9)));
+        refusal = f.receiver.events.mid(before);
+    };
+    f.link->SendUserBin(f.writeFile("app.bin", patternBytes(3000)), false);
+    QVERIFY(f.waitIdle());
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(refusal, (QStringList{"Log(1," + message + ")", "Finished(0)"}));
+    QCOMPARE(f.commands().filter("CRVS"), QStringList{"CRVS rbin bb8"});
 }
 
 void TestImageTransfer::largeSources_data()

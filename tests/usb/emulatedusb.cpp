@@ -117,6 +117,12 @@ std::vector<unsigned> EmulatedDevice::claimedInterfaces()
     return claimed;
 }
 
+std::vector<unsigned> EmulatedDevice::claimsSeen()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return claimRequests;
+}
+
 size_t EmulatedDevice::waitingReads()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -204,8 +210,10 @@ void EmulatedDevice::claim(UMockdevIoctlClient *client, bool claiming)
     const unsigned number = *reinterpret_cast<unsigned *>(arg->data);
     g_object_unref(arg);
     claimed.erase(std::remove(claimed.begin(), claimed.end(), number), claimed.end());
-    if (claiming)
+    if (claiming) {
         claimed.push_back(number);
+        claimRequests.push_back(number);
+    }
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 

@@ -83,6 +83,8 @@ public:
     std::vector<uint8_t> inEndpoints();
     // Interfaces claimed now.
     std::vector<unsigned> claimedInterfaces();
+    // Every interface number a claim was asked for, in order, since plugged.
+    std::vector<unsigned> claimsSeen();
     // Bulk-in transfers waiting for data.
     size_t waitingReads();
     // The device takes this many more bulk-out bytes, then stops taking
@@ -118,6 +120,7 @@ private:
     QByteArray outData;
     std::vector<uint8_t> outSeen, inSeen;
     std::vector<unsigned> claimed;
+    std::vector<unsigned> claimRequests;
     long outCapacity = -1;
     int nextReadStatus = 0;
     bool goneAfterFailedRead = false;

@@ -4,6 +4,8 @@
 #include "emulatedusb.h"  // glib before Qt: Qt's keyword macros clash with it
 
 #include "boardlink/libusbbackend.h"
+#include "boardlink/usbbackendselect.h"
+#include "boardlink/usbtransport.h"
 #include "filepermissions.h"
 
 #include <QElapsedTimer>
@@ -94,6 +96,8 @@ private slots:
     void unplugIsALostDevice();
     void unplugEndsABlockedRead();
     void refusedPermissionIsAccessDenied();
+    void searchClaimsOnlyBoards_data();
+    void searchClaimsOnlyBoards();
 };
 
 void TestLibusbBackend::enumeratesEveryInterfaceByPort()
@@ -430,6 +434,41 @@ void TestLibusbBackend::refusedPermissionIsAccessDenied()
     }
     QVERIFY(!usb);
     QCOMPARE(why, UsbResult::AccessDenied);
+}
+
+void TestLibusbBackend::searchClaimsOnlyBoards_data()
+{
+    QTest::addColumn<EmulatedDeviceShape>("shape");
+    QTest::addColumn<bool>("board");
+
+    // A phone of a vendor in the list, with its debug interface: claiming it
+    // every second would take it from the phone's own tools.
+    QTest::newRow("phone debug interface FF/42/01")
+        << withInterfaces({{0, 0xFF, 0x42, 0x01, {{0x81, 2}, {0x02, 2}}}}) << false;
+    QTest::newRow("three endpoints") << threeEndpointDevice() << false;
+    EmulatedDeviceShape otherVendor = bootloaderDevice();
+    otherVendor.vendor = 0x1234;
+    QTest::newRow("vendor not in the list") << otherVendor << false;
+    QTest::newRow("bootloader") << bootloaderDevice() << true;
+}
+
+void TestLibusbBackend::searchClaimsOnlyBoards()
+{
+    QFETCH(EmulatedDeviceShape, shape);
+    QFETCH(bool, board);
+    EmulatedBus bus;
+    EmulatedDevice &emulated = bus.plug("2", shape);
+    LibusbBackend backend;
+    struct Installed {
+        explicit Installed(UsbBackend *backend) { setUsbBackend(backend); }
+        ~Installed() { setUsbBackend(nullptr); }
+    } installed(&backend);
+    for (int poll = 0; poll < 3; ++poll) {
+        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        QCOMPARE(handle != nullptr, board);
+        freeUsbHandle(handle);
+    }
+    QCOMPARE(emulated.claimsSeen(), board ? std::vector<unsigned>(3, 0) : std::vector<unsigned>());
 }
 
 int main(int argc, char **argv)

@@ -1,5 +1,7 @@
 #include "boardlink/tusbdevcommand.h"
 
+#include "boardlink/boardreply.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
@@ -12,9 +14,6 @@ TUsbDevCommand *boardLink = nullptr;
 
 namespace {
 
-// Processor numbers of the CPU table; the CPU type is the row number (1-based).
-const char *const cpuNumbers[] = {"210", "6410", "2440", "2451", "2416", "4412", "5250", "3358"};
-
 // The largest source the announcement's 32-bit size can carry.
 constexpr qint64 largestSource = 0xFFFFFFFFLL;
 
@@ -22,19 +21,6 @@ constexpr qint64 largestSource = 0xFFFFFFFFLL;
 // source: a progress bar repaints on every step it is given, and a repaint for
 // each packet would let the views, not the board, set the pace of a transfer.
 constexpr qint64 progressIntervalMs = 50;
-
-// The reply as the bootloader means it: its text up to the first NUL.
-QByteArrayView replyText(const QByteArray &reply)
-{
-    return QByteArrayView(reply.constData(), qsizetype(qstrnlen(reply.constData(), size_t(reply.size()))));
-}
-
-bool replyIs(const QByteArray &reply, const char *expected)
-{
-    const QByteArrayView text = replyText(reply);
-    const size_t length = std::strlen(expected);
-    return size_t(text.size()) == length && std::memcmp(text.data(), expected, length) == 0;
-}
 
 // CPUs 6 to 8 write different variants of some commands per target system.
 const char *variantTag(int cpuType, int osType, const char *plain, const char *os1, const char *os2)
@@ -100,10 +86,8 @@ void TUsbDevCommand::SetCpuType(int type)
 void TUsbDevCommand::RecognizeCpu(QString line)
 {
     // Every row is tried: the last match wins and each match is announced.
-    for (int row = 1; row <= 8; ++row) {
-        if (line.contains(QLatin1String(cpuNumbers[row - 1])))
-            SetCpuType(row);
-    }
+    for (int type : cpuTypesInLine(line))
+        SetCpuType(type);
 }
 
 // ---- identification ------------------------------------------------------
@@ -136,12 +120,12 @@ void TUsbDevCommand::identifyBoard()
     QString hwInfo;
     for (char digit = '0'; digit <= '9'; ++digit) {
         const QByteArray reply = Transfer(QByteArray("GETHW ") + digit, true);
-        if (reply.size() < 2 || reply.at(0) != ' ')
+        const HwInfoLine line = hwInfoLine(reply);
+        if (!line.valid)
             break;
-        const QByteArrayView line = replyText(reply);
-        hwInfo += QString::fromLatin1(line.sliced(1)) + QLatin1Char('\n');
-        if (line.contains(QByteArrayView("CPU:")))
-            RecognizeCpu(QString::fromLatin1(line));
+        hwInfo += line.text + QLatin1Char('\n');
+        if (line.namesCpu)
+            RecognizeCpu(QString::fromLatin1(replyText(reply)));
     }
     if (IsConnected())
         emit NewDeviceAttached(hwInfo);
@@ -413,18 +397,15 @@ void TUsbDevCommand::WaitDevIdle()
         quiet = true;
         emit SendFinished(true);
     }
-    const QByteArray reply = Transfer(QByteArray("GETINFO"), true);
-    const bool status = reply.size() >= 2 && reply.at(1) == ' '
-                        && (reply.at(0) == '1' || reply.at(0) == '0');
-    if (!status) {
+    const IdleStatus status = idleStatus(Transfer(QByteArray("GETINFO"), true));
+    if (!status.valid) {
         Log(1, QStringLiteral("Waitting idle bad response format"));
         emit SendFinished(false);
         return;
     }
-    const QByteArrayView text = replyText(reply).sliced(2);
-    if (!text.isEmpty())
-        Log(0, QString::fromLatin1(text));
-    if (reply.at(0) == '1') {
+    if (!status.text.isEmpty())
+        Log(0, QString::fromLatin1(status.text));
+    if (status.idle) {
         sending = false;
         emit SendFinished(true);
     } else {

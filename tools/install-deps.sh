@@ -10,6 +10,7 @@ packages=(
   libumockdev-dev umockdev
   fonts-wqy-microhei
   dpkg-dev file
+  clang libclang-rt-14-dev
 )
 
 missing=()

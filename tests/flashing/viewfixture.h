@@ -88,6 +88,12 @@ private:
                     dialog->reject();
                 } else {
                     dialog->selectFile(path);
+                    // selectFile() leaves the name field alone while it has
+                    // the focus, which it gets once the dialog's window is
+                    // activated: sooner or later, by the machine's load. Type
+                    // the answer there as a user would.
+                    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                        name->setText(path);
                     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
                 }
             }

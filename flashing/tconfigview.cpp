@@ -547,7 +547,9 @@ SelectionState TConfigView::selectionState() const
     state.hasLowFormat = lowFormatCheckBox != nullptr;
     state.lowFormat = lowFormatCheckBox && lowFormatCheckBox->isChecked();
     state.hasHdmi = hdmiCheckBox != nullptr;
-    state.hdmi = hdmiCheckBox && hdmiCheckBox->isChecked();
+    // An option the board does not offer is hidden, and the user could
+    // neither see nor untick it: it is not sent.
+    state.hdmi = hdmiCheckBox && hdmiCheckBox->isChecked() && !hdmiCheckBox->isHidden();
     state.hdmiMode = hdmiComboBox ? hdmiComboBox->currentText() : QString();
     state.hasRamAddress = ramAddressEdit != nullptr;
     state.ramAddress = ramAddressEdit ? ramAddressEdit->text() : QString();

@@ -365,11 +365,16 @@ private slots:
         }
         QCOMPARE(f.view(UserBinRunView)->ramAddressEdit->text(), address);
         QCOMPARE(f.view(UserBinInstallView)->ramAddressEdit->text(), address);
-        // A hidden HDMI option that is checked still sends its mode.
+        // The file checks HDMI on every board; only a board that offers it
+        // gets its mode: the user can neither see nor untick a hidden option.
         TConfigView *android = f.view(AndroidView);
         QVERIFY(android->hdmiCheckBox->isChecked());
+        for (const auto &entry : offered) {
+            if (entry.first == AndroidView)
+                ViewFixture::setEntry(android, entry.second, false);
+        }
         QVERIFY(android->prepareActions());
-        QCOMPARE(android->actionNames.value(1), QStringLiteral("SetLCDMode"));
+        QCOMPARE(android->actionNames.contains(QStringLiteral("SetLCDMode")), hdmi);
     }
 
     // A typed address survives later boards; untouched fields follow them.

@@ -366,13 +366,11 @@ void TConfigView::loadImagesConfig(const QString &imagesDir, const QString &iniP
             commandLineTextChanged();
     }
     syncFileCheckBoxes();
-    // A board already recognised keeps its entries switched off: an image
-    // the board cannot take must not come back checked, where the user could
-    // not uncheck it and the run would stop half-way.
-    if (cpuType() != 0) {
-        updateRamdiskEntry();
-        updateUserDataEntry();
-    }
+    // Entries already switched off for the board stay off: an image the
+    // board cannot take must not come back checked, where the user could not
+    // uncheck it.
+    if (entryRulesApplied)
+        applyEntryRules();
 }
 
 void TConfigView::imagesPathUpdatedSlot()
@@ -478,10 +476,8 @@ void TConfigView::enableControls(bool enabled)
     for (QWidget *control : controls)
         setEnabledIf(control, enabled);
     // Unlocking must not hand back entries the attached board cannot take.
-    if (enabled && cpuType() != 0) {
-        updateRamdiskEntry();
-        updateUserDataEntry();
-    }
+    if (enabled && entryRulesApplied)
+        applyEntryRules();
 }
 
 void TConfigView::setActionButtonsEnabled(bool enabled)
@@ -496,8 +492,7 @@ void TConfigView::restoreControls()
         return;
     setProgressVisible(false);
     enableControls(true);
-    updateRamdiskEntry();
-    updateUserDataEntry();
+    applyEntryRules();
     emit needEnableControler(true, viewType);
     if (oneKeyBurnButton)
         oneKeyBurnButton->show();
@@ -573,6 +568,25 @@ bool TConfigView::prepareActions()
     for (const FlashStep &step : list.steps) {
         actionNames.append(step.name);
         actionArgs.append(step.arg);
+    }
+    // A step the board cannot take would stop the run half-way, after the
+    // steps before it have changed the board: refuse before sending any.
+    if (!stepsCanStart()) {
+        actionNames.clear();
+        actionArgs.clear();
+        QMessageBox::information(this, tr("Message"), tr("An error occurred during flashing."),
+                                 QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool TConfigView::stepsCanStart() const
+{
+    for (int i = 0; i < actionNames.size(); ++i) {
+        const StepCall call = stepCall({actionNames.at(i), actionArgs.at(i)}, cpuType(), runMode);
+        if (call.command == BoardCommand::None)
+            return false;
     }
     return true;
 }
@@ -773,6 +787,13 @@ void TConfigView::updateUserDataEntry()
         applyOfferedEntry(QString::fromLatin1(kUserDataLabel), cpuOffersRamdisk(cpuType()));
 }
 
+void TConfigView::applyEntryRules()
+{
+    updateRamdiskEntry();
+    updateUserDataEntry();
+    entryRulesApplied = true;
+}
+
 void TConfigView::CpuRecognized()
 {
     const int type = cpuType();
@@ -783,8 +804,7 @@ void TConfigView::CpuRecognized()
         ramAddressEdit->setCursorPosition(0);
     }
     applyHdmiVisibility(type);
-    updateRamdiskEntry();
-    updateUserDataEntry();
+    applyEntryRules();
 }
 
 void TConfigView::USBNewDeviceAttached(QString HwInfo)

@@ -297,7 +297,8 @@ private slots:
         QVERIFY(!view->busy && !view->progressBar->isVisible());
     }
 
-    // A step the board link cannot be asked for ends the run after the steps before it.
+    // A checked step the board cannot take refuses the start: a run that
+    // stopped at it would leave the board half-flashed.
     void stepThatCannotStart_data()
     {
         QTest::addColumn<QString>("cpuCode");
@@ -320,17 +321,42 @@ private slots:
                 QDir::toNativeSeparators(f.images.filePath("linux/ramdisk.img")));
             check->setChecked(true);
         }
-        for (const char *label : {"Linux BootLoader: ", "Kernel CommandLine: ", "Linux RootFs: "})
-            ViewFixture::setEntry(lin, QString::fromLatin1(label), false);
-        ViewFixture::setOption(lin->lowFormatCheckBox, false);
-        ViewFixture::setOption(lin->hdmiCheckBox, false);
+        QVERIFY(lin->fileCheckBoxFor(QStringLiteral("Linux Ramdisk: "))->isChecked());
+        f.mark();
+        QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000));
+        QCOMPARE(f.dialogs.messages, QStringList("An error occurred during flashing."));
+        QVERIFY(f.operations().isEmpty());
+        QVERIFY(f.page.lockEvents.isEmpty());
+        QVERIFY(!lin->busy && !lin->progressBar->isVisible());
+        QVERIFY(lin->oneKeyBurnButton->isVisible() && lin->oneKeyBurnButton->isEnabled());
+    }
+
+    // An unrecognised board can take no ramdisk: once a run has switched the
+    // entry off, picking the directory again does not tick it back on.
+    void unrecognisedBoardKeepsRamdiskOffOnReload()
+    {
+        ViewFixture f{QString()};
+        showAll(f);
+        TConfigView *lin = f.view(LinuxView);
+        QVERIFY(f.pickImagesDirectory(lin));
+        QVERIFY(f.attach());
+        QCOMPARE(f.link->cpuTypeValue(), 0);
+        const QString ramdisk = QStringLiteral("Linux Ramdisk: ");
+        ViewFixture::setEntry(lin, ramdisk, false);
+        QVERIFY(f.runToEnd(lin));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(!lin->fileCheckBoxFor(ramdisk)->isEnabled());
+
+        QVERIFY(f.pickImagesDirectory(lin));
+        QVERIFY(!lin->fileCheckBoxFor(ramdisk)->isChecked());
+        QVERIFY(!lin->fileCheckBoxFor(ramdisk)->isEnabled());
+        QVERIFY(lin->fileEditFor(ramdisk)->text().isEmpty());
         f.mark();
         QVERIFY(f.runToEnd(lin));
-        QCOMPARE(f.dialogs.messages, QStringList("An error occurred during flashing."));
-        QCOMPARE(f.announcedTags(), QStringList({"kern"}));
-        QCOMPARE(f.page.lockEvents.constLast(), QStringLiteral("unlock 1"));
-        QVERIFY(!ViewFixture::logText(lin).contains(QStringLiteral("All operations")));
-        QVERIFY(lin->oneKeyBurnButton->isVisible() && !lin->progressBar->isVisible());
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(f.announcedTags(), QStringList({"spbt", "kern", "cmdl", "fsig"}));
+        QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
     }
 
     // The board refuses the second of four steps: the rest is never sent.

@@ -396,6 +396,8 @@ void TConfigView::refreshUserDataEntry()
     }
     if (QLineEdit *edit = fileEditFor(QString::fromLatin1(kUserDataLabel)))
         edit->setText(composeImagePath(dir, readIniValue(ini, userDataKey)));
+    if (entryRulesApplied)
+        updateUserDataEntry();
 }
 
 void TConfigView::browerImagesFolderButtonClicked()
@@ -810,7 +812,10 @@ void TConfigView::CpuRecognized()
 void TConfigView::USBNewDeviceAttached(QString HwInfo)
 {
     const UserDataKeyChoice choice = chooseUserDataKey(viewType, cpuType(), HwInfo);
+    // Another key means another board: the entry must not keep the image
+    // chosen for the board before.
+    const bool otherKey = choice.key != userDataKey;
     userDataKey = choice.key;
-    if (choice.reload)
+    if (choice.reload || otherKey)
         refreshUserDataEntry();
 }

@@ -359,6 +359,40 @@ private slots:
         QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
     }
 
+    // The user-data image is chosen for each board: the next board does not
+    // get the image of the eMMC size of the board before it.
+    void nextBoardGetsItsOwnUserData_data()
+    {
+        QTest::addColumn<QString>("cpuCode");
+        QTest::newRow("5250") << "5250";
+        QTest::newRow("4412 without eMMC line") << "4412";
+    }
+    void nextBoardGetsItsOwnUserData()
+    {
+        QFETCH(QString, cpuCode);
+        SimulatedBoard next(ViewFixture::boardConfig(cpuCode, QString()));
+        ViewFixture f(QStringLiteral("4412"), QStringLiteral("16G"));
+        showAll(f);
+        TConfigView *android = f.view(AndroidView);
+        QLineEdit *userData = android->fileEditFor(QStringLiteral("Android Userdata Image: "));
+        QVERIFY(f.pickImagesDirectory(android));
+        QVERIFY(f.attach());
+        QCOMPARE(userData->text(), QDir::toNativeSeparators(f.images.filePath("android/userdata-16g.img")));
+
+        QVERIFY(f.attachInstead(next));
+        QCOMPARE(android->userDataKey, QStringLiteral("Android-UserData"));
+        QCOMPARE(userData->text(), QDir::toNativeSeparators(f.images.filePath("android/userdata.img")));
+        for (QCheckBox *check : android->fileCheckBoxes) {
+            if (check->text() != QLatin1String("Android Userdata Image: "))
+                ViewFixture::setEntry(android, check->text(), false);
+        }
+        ViewFixture::setOption(android->lowFormatCheckBox, false);
+        ViewFixture::setOption(android->hdmiCheckBox, false);
+        QVERIFY(f.runToEnd(android));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(next.storedFile("fuig"), f.source("android/userdata.img"));
+    }
+
     // The board refuses the second of four steps: the rest is never sent.
     void boardReportsFailureMidway()
     {

@@ -240,6 +240,18 @@ struct ViewFixture {
         return link->IsConnected();
     }
 
+    // Unplugs the board and attaches `next` in its place; `next` must
+    // outlive the fixture.
+    bool attachInstead(SimulatedBoard &next)
+    {
+        board.unplug();
+        link->poll();
+        if (link->IsConnected())
+            return false;
+        setUsbBackend(&next);
+        return attach();
+    }
+
     // Starts marks: what the board receives from here on.
     void mark() { commandMark = int(board.commandLog().size()); }
     // The operations the board received since the mark ("CRVS ..." lines).

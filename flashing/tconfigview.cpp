@@ -366,6 +366,7 @@ void TConfigView::loadImagesConfig(const QString &imagesDir, const QString &iniP
             commandLineTextChanged();
     }
     syncFileCheckBoxes();
+    keepSizedUserDataAsked();
     // Entries already switched off for the board stay off: an image the
     // board cannot take must not come back checked, where the user could not
     // uncheck it.
@@ -396,8 +397,22 @@ void TConfigView::refreshUserDataEntry()
     }
     if (QLineEdit *edit = fileEditFor(QString::fromLatin1(kUserDataLabel)))
         edit->setText(composeImagePath(dir, readIniValue(ini, userDataKey)));
+    keepSizedUserDataAsked();
     if (entryRulesApplied)
         updateUserDataEntry();
+}
+
+// A board that needs the user-data image of its eMMC size, in a directory
+// that names none: the entry stays checked and empty, so the start says what
+// is missing rather than running without user data.
+void TConfigView::keepSizedUserDataAsked()
+{
+    if (viewType != AndroidView || userDataKey == QLatin1String(kDefaultUserDataKey))
+        return;
+    QLineEdit *edit = fileEditFor(QString::fromLatin1(kUserDataLabel));
+    QCheckBox *check = fileCheckBoxFor(QString::fromLatin1(kUserDataLabel));
+    if (edit && check && edit->text().isEmpty())
+        check->setChecked(true);
 }
 
 void TConfigView::browerImagesFolderButtonClicked()

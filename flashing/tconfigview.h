@@ -120,6 +120,7 @@ private:
     void applyHdmiVisibility(int cpuType);
     void applyOfferedEntry(const QString &label, bool offered);
     void applyEntryRules();
+    void keepSizedUserDataAsked();
     bool stepsCanStart() const;
     void setActionButtonsEnabled(bool enabled);
     QLineEdit *commandLineEdit() const;

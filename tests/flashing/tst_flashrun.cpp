@@ -393,6 +393,35 @@ private slots:
         QCOMPARE(next.storedFile("fuig"), f.source("android/userdata.img"));
     }
 
+    // A board whose eMMC size has no user-data key in the file: the start
+    // is refused alike whether the directory was picked before or after
+    // the board was attached.
+    void missingSizedUserDataKey_data()
+    {
+        QTest::addColumn<bool>("pickFirst");
+        QTest::newRow("picked before the board") << true;
+        QTest::newRow("picked after the board") << false;
+    }
+    void missingSizedUserDataKey()
+    {
+        QFETCH(bool, pickFirst);
+        ViewFixture f(QStringLiteral("4412"), QStringLiteral("8G"));
+        showAll(f);
+        TConfigView *android = f.view(AndroidView);
+        if (pickFirst)
+            QVERIFY(f.pickImagesDirectory(android));
+        QVERIFY(f.attach());
+        if (!pickFirst)
+            QVERIFY(f.pickImagesDirectory(android));
+        QCOMPARE(android->userDataKey, QStringLiteral("Android-UserData-8G"));
+        f.mark();
+        QTest::mouseClick(android->oneKeyBurnButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty() || android->busy; }, 3000));
+        QCOMPARE(f.dialogs.messages, QStringList("No \"Android Userdata Image: \"."));
+        QVERIFY(!android->busy);
+        QVERIFY(f.operations().isEmpty());
+    }
+
     // The board refuses the second of four steps: the rest is never sent.
     void boardReportsFailureMidway()
     {

@@ -384,9 +384,21 @@ void TConfigView::refreshUserDataEntry()
 {
     if (viewType != AndroidView)
         return;
+    QLineEdit *edit = fileEditFor(QString::fromLatin1(kUserDataLabel));
+    if (!edit)
+        return;
     QString dir;
     QString ini;
-    if (!imagesDirectory.isEmpty() && QFile::exists(iniIn(imagesDirectory))) {
+    if (!imagesDirectory.isEmpty()) {
+        // The rest of the view comes from the picked directory; an image
+        // from anywhere else would mix two directories (a disc taken out).
+        if (!QFile::exists(iniIn(imagesDirectory))) {
+            edit->clear();
+            appendLog(QStringLiteral("<font color=red>%1</font>")
+                          .arg(tr("Incorrect directory, Cannot find the file \"Corvidstone.ini\".")
+                                   .toHtmlEscaped()));
+            return;
+        }
         dir = imagesDirectory;
         ini = iniIn(imagesDirectory);
     } else if (QFile::exists(defaultImagesIni())) {
@@ -395,8 +407,7 @@ void TConfigView::refreshUserDataEntry()
     } else {
         return;
     }
-    if (QLineEdit *edit = fileEditFor(QString::fromLatin1(kUserDataLabel)))
-        edit->setText(composeImagePath(dir, readIniValue(ini, userDataKey)));
+    edit->setText(composeImagePath(dir, readIniValue(ini, userDataKey)));
     keepSizedUserDataAsked();
     if (entryRulesApplied)
         updateUserDataEntry();

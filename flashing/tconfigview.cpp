@@ -367,13 +367,12 @@ void TConfigView::loadImagesConfig(const QString &imagesDir, const QString &iniP
             commandLineTextChanged();
     }
     syncFileCheckBoxes();
-    // A board already recognised keeps its entries switched off: an image
-    // the board cannot take must not come back checked, where the user could
-    // not uncheck it and the run would stop half-way.
-    if (cpuType() != 0) {
-        updateRamdiskEntry();
-        updateUserDataEntry();
-    }
+    keepSizedUserDataAsked();
+    // Entries already switched off for the board stay off: an image the
+    // board cannot take must not come back checked, where the user could not
+    // uncheck it.
+    if (entryRulesApplied)
+        applyEntryRules();
 }
 
 void TConfigView::imagesPathUpdatedSlot()
@@ -386,9 +385,21 @@ void TConfigView::refreshUserDataEntry()
 {
     if (viewType != AndroidView)
         return;
+    QLineEdit *edit = fileEditFor(QString::fromLatin1(kUserDataLabel));
+    if (!edit)
+        return;
     QString dir;
     QString ini;
-    if (!imagesDirectory.isEmpty() && QFile::exists(iniIn(imagesDirectory))) {
+    if (!imagesDirectory.isEmpty()) {
+        // The rest of the view comes from the picked directory; an image
+        // from anywhere else would mix two directories (a disc taken out).
+        if (!QFile::exists(iniIn(imagesDirectory))) {
+            edit->clear();
+            appendLog(QStringLiteral("<font color=red>%1</font>")
+                          .arg(tr("Incorrect directory, Cannot find the file \"Corvidstone.ini\".")
+                                   .toHtmlEscaped()));
+            return;
+        }
         dir = imagesDirectory;
         ini = iniIn(imagesDirectory);
     } else if (QFile::exists(defaultImagesIni())) {
@@ -397,8 +408,23 @@ void TConfigView::refreshUserDataEntry()
     } else {
         return;
     }
-    if (QLineEdit *edit = fileEditFor(QString::fromLatin1(kUserDataLabel)))
-        edit->setText(composeImagePath(dir, readIniValue(ini, userDataKey)));
+    edit->setText(composeImagePath(dir, readIniValue(ini, userDataKey)));
+    keepSizedUserDataAsked();
+    if (entryRulesApplied)
+        updateUserDataEntry();
+}
+
+// A board that needs the user-data image of its eMMC size, in a directory
+// that names none: the entry stays checked and empty, so the start says what
+// is missing rather than running without user data.
+void TConfigView::keepSizedUserDataAsked()
+{
+    if (viewType != AndroidView || userDataKey == QLatin1String(kDefaultUserDataKey))
+        return;
+    QLineEdit *edit = fileEditFor(QString::fromLatin1(kUserDataLabel));
+    QCheckBox *check = fileCheckBoxFor(QString::fromLatin1(kUserDataLabel));
+    if (edit && check && edit->text().isEmpty())
+        check->setChecked(true);
 }
 
 void TConfigView::browerImagesFolderButtonClicked()
@@ -479,10 +505,8 @@ void TConfigView::enableControls(bool enabled)
     for (QWidget *control : controls)
         setEnabledIf(control, enabled);
     // Unlocking must not hand back entries the attached board cannot take.
-    if (enabled && cpuType() != 0) {
-        updateRamdiskEntry();
-        updateUserDataEntry();
-    }
+    if (enabled && entryRulesApplied)
+        applyEntryRules();
 }
 
 void TConfigView::setActionButtonsEnabled(bool enabled)
@@ -497,8 +521,7 @@ void TConfigView::restoreControls()
         return;
     setProgressVisible(false);
     enableControls(true);
-    updateRamdiskEntry();
-    updateUserDataEntry();
+    applyEntryRules();
     emit needEnableControler(true, viewType);
     if (oneKeyBurnButton)
         oneKeyBurnButton->show();
@@ -548,7 +571,9 @@ SelectionState TConfigView::selectionState() const
     state.hasLowFormat = lowFormatCheckBox != nullptr;
     state.lowFormat = lowFormatCheckBox && lowFormatCheckBox->isChecked();
     state.hasHdmi = hdmiCheckBox != nullptr;
-    state.hdmi = hdmiCheckBox && hdmiCheckBox->isChecked();
+    // An option the board does not offer is hidden, and the user could
+    // neither see nor untick it: it is not sent.
+    state.hdmi = hdmiCheckBox && hdmiCheckBox->isChecked() && !hdmiCheckBox->isHidden();
     state.hdmiMode = hdmiComboBox ? hdmiComboBox->currentText() : QString();
     state.hasRamAddress = ramAddressEdit != nullptr;
     state.ramAddress = ramAddressEdit ? ramAddressEdit->text() : QString();
@@ -572,6 +597,25 @@ bool TConfigView::prepareActions()
     for (const FlashStep &step : list.steps) {
         actionNames.append(step.name);
         actionArgs.append(step.arg);
+    }
+    // A step the board cannot take would stop the run half-way, after the
+    // steps before it have changed the board: refuse before sending any.
+    if (!stepsCanStart()) {
+        actionNames.clear();
+        actionArgs.clear();
+        QMessageBox::information(this, tr("Message"), tr("An error occurred during flashing."),
+                                 QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool TConfigView::stepsCanStart() const
+{
+    for (int i = 0; i < actionNames.size(); ++i) {
+        const StepCall call = stepCall({actionNames.at(i), actionArgs.at(i)}, cpuType(), runMode);
+        if (call.command == BoardCommand::None)
+            return false;
     }
     return true;
 }
@@ -772,6 +816,13 @@ void TConfigView::updateUserDataEntry()
         applyOfferedEntry(QString::fromLatin1(kUserDataLabel), cpuOffersRamdisk(cpuType()));
 }
 
+void TConfigView::applyEntryRules()
+{
+    updateRamdiskEntry();
+    updateUserDataEntry();
+    entryRulesApplied = true;
+}
+
 void TConfigView::CpuRecognized()
 {
     const int type = cpuType();
@@ -782,14 +833,16 @@ void TConfigView::CpuRecognized()
         ramAddressEdit->setCursorPosition(0);
     }
     applyHdmiVisibility(type);
-    updateRamdiskEntry();
-    updateUserDataEntry();
+    applyEntryRules();
 }
 
 void TConfigView::USBNewDeviceAttached(QString HwInfo)
 {
     const UserDataKeyChoice choice = chooseUserDataKey(viewType, cpuType(), HwInfo);
+    // Another key means another board: the entry must not keep the image
+    // chosen for the board before.
+    const bool otherKey = choice.key != userDataKey;
     userDataKey = choice.key;
-    if (choice.reload)
+    if (choice.reload || otherKey)
         refreshUserDataEntry();
 }

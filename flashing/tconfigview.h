@@ -119,8 +119,16 @@ private:
     void failSequence();
     void applyHdmiVisibility(int cpuType);
     void applyOfferedEntry(const QString &label, bool offered);
+    void applyEntryRules();
+    void keepSizedUserDataAsked();
+    bool stepsCanStart() const;
     void setActionButtonsEnabled(bool enabled);
     QLineEdit *commandLineEdit() const;
     int cpuType() const;
     int entryIndex(const QString &label) const;
+
+    // Whether the ramdisk and user-data entries follow the board rules yet:
+    // from the first time they were applied on, a reload or an unlock must
+    // not hand back an entry the board cannot take, whatever its CPU type.
+    bool entryRulesApplied = false;
 };

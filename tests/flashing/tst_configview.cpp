@@ -128,6 +128,30 @@ private slots:
         }
     }
 
+    // The picked directory's file is gone (a disc taken out) when a board
+    // asks for its user-data image: nothing is taken from the directory
+    // beside the program, and the log says what is missing.
+    void missingPickedConfigurationIsReported()
+    {
+        const QString appDir = applicationDirectory();
+        const auto cleanUp = qScopeGuard([&] { QDir(appDir + "images").removeRecursively(); });
+        ViewFixture f(QStringLiteral("4412"), QStringLiteral("16G"));
+        TConfigView *android = f.view(AndroidView);
+        android->show();
+        QVERIFY(f.pickImagesDirectory(android));
+        writeFile(appDir + "images/Corvidstone.ini", "Android-UserData-16G = beside\\userdata-16g.img\r\n");
+        QVERIFY(QFile::remove(f.images.filePath("Corvidstone.ini")));
+        QVERIFY(f.attach());
+        QLineEdit *userData = android->fileEditFor("Android Userdata Image: ");
+        QVERIFY2(userData->text().isEmpty(), qPrintable(userData->text()));
+        QCOMPARE(android->fileEditFor("Android Kernel: ")->text(),
+                 QDir::toNativeSeparators(f.images.filePath("android/zImage")));
+        const QString missing = QStringLiteral("Incorrect directory, Cannot find the file \"Corvidstone.ini\".");
+        QVERIFY(ViewFixture::logText(android).split('\n').contains(missing));
+        QVERIFY(android->logTextEdit->toHtml().contains(QStringLiteral("#ff0000")));
+        QVERIFY(f.dialogs.messages.isEmpty());
+    }
+
     void selection()
     {
         ViewFixture f(QStringLiteral("210"));
@@ -365,11 +389,16 @@ private slots:
         }
         QCOMPARE(f.view(UserBinRunView)->ramAddressEdit->text(), address);
         QCOMPARE(f.view(UserBinInstallView)->ramAddressEdit->text(), address);
-        // A hidden HDMI option that is checked still sends its mode.
+        // The file checks HDMI on every board; only a board that offers it
+        // gets its mode: the user can neither see nor untick a hidden option.
         TConfigView *android = f.view(AndroidView);
         QVERIFY(android->hdmiCheckBox->isChecked());
+        for (const auto &entry : offered) {
+            if (entry.first == AndroidView)
+                ViewFixture::setEntry(android, entry.second, false);
+        }
         QVERIFY(android->prepareActions());
-        QCOMPARE(android->actionNames.value(1), QStringLiteral("SetLCDMode"));
+        QCOMPARE(android->actionNames.contains(QStringLiteral("SetLCDMode")), hdmi);
     }
 
     // A typed address survives later boards; untouched fields follow them.

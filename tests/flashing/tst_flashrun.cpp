@@ -304,7 +304,8 @@ private slots:
         QVERIFY(!view->busy && !view->progressBar->isVisible());
     }
 
-    // A step the board link cannot be asked for ends the run after the steps before it.
+    // A checked step the board cannot take refuses the start: a run that
+    // stopped at it would leave the board half-flashed.
     void stepThatCannotStart_data()
     {
         QTest::addColumn<QString>("cpuCode");
@@ -327,17 +328,105 @@ private slots:
                 QDir::toNativeSeparators(f.images.filePath("linux/ramdisk.img")));
             check->setChecked(true);
         }
-        for (const char *label : {"Linux BootLoader: ", "Kernel CommandLine: ", "Linux RootFs: "})
-            ViewFixture::setEntry(lin, QString::fromLatin1(label), false);
-        ViewFixture::setOption(lin->lowFormatCheckBox, false);
-        ViewFixture::setOption(lin->hdmiCheckBox, false);
+        QVERIFY(lin->fileCheckBoxFor(QStringLiteral("Linux Ramdisk: "))->isChecked());
+        f.mark();
+        QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000));
+        QCOMPARE(f.dialogs.messages, QStringList("An error occurred during flashing."));
+        QVERIFY(f.operations().isEmpty());
+        QVERIFY(f.page.lockEvents.isEmpty());
+        QVERIFY(!lin->busy && !lin->progressBar->isVisible());
+        QVERIFY(lin->oneKeyBurnButton->isVisible() && lin->oneKeyBurnButton->isEnabled());
+    }
+
+    // An unrecognised board can take no ramdisk: once a run has switched the
+    // entry off, picking the directory again does not tick it back on.
+    void unrecognisedBoardKeepsRamdiskOffOnReload()
+    {
+        ViewFixture f{QString()};
+        showAll(f);
+        TConfigView *lin = f.view(LinuxView);
+        QVERIFY(f.pickImagesDirectory(lin));
+        QVERIFY(f.attach());
+        QCOMPARE(f.link->cpuTypeValue(), 0);
+        const QString ramdisk = QStringLiteral("Linux Ramdisk: ");
+        ViewFixture::setEntry(lin, ramdisk, false);
+        QVERIFY(f.runToEnd(lin));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(!lin->fileCheckBoxFor(ramdisk)->isEnabled());
+
+        QVERIFY(f.pickImagesDirectory(lin));
+        QVERIFY(!lin->fileCheckBoxFor(ramdisk)->isChecked());
+        QVERIFY(!lin->fileCheckBoxFor(ramdisk)->isEnabled());
+        QVERIFY(lin->fileEditFor(ramdisk)->text().isEmpty());
         f.mark();
         QVERIFY(f.runToEnd(lin));
-        QCOMPARE(f.dialogs.messages, QStringList("An error occurred during flashing."));
-        QCOMPARE(f.announcedTags(), QStringList({"kern"}));
-        QCOMPARE(f.page.lockEvents.constLast(), QStringLiteral("unlock 1"));
-        QVERIFY(!ViewFixture::logText(lin).contains(QStringLiteral("All operations")));
-        QVERIFY(lin->oneKeyBurnButton->isVisible() && !lin->progressBar->isVisible());
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(f.announcedTags(), QStringList({"spbt", "kern", "cmdl", "fsig"}));
+        QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
+    }
+
+    // The user-data image is chosen for each board: the next board does not
+    // get the image of the eMMC size of the board before it.
+    void nextBoardGetsItsOwnUserData_data()
+    {
+        QTest::addColumn<QString>("cpuCode");
+        QTest::newRow("5250") << "5250";
+        QTest::newRow("4412 without eMMC line") << "4412";
+    }
+    void nextBoardGetsItsOwnUserData()
+    {
+        QFETCH(QString, cpuCode);
+        SimulatedBoard next(ViewFixture::boardConfig(cpuCode, QString()));
+        ViewFixture f(QStringLiteral("4412"), QStringLiteral("16G"));
+        showAll(f);
+        TConfigView *android = f.view(AndroidView);
+        QLineEdit *userData = android->fileEditFor(QStringLiteral("Android Userdata Image: "));
+        QVERIFY(f.pickImagesDirectory(android));
+        QVERIFY(f.attach());
+        QCOMPARE(userData->text(), QDir::toNativeSeparators(f.images.filePath("android/userdata-16g.img")));
+
+        QVERIFY(f.attachInstead(next));
+        QCOMPARE(android->userDataKey, QStringLiteral("Android-UserData"));
+        QCOMPARE(userData->text(), QDir::toNativeSeparators(f.images.filePath("android/userdata.img")));
+        for (QCheckBox *check : android->fileCheckBoxes) {
+            if (check->text() != QLatin1String("Android Userdata Image: "))
+                ViewFixture::setEntry(android, check->text(), false);
+        }
+        ViewFixture::setOption(android->lowFormatCheckBox, false);
+        ViewFixture::setOption(android->hdmiCheckBox, false);
+        QVERIFY(f.runToEnd(android));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(next.storedFile("fuig"), f.source("android/userdata.img"));
+    }
+
+    // A board whose eMMC size has no user-data key in the file: the start
+    // is refused alike whether the directory was picked before or after
+    // the board was attached.
+    void missingSizedUserDataKey_data()
+    {
+        QTest::addColumn<bool>("pickFirst");
+        QTest::newRow("picked before the board") << true;
+        QTest::newRow("picked after the board") << false;
+    }
+    void missingSizedUserDataKey()
+    {
+        QFETCH(bool, pickFirst);
+        ViewFixture f(QStringLiteral("4412"), QStringLiteral("8G"));
+        showAll(f);
+        TConfigView *android = f.view(AndroidView);
+        if (pickFirst)
+            QVERIFY(f.pickImagesDirectory(android));
+        QVERIFY(f.attach());
+        if (!pickFirst)
+            QVERIFY(f.pickImagesDirectory(android));
+        QCOMPARE(android->userDataKey, QStringLiteral("Android-UserData-8G"));
+        f.mark();
+        QTest::mouseClick(android->oneKeyBurnButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty() || android->busy; }, 3000));
+        QCOMPARE(f.dialogs.messages, QStringList("No \"Android Userdata Image: \"."));
+        QVERIFY(!android->busy);
+        QVERIFY(f.operations().isEmpty());
     }
 
     // The board refuses the second of four steps: the rest is never sent.

@@ -90,6 +90,12 @@ private:
                     dialog->reject();
                 } else {
                     dialog->selectFile(path);
+                    // selectFile() leaves the name field alone while it has
+                    // the focus, which it gets once the dialog's window is
+                    // activated: sooner or later, by the machine's load. Type
+                    // the answer there as a user would.
+                    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                        name->setText(path);
                     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
                 }
             }
@@ -234,6 +240,18 @@ struct ViewFixture {
     {
         link->poll();
         return link->IsConnected();
+    }
+
+    // Unplugs the board and attaches `next` in its place; `next` must
+    // outlive the fixture.
+    bool attachInstead(SimulatedBoard &next)
+    {
+        board.unplug();
+        link->poll();
+        if (link->IsConnected())
+            return false;
+        setUsbBackend(&next);
+        return attach();
     }
 
     // Starts marks: what the board receives from here on.

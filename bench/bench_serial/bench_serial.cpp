@@ -2,13 +2,13 @@
 // and, for reference, into a plain reader of the same kind of pseudo-terminal.
 // Each case runs in its own process so that its peak memory is its own.
 //   bench_serial            all cases, ratio last
-//   bench_serial <case>     one case: plain | lines | none | cr | lines-hex |
-//                           paced-lines | paced-none
+//   bench_serial <case>     one case (bench_serial --help lists them)
 #include "serialterm/serialportdialog.h"
 #include "serialterm/serialtext.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -198,8 +198,6 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 1)
-        return runCase(QString::fromLocal8Bit(argv[1]));
 
     struct Row {
         const char *name;
@@ -214,6 +212,30 @@ int main(int argc, char *argv[])
                 {"lines-hex", "terminal in hex, line break every 80 bytes"},
                 {"paced-lines", "terminal fed at 1.2 MB/s, line breaks"},
                 {"paced-none", "terminal fed at 1.2 MB/s, no line breaks"}};
+
+    QString description = QStringLiteral(
+            "Streams 20 MB (6 MB when paced) through a pseudo-terminal into the serial terminal\n"
+            "and into a plain reader, and prints rate, peak memory and load of each case,\n"
+            "then the ratio terminal / plain reader. Without a case, runs every case, each\n"
+            "in its own process.\n\nCases:");
+    QStringList names;
+    for (const Row &row : rows) {
+        names << QString::fromLatin1(row.name);
+        description += QStringLiteral("\n  %1 %2").arg(names.last(), -12).arg(QLatin1String(row.label));
+    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("case"), QStringLiteral("Run only this case."), QStringLiteral("[case]"));
+    parser.process(app);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1 || (positional.size() == 1 && !names.contains(positional.first()))) {
+        std::fprintf(stderr, "unknown case: %s (see --help)\n", qPrintable(positional.join(QLatin1Char(' '))));
+        return 2;
+    }
+    if (positional.size() == 1)
+        return runCase(positional.first());
+
     std::printf("20 MB (6 MB when paced) through a pseudo-terminal\n");
     for (Row &row : rows) {
         QProcess child;

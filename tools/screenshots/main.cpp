@@ -5,12 +5,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 struct Entry {
@@ -32,32 +38,80 @@ ShotRegistrar::ShotRegistrar(const char *area, ShotFunction function)
 
 QString shotDirectory() { return outputDirectory; }
 
-void saveShot(QWidget *widget, const QString &name)
+QString scratchDirectory() { return QDir::tempPath() + QStringLiteral("/tessalink-screenshots"); }
+
+namespace {
+void writeShot(QWidget *widget, const QString &name, const QRect &region = QRect(QPoint(0, 0), QSize(-1, -1)))
 {
-    widget->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
     const QString path = QDir(outputDirectory).filePath(name + QStringLiteral(".png"));
-    if (!widget->grab().save(path))
+    QImage image = widget->grab(region).toImage();
+    // The resolution written into the file would otherwise follow the screen
+    // the platform reports; 96 dpi whatever the machine.
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    if (!image.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
 }
 
+// Empties the scratch directory, refusing one that is a link or not ours, so
+// the program never removes what another user put at that name.
+bool freshScratchDirectory()
+{
+    const QString path = scratchDirectory();
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir())) {
+        std::fprintf(stderr, "%s is not a directory of this program\n", qPrintable(path));
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    if (info.exists() && info.ownerId() != ::getuid()) {
+        std::fprintf(stderr, "%s belongs to another user\n", qPrintable(path));
+        return false;
+    }
+#endif
+    QDir(path).removeRecursively();
+    return QDir().mkpath(path);
+}
+} // namespace
+
+void saveShot(QWidget *widget, const QString &name)
+{
+    widget->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    writeShot(widget, name);
+}
+
+void saveShotNow(QWidget *widget, const QString &name) { writeShot(widget, name); }
+
+void saveShotRegion(QWidget *widget, const QRect &region, const QString &name)
+{
+    widget->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    writeShot(widget, name, region);
+}
+
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Always offscreen: another platform finds other fonts and another
+    // screen, and the pictures would depend on the desktop they are made on.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty())
         outputDirectory = args.takeFirst();
     QDir().mkpath(outputDirectory);
+    if (!freshScratchDirectory())
+        return 1;
     std::sort(registry().begin(), registry().end(),
               [](const Entry &a, const Entry &b) { return a.area < b.area; });
     for (const Entry &entry : registry()) {
         if (args.isEmpty() || args.contains(entry.area))
             entry.function();
     }
+    QDir(scratchDirectory()).removeRecursively();
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QFile>
 #include <QTimer>
 #include <QTranslator>
 #include <QCoreApplication>
@@ -69,11 +69,21 @@ void shootTerminal()
     cfmakeraw(&raw);
     tcsetattr(master, TCSANOW, &raw);
 
+    // The pseudo-terminal's own name changes from run to run; the terminal
+    // opens it through a link of a fixed name.
+    const QString port = scratchDirectory() + QStringLiteral("/ttyUSB0");
+    if (!QFile::link(QString::fromLocal8Bit(name), port)) {
+        std::fprintf(stderr, "cannot link %s: serial terminal shots skipped\n", qPrintable(port));
+        ::close(master);
+        ::close(slave);
+        return;
+    }
+
     SerialPortDialog dialog;
     dialog.resize(836, 501);
     saveShot(&dialog, QStringLiteral("serialterm-closed"));
 
-    child<QComboBox>(&dialog, "portBox")->setEditText(QString::fromLocal8Bit(name));
+    child<QComboBox>(&dialog, "portBox")->setEditText(port);
     child<QPushButton>(&dialog, "openCloseButton")->click();
     ::write(master, bootLog, sizeof bootLog - 1);
     child<QCheckBox>(&dialog, "showBackCheckBox")->setChecked(true);
@@ -93,8 +103,7 @@ void shootTerminal()
     saveShot(&dialog, QStringLiteral("serialterm-hex"));
 
     // The board does not read, so the transfer stays part-way while shot.
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("zImage"));
+    const QString path = scratchDirectory() + QStringLiteral("/zImage");
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QByteArray(2 << 20, 'k'));
@@ -113,7 +122,10 @@ void shootTerminal()
         }
         wait(1);
     }
-    saveShot(&dialog, QStringLiteral("serialterm-sending"));
+    // How far the board got depends on the machine's speed; a fixed point
+    // keeps the picture the same from one run to the next.
+    bar->setValue(bar->maximum() * 2 / 5);
+    saveShotNow(&dialog, QStringLiteral("serialterm-sending"));
     child<QPushButton>(&dialog, "sendFileBtn")->click();
     ::close(master);
     ::close(slave);

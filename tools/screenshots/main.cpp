@@ -1,6 +1,8 @@
 // Renders the program's windows and widgets offscreen into PNG files, so the
 // program can be looked at without a display:
 //   screenshots [output directory] [area ...]
+// The whole set, the same bytes on every run of the same build:
+//   rm -f docs/screenshots/*.png && build/bin/screenshots docs/screenshots
 #include "tools/screenshots/shots.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
+#include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
@@ -29,6 +32,7 @@ std::vector<Entry> &registry()
     return entries;
 }
 QString outputDirectory = QStringLiteral("docs/screenshots");
+QStringList written;
 }
 
 ShotRegistrar::ShotRegistrar(const char *area, ShotFunction function)
@@ -49,10 +53,12 @@ void writeShot(QWidget *widget, const QString &name, const QRect &region = QRect
     // the platform reports; 96 dpi whatever the machine.
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
-    if (!image.save(path))
+    if (!image.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
+    } else {
+        written << QFileInfo(path).fileName();
         std::printf("%s\n", qPrintable(path));
+    }
 }
 
 // Empties the scratch directory, refusing one that is a link or not ours, so
@@ -113,5 +119,14 @@ int main(int argc, char *argv[])
             entry.function();
     }
     QDir(scratchDirectory()).removeRecursively();
+    // Pictures no shot wrote any more are named, not removed: the directory
+    // is the caller's.
+    if (args.isEmpty()) {
+        const QStringList present = QDir(outputDirectory).entryList({QStringLiteral("*.png")}, QDir::Files);
+        for (const QString &name : present) {
+            if (!written.contains(name))
+                std::fprintf(stderr, "not rendered by this run: %s\n", qPrintable(name));
+        }
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 #endif
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 void wait(int ms)
@@ -32,6 +34,17 @@ void wait(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until `done` holds, five seconds at most: the pictures
+// wait for what the board sent, not for a time that a loaded machine may
+// not keep.
+void waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        wait(5);
 }
 
 template <class T> T *child(QWidget *dialog, const char *name)
@@ -88,15 +101,21 @@ void shootTerminal()
     ::write(master, bootLog, sizeof bootLog - 1);
     child<QCheckBox>(&dialog, "showBackCheckBox")->setChecked(true);
     child<QPlainTextEdit>(&dialog, "sendEdit")->setPlainText(QStringLiteral("root"));
-    wait(200);
+    auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
+    waitUntil([&] { return recvEdit->toPlainText().contains(QLatin1String("login:")); });
     saveShot(&dialog, QStringLiteral("serialterm-open"));
 
     child<QPushButton>(&dialog, "clearRecvEditBoxBtn")->click();
     child<QCheckBox>(&dialog, "displayHEXCheckBox")->setChecked(true);
     const char frame[] = "\x55\xAA\x01\x10\x00\x42\xFF\x0D\x0A" "Corvidstone";
-    for (int i = 0; i < 8; ++i) {
+    // One frame at a time, each shown before the next is sent, so every run
+    // reads them in the same pieces.
+    for (int i = 1; i <= 8; ++i) {
         ::write(master, frame, sizeof frame - 1);
-        wait(50);
+        waitUntil([&] {
+            const QString shown = recvEdit->toPlainText();
+            return shown.count(QLatin1String("43 6F 72 76")) == i && shown.trimmed().endsWith(QLatin1String("65"));
+        });
     }
     child<QCheckBox>(&dialog, "sendHEXCheckBox")->click();
     wait(100);

@@ -39,6 +39,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6serialport6 libusb-1.0-0 qt6-qpa-plugins; do
   [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+# The changelog's newest entry is the package's version.
+version=$(dpkg-deb -f "$deb" Version)
+logged=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tessalink/changelog.gz | gzip -dc \
+    | sed -n '1s/^tessalink (\([^)]*\)).*/\1/p')
+[ "$logged" = "$version" ] || fail "packaging/changelog starts with version '$logged', the package is $version"
+
 # Debian's own checks. The package needs no overrides: should one ever be
 # needed, it goes into packaging/ with the reason beside it.
 lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"

@@ -97,6 +97,9 @@ private slots:
     // not make the program empty what it points at.
     void screenshotsRefuseALinkedScratchDirectory()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links are a Unix matter here");
+#endif
         QTemporaryDir work;
         QVERIFY(work.isValid());
         const QString victim = work.filePath(QStringLiteral("victim"));

@@ -9,7 +9,7 @@ packages=(
   libgl-dev libusb-1.0-0-dev
   libumockdev-dev umockdev
   fonts-wqy-microhei
-  dpkg-dev file
+  dpkg-dev file lintian
   clang libclang-rt-14-dev
 )
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks its file list and dependencies, installs
-# it into a fresh root (or unpacks it there) and starts the program from
+# Builds the Debian package, checks its file list and dependencies, has
+# lintian check it (any error or warning fails), installs it into a fresh root (or unpacks it there) and starts the program from
 # there offscreen with the simulated board: it must find the board and end
 # with 0 when its close button is clicked.
 #   tools/package-check.sh [build directory]      (default: build-package)
@@ -10,7 +10,8 @@ bash tools/install-deps.sh
 build=${1:-build-package}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tessalink translations tessalink_driver
+jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
+cmake --build "$build" -j"$jobs" --target tessalink translations package_docs tessalink_driver
 rm -f "$build"/tessalink_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/tessalink_*.deb)
@@ -24,7 +25,10 @@ expected="./usr/bin/tessalink
 ./usr/lib/tessalink/tessalink
 ./usr/lib/udev/rules.d/70-tessalink.rules
 ./usr/share/applications/tessalink.desktop
-./usr/share/icons/hicolor/64x64/apps/tessalink.png"
+./usr/share/doc/tessalink/changelog.gz
+./usr/share/doc/tessalink/copyright
+./usr/share/icons/hicolor/64x64/apps/tessalink.png
+./usr/share/man/man1/tessalink.1.gz"
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$actual" = "$expected" ] || fail "unexpected file list:
 $actual"
@@ -35,6 +39,17 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6serialport6 libusb-1.0-0 qt6-qpa-plugins; do
   [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+# The changelog's newest entry is the package's version.
+version=$(dpkg-deb -f "$deb" Version)
+logged=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tessalink/changelog.gz | gzip -dc \
+    | sed -n '1s/^tessalink (\([^)]*\)).*/\1/p')
+[ "$logged" = "$version" ] || fail "packaging/changelog starts with version '$logged', the package is $version"
+
+# Debian's own checks. The package needs no overrides: should one ever be
+# needed, it goes into packaging/ with the reason beside it.
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
+echo "package check: lintian finds no errors or warnings"
+
 for script in postinst postrm; do
   dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$script" | sh -n || fail "$script is not valid sh"
 done

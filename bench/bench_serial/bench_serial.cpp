@@ -2,13 +2,13 @@
 // and, for reference, into a plain reader of the same kind of pseudo-terminal.
 // Each case runs in its own process so that its peak memory is its own.
 //   bench_serial            all cases, ratio last
-//   bench_serial <case>     one case: plain | lines | none | cr | lines-hex |
-//                           paced-lines | paced-none
+//   bench_serial <case>     one case (bench_serial --help lists them)
 #include "serialterm/serialportdialog.h"
 #include "serialterm/serialtext.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -169,6 +170,18 @@ double terminal(Pty &pty, char lineEnd, qint64 total, double paceMBps, bool hex,
     return total / 1e6 / seconds;
 }
 
+struct Case {
+    const char *name;
+    const char *label;
+};
+const Case cases[] = {{"plain", "plain reader, line break every 80 bytes"},
+                      {"lines", "terminal, line break every 80 bytes"},
+                      {"none", "terminal, no line breaks"},
+                      {"cr", "terminal, carriage return every 80 bytes"},
+                      {"lines-hex", "terminal in hex, line break every 80 bytes"},
+                      {"paced-lines", "terminal fed at 1.2 MB/s, line breaks"},
+                      {"paced-none", "terminal fed at 1.2 MB/s, no line breaks"}};
+
 int runCase(const QString &name)
 {
     Pty pty;
@@ -191,6 +204,31 @@ int runCase(const QString &name)
     std::printf("%.2f %ld %.2f\n", rate, peakKilobytes(), load);
     return 0;
 }
+// The case named on the command line, empty for all; --help lists them and
+// ends the program, and anything else unknown clears `ok`.
+QString pickedCase(const QApplication &app, bool &ok)
+{
+    QString description = QStringLiteral(
+            "Streams 20 MB (6 MB when paced) through a pseudo-terminal into the serial terminal\n"
+            "and into a plain reader, and prints rate, peak memory and load of each case,\n"
+            "then the ratio terminal / plain reader. Without a case, runs every case, each\n"
+            "in its own process.\n\nCases:");
+    QStringList names;
+    for (const Case &c : cases) {
+        names << QString::fromLatin1(c.name);
+        description += QStringLiteral("\n  %1 %2").arg(names.last(), -12).arg(QLatin1String(c.label));
+    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("case"), QStringLiteral("Run only this case."), QStringLiteral("[case]"));
+    parser.process(app);
+    const QStringList positional = parser.positionalArguments();
+    ok = positional.size() < 2 && (positional.isEmpty() || names.contains(positional.first()));
+    if (!ok)
+        std::fprintf(stderr, "unknown case: %s (see --help)\n", qPrintable(positional.join(QLatin1Char(' '))));
+    return ok ? positional.value(0) : QString();
+}
 }
 
 int main(int argc, char *argv[])
@@ -198,26 +236,23 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 1)
-        return runCase(QString::fromLocal8Bit(argv[1]));
+    bool ok = true;
+    const QString picked = pickedCase(app, ok);
+    if (!ok)
+        return 2;
+    if (!picked.isEmpty())
+        return runCase(picked);
 
     struct Row {
-        const char *name;
-        const char *label;
         double rate = 0;
         long peak = 0;
         double load = 0;
-    } rows[] = {{"plain", "plain reader, line break every 80 bytes"},
-                {"lines", "terminal, line break every 80 bytes"},
-                {"none", "terminal, no line breaks"},
-                {"cr", "terminal, carriage return every 80 bytes"},
-                {"lines-hex", "terminal in hex, line break every 80 bytes"},
-                {"paced-lines", "terminal fed at 1.2 MB/s, line breaks"},
-                {"paced-none", "terminal fed at 1.2 MB/s, no line breaks"}};
+    } rows[std::size(cases)];
     std::printf("20 MB (6 MB when paced) through a pseudo-terminal\n");
-    for (Row &row : rows) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Row &row = rows[i];
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(row.name)});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(cases[i].name)});
         child.waitForFinished(-1);
         if (child.exitCode() == 77) {
             std::printf("no pseudo-terminal here\n");
@@ -227,7 +262,7 @@ int main(int argc, char *argv[])
         row.rate = figures.value(0).toDouble();
         row.peak = figures.value(1).toLong();
         row.load = figures.value(2).toDouble();
-        std::printf("%-44s %8.2f MB/s %8.1f MB peak", row.label, row.rate, row.peak / 1024.0);
+        std::printf("%-44s %8.2f MB/s %8.1f MB peak", cases[i].label, row.rate, row.peak / 1024.0);
         if (row.load > 0)
             std::printf("  %3.0f%% of a core", row.load * 100);
         std::printf("\n");

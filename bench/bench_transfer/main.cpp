@@ -12,6 +12,7 @@
 #include "viewstandin.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -275,6 +276,21 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+            "Sends files to the simulated board through the whole board link and through a\n"
+            "bare loop of the same exchanges, and prints packets/s, MB/s and host time per\n"
+            "packet of each, then the ratio full / bare at 125 us per bulk transfer.\n"
+            "It takes no options beyond --help and runs every case, in this order:\n"
+            "  3 GiB sparse file to a 4412 board, 65534-byte packets, twice: peak memory\n"
+            "  64 MiB, 510-byte packets, no delay: full path and bare loop, best of 5\n"
+            "  8 MiB, 510-byte packets, 125 us per bulk transfer: full path and bare loop, best of 5"));
+    parser.addHelpOption();
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "bench_transfer takes no arguments (see --help)\n");
+        return 2;
+    }
     QTemporaryDir work;
     if (!work.isValid())
         return 1;

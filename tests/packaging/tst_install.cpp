@@ -52,7 +52,9 @@ private slots:
                                  "lib/tessalink/language-cn.qm",
                                  "lib/udev/rules.d/70-tessalink.rules",
                                  "share/applications/tessalink.desktop",
-                                 "share/icons/hicolor/64x64/apps/tessalink.png"})
+                                 "share/icons/hicolor/64x64/apps/tessalink.png",
+                                 "share/doc/tessalink/copyright", "share/doc/tessalink/changelog.gz",
+                                 "share/man/man1/tessalink.1.gz"})
             QVERIFY2(QFile::exists(prefix() + "/" + file), file);
         // An installed program's directory is not the user's to write.
         QVERIFY(QFile::setPermissions(prefix() + "/lib/tessalink", readAndEnter));

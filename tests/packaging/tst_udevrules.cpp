@@ -1,44 +1,182 @@
 // The udev rules grant access to exactly the boards the transport looks
-// for, the safe way.
+// for, the safe way. The rules file is read the way udev reads it (keys,
+// operators, glob patterns with "|" alternatives) and evaluated against
+// made-up devices, for every vendor id.
 #include "boardlink/usbtransport.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+struct Term {
+    QString key;  // SUBSYSTEM, ENV, ATTR, TAG, ...
+    QString attr; // the name in braces, if any
+    QString op;
+    QString value;
+};
+using Rule = QList<Term>;
+
+// The device as udev sees it while it runs the rules.
+struct Device {
+    QString subsystem;
+    QHash<QString, QString> env;
+    QHash<QString, QString> attrs;
+};
+
+bool isMatch(const Term &t) { return t.op == QLatin1String("==") || t.op == QLatin1String("!="); }
+
+// Splits the rules file into rules; `error` names the first line that is not
+// made of well-formed terms, or a key or assignment the evaluation below
+// does not know, so nothing passes unseen.
+QList<Rule> readRules(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot read ") + path;
+        return {};
+    }
+    // KEY{attribute} operator "value", then a comma or the end of the line.
+    const QRegularExpression term(QStringLiteral(
+            "\\G\\s*([A-Z_]+)(?:\\{([^}]*)\\})?\\s*(==|!=|\\+=|-=|:=|=)\\s*\"([^\"]*)\"\\s*(,|$)"));
+    const QStringList matchKeys = {QStringLiteral("SUBSYSTEM"), QStringLiteral("ENV"), QStringLiteral("ATTR")};
+    QList<Rule> rules;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        Rule rule;
+        int at = 0;
+        while (at < line.size()) {
+            const QRegularExpressionMatch match = term.match(line, at);
+            if (!match.hasMatch()) {
+                *error = QStringLiteral("not a well-formed rule: ") + line;
+                return {};
+            }
+            const Term t{match.captured(1), match.captured(2), match.captured(3), match.captured(4)};
+            const bool known = isMatch(t) ? matchKeys.contains(t.key)
+                                          : t.key == QLatin1String("TAG") && t.op == QLatin1String("+=");
+            if (!known) {
+                *error = QStringLiteral("unexpected term %1%2 in: %3").arg(t.key, t.op, line);
+                return {};
+            }
+            rule.append(t);
+            at = match.capturedEnd();
+        }
+        rules.append(rule);
+    }
+    return rules;
+}
+
+// udev's value matching: shell glob patterns, alternatives separated by "|".
+bool globMatches(const QString &pattern, const QString &value)
+{
+    static QHash<QString, QRegularExpression> compiled;
+    for (const QString &alternative : pattern.split(QLatin1Char('|'))) {
+        const bool literal = std::none_of(alternative.begin(), alternative.end(), [](QChar c) {
+            return c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[');
+        });
+        if (literal) {
+            if (alternative == value)
+                return true;
+            continue;
+        }
+        auto it = compiled.find(alternative);
+        if (it == compiled.end()) {
+            it = compiled.insert(alternative,
+                                 QRegularExpression(QRegularExpression::wildcardToRegularExpression(alternative)));
+        }
+        if (it->match(value).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QString valueOf(const Term &t, const Device &device)
+{
+    if (t.key == QLatin1String("SUBSYSTEM"))
+        return device.subsystem;
+    return t.key == QLatin1String("ENV") ? device.env.value(t.attr) : device.attrs.value(t.attr);
+}
+
+// The tags the rules give the device.
+QSet<QString> tagsFor(const QList<Rule> &rules, const Device &device)
+{
+    QSet<QString> tags;
+    for (const Rule &rule : rules) {
+        bool matches = true;
+        for (const Term &t : rule) {
+            if (isMatch(t))
+                matches = matches && globMatches(t.value, valueOf(t, device)) == (t.op == QLatin1String("=="));
+            else if (matches)
+                tags.insert(t.value);
+        }
+    }
+    return tags;
+}
+
+} // namespace
 
 class TestUdevRules : public QObject
 {
     Q_OBJECT
 private slots:
-    void rulesCoverTheBoardFilter()
+    // For every vendor id, the seat's user gets the device exactly when the
+    // transport would take it: a vendor of the list AND the download
+    // interface on the USB device itself.
+    void rulesGrantExactlyTheBoards_data()
     {
-        QFile file(UDEV_RULES);
-        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-        const QRegularExpression rule(
-                R"re(^SUBSYSTEM=="usb", ENV\{DEVTYPE\}=="usb_device", ATTR\{idVendor\}=="([0-9a-f]{4})", TAG\+="uaccess"$)re");
-        QSet<int> ruled;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (line.isEmpty() || line.startsWith('#'))
-                continue;
-            const QRegularExpressionMatch match = rule.match(line);
-            QVERIFY2(match.hasMatch(), qPrintable("not a plain uaccess rule: " + line));
-            ruled << match.captured(1).toInt(nullptr, 16);
-        }
+        QTest::addColumn<QString>("devtype");
+        QTest::addColumn<QString>("interfaces");
+        QTest::addColumn<bool>("board");
 
-        QSet<int> accepted;
+        const QString device = QStringLiteral("usb_device");
+        QTest::newRow("download interface") << device << ":ff4203:" << true;
+        QTest::newRow("download beside others") << device << ":020200:0a0000:ff4203:" << true;
+        QTest::newRow("phone debug interface") << device << ":ff4201:" << false;
+        QTest::newRow("other vendor interface") << device << ":ff4200:ff0000:" << false;
+        QTest::newRow("hub") << device << ":090000:" << false;
+        QTest::newRow("webcam") << device << ":0e0100:0e0200:" << false;
+        QTest::newRow("no interfaces known") << device << "" << false;
+        QTest::newRow("interface node") << QStringLiteral("usb_interface") << ":ff4203:" << false;
+    }
+    void rulesGrantExactlyTheBoards()
+    {
+        QFETCH(QString, devtype);
+        QFETCH(QString, interfaces);
+        QFETCH(bool, board);
+
+        QString error;
+        const QList<Rule> rules = readRules(QStringLiteral(UDEV_RULES), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!rules.isEmpty());
+
+        Device device;
+        device.subsystem = QStringLiteral("usb");
+        device.env.insert(QStringLiteral("DEVTYPE"), devtype);
+        device.env.insert(QStringLiteral("ID_USB_INTERFACES"), interfaces);
         UsbInterfaceInfo info;
         info.interfaceClass = 0xFF;
         info.interfaceSubClass = 0x42;
         info.interfaceProtocol = 0x03;
+        int knownVendors = 0;
         for (int vendor = 0; vendor <= 0xFFFF; ++vendor) {
             info.vendorId = uint16_t(vendor);
-            if (isBootloaderInterface(&info) == 0)
-                accepted << vendor;
+            const bool known = isBootloaderInterface(&info) == 0;
+            knownVendors += known;
+            device.attrs.insert(QStringLiteral("idVendor"), QStringLiteral("%1").arg(vendor, 4, 16, QLatin1Char('0')));
+            const bool granted = tagsFor(rules, device).contains(QStringLiteral("uaccess"));
+            if (granted != (known && board))
+                QFAIL(qPrintable(QStringLiteral("vendor %1: access %2")
+                                         .arg(vendor, 4, 16, QLatin1Char('0'))
+                                         .arg(granted ? "granted" : "refused")));
         }
-        QCOMPARE(accepted.size(), 12);
-        QCOMPARE(ruled, accepted);
+        QCOMPARE(knownVendors, 12);
     }
 };
 

@@ -2,7 +2,8 @@
 // reproduced and changed in code instead of in an image editor:
 //   artwork [output directory]        (default: resources/images)
 // Text is set in WenQuanYi Micro Hei (Latin and Chinese alike), so the
-// pictures come out the same wherever that font is installed.
+// pictures come out the same, byte for byte, wherever the same font and Qt
+// are installed.
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -59,7 +60,12 @@ void picture(const char *name, int width, int height, const std::function<void(Q
         draw(p);
     }
     const QString path = QDir(outputDirectory).filePath(QString::fromLatin1(name));
-    if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG", 0)) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    // The resolution written into the file would otherwise follow the screen
+    // the platform reports; 96 dpi whatever the machine.
+    out.setDotsPerMeterX(3780);
+    out.setDotsPerMeterY(3780);
+    if (!out.save(path, "PNG", 0)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         failed = true;
     }
@@ -705,8 +711,10 @@ void drawSdCard(QPainter &p)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Always offscreen: other platforms find fonts through other databases
+    // and render text differently, so the pictures would depend on the
+    // desktop the generator runs on.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc > 1)
         outputDirectory = QString::fromLocal8Bit(argv[1]);

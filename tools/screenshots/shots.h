@@ -2,6 +2,7 @@
 // A tiny registry for the screenshot program: each area adds a file
 // shots_<area>.cpp that registers a function drawing its windows.
 
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -16,5 +17,18 @@ struct ShotRegistrar {
 // <output directory>/<name>.png.
 void saveShot(QWidget *widget, const QString &name);
 
+// Renders `widget` as it is at this moment, without letting pending events
+// run: for a window in the middle of a run, whose next step would otherwise
+// land in the picture at a moment that depends on the machine's speed.
+void saveShotNow(QWidget *widget, const QString &name);
+
+// Renders the part `region` of `widget`, as saveShot does.
+void saveShotRegion(QWidget *widget, const QRect &region, const QString &name);
+
 // The directory the pictures go to.
 QString shotDirectory();
+
+// A directory of a fixed name (in the system's temporary directory) for the
+// files the windows show, so their paths read the same in every run. It is
+// made empty when the program starts and removed when it ends.
+QString scratchDirectory();

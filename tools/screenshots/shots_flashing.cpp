@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTimerEvent>
@@ -26,13 +25,15 @@
 #include <functional>
 
 namespace {
-// An images directory like the one on the board's DVD, with small files.
+// An images directory like the one on the board's DVD, with small files. It
+// sits at a fixed path, as the views show where each file is.
 QString demoImagesDirectory()
 {
-    static QTemporaryDir dir;
+    static const QDir dir(scratchDirectory() + QStringLiteral("/images"));
     static bool made = false;
     if (!made) {
         made = true;
+        QDir().mkpath(dir.path());
         const QStringList files = {"u-boot.bin", "android/zImage", "android/ramdisk-uboot.img",
                                    "android/system.img", "android/userdata.img", "android/userdata-16g.img", "linux/zImage",
                                    "linux/rootfs.img", "wince/eboot.nb0", "wince/NK.bin",
@@ -163,7 +164,11 @@ void runningViews()
             return run.view->progressLabel->text().contains(QLatin1String("System"))
                 && bar->value() > bar->maximum() / 3;
         });
-        saveShot(run.view, QStringLiteral("flashing_android_running"));
+        // The link reports progress at most every 50 ms of the clock, so
+        // where the bar stands here depends on the machine; a fixed point
+        // keeps the picture the same from one run to the next.
+        bar->setValue(bar->maximum() * 2 / 5);
+        saveShotNow(run.view, QStringLiteral("flashing_android_running"));
         run.board.setTransferDelayUs(0);
         waitFor([&] { return !run.view->busy; });
     }

@@ -6,12 +6,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QFile>
 #include <QTimer>
 #include <QTranslator>
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #endif
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 void wait(int ms)
@@ -32,6 +34,17 @@ void wait(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until `done` holds, five seconds at most: the pictures
+// wait for what the board sent, not for a time that a loaded machine may
+// not keep.
+void waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        wait(5);
 }
 
 template <class T> T *child(QWidget *dialog, const char *name)
@@ -69,32 +82,47 @@ void shootTerminal()
     cfmakeraw(&raw);
     tcsetattr(master, TCSANOW, &raw);
 
+    // The pseudo-terminal's own name changes from run to run; the terminal
+    // opens it through a link of a fixed name.
+    const QString port = scratchDirectory() + QStringLiteral("/ttyUSB0");
+    if (!QFile::link(QString::fromLocal8Bit(name), port)) {
+        std::fprintf(stderr, "cannot link %s: serial terminal shots skipped\n", qPrintable(port));
+        ::close(master);
+        ::close(slave);
+        return;
+    }
+
     SerialPortDialog dialog;
     dialog.resize(836, 501);
     saveShot(&dialog, QStringLiteral("serialterm-closed"));
 
-    child<QComboBox>(&dialog, "portBox")->setEditText(QString::fromLocal8Bit(name));
+    child<QComboBox>(&dialog, "portBox")->setEditText(port);
     child<QPushButton>(&dialog, "openCloseButton")->click();
     ::write(master, bootLog, sizeof bootLog - 1);
     child<QCheckBox>(&dialog, "showBackCheckBox")->setChecked(true);
     child<QPlainTextEdit>(&dialog, "sendEdit")->setPlainText(QStringLiteral("root"));
-    wait(200);
+    auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
+    waitUntil([&] { return recvEdit->toPlainText().contains(QLatin1String("login:")); });
     saveShot(&dialog, QStringLiteral("serialterm-open"));
 
     child<QPushButton>(&dialog, "clearRecvEditBoxBtn")->click();
     child<QCheckBox>(&dialog, "displayHEXCheckBox")->setChecked(true);
     const char frame[] = "\x55\xAA\x01\x10\x00\x42\xFF\x0D\x0A" "Corvidstone";
-    for (int i = 0; i < 8; ++i) {
+    // One frame at a time, each shown before the next is sent, so every run
+    // reads them in the same pieces.
+    for (int i = 1; i <= 8; ++i) {
         ::write(master, frame, sizeof frame - 1);
-        wait(50);
+        waitUntil([&] {
+            const QString shown = recvEdit->toPlainText();
+            return shown.count(QLatin1String("43 6F 72 76")) == i && shown.trimmed().endsWith(QLatin1String("65"));
+        });
     }
     child<QCheckBox>(&dialog, "sendHEXCheckBox")->click();
     wait(100);
     saveShot(&dialog, QStringLiteral("serialterm-hex"));
 
     // The board does not read, so the transfer stays part-way while shot.
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("zImage"));
+    const QString path = scratchDirectory() + QStringLiteral("/zImage");
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QByteArray(2 << 20, 'k'));
@@ -113,7 +141,10 @@ void shootTerminal()
         }
         wait(1);
     }
-    saveShot(&dialog, QStringLiteral("serialterm-sending"));
+    // How far the board got depends on the machine's speed; a fixed point
+    // keeps the picture the same from one run to the next.
+    bar->setValue(bar->maximum() * 2 / 5);
+    saveShotNow(&dialog, QStringLiteral("serialterm-sending"));
     child<QPushButton>(&dialog, "sendFileBtn")->click();
     ::close(master);
     ::close(slave);

@@ -10,8 +10,6 @@
 #include <climits>
 #include <cstring>
 
-TUsbDevCommand *boardLink = nullptr;
-
 namespace {
 
 // The largest source the announcement's 32-bit size can carry.
@@ -75,11 +73,13 @@ void TUsbDevCommand::SetCpuType(int type)
     cpuType = type;
     if (type == 0) {
         packetSize = 63;
+        emit cpuTypeSet(type);
         return;
     }
     // Set before the signal, so a receiver never sees the new type with the old size.
     const bool fullSpeedPackets = type >= 1 && type <= 8 && type != 3;
     packetSize = fullSpeedPackets ? 512 : 63;
+    emit cpuTypeSet(type);
     emit CpuRecognized();
 }
 
@@ -411,19 +411,4 @@ void TUsbDevCommand::WaitDevIdle()
     } else {
         queueStep(&TUsbDevCommand::WaitDevIdle);
     }
-}
-
-// ---- wiring --------------------------------------------------------------
-
-void connectBoardLinkSignals(QObject *receiver)
-{
-    QObject::connect(boardLink, SIGNAL(Connected(bool)), receiver, SLOT(USBConnected(bool)));
-    QObject::connect(boardLink, SIGNAL(ReportLog(int, QString)), receiver,
-                     SLOT(USBReportLog(int, QString)));
-    QObject::connect(boardLink, SIGNAL(SendFinished(bool)), receiver, SLOT(USBSendFinished(bool)));
-    QObject::connect(boardLink, SIGNAL(SendMaxSize(int)), receiver, SLOT(USBSendMaxSize(int)));
-    QObject::connect(boardLink, SIGNAL(SendCurrentPos(int)), receiver, SLOT(USBSendCurrentPos(int)));
-    QObject::connect(boardLink, SIGNAL(NewDeviceAttached(QString)), receiver,
-                     SLOT(USBNewDeviceAttached(QString)));
-    QObject::connect(boardLink, SIGNAL(CpuRecognized()), receiver, SLOT(CpuRecognized()));
 }

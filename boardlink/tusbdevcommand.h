@@ -32,6 +32,8 @@ signals:
     void SendCurrentPos(int Pos);
     void NewDeviceAttached(QString HwInfo);
     void CpuRecognized();
+    // Every change of the CPU type, 0 included, before any CpuRecognized it brings.
+    void cpuTypeSet(int type);
 
 public slots:
     void LowFormat();
@@ -87,11 +89,3 @@ private:
     QTimer stepTimer;
     void (TUsbDevCommand::*queuedStep)() = nullptr;
 };
-
-// The one board link of the program, set by the main window right after
-// creating it and before any view exists.
-extern TUsbDevCommand *boardLink;
-
-// Connects the seven board-link signals of boardLink to the seven USB*
-// receiver slots of `receiver`, in the fixed order.
-void connectBoardLinkSignals(QObject *receiver);

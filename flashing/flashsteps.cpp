@@ -1,6 +1,6 @@
 #include "flashing/flashsteps.h"
 
-#include "boardlink/tusbdevcommand.h"
+#include "boardlink/boardlink.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -221,7 +221,7 @@ StepCall stepCall(const FlashStep &step, int cpuType, int runMode)
     return call;
 }
 
-bool startStepCall(TUsbDevCommand *link, const StepCall &call)
+bool startStepCall(BoardLink *link, const StepCall &call)
 {
     if (!link)
         return false;

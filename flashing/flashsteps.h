@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-class TUsbDevCommand;
+class BoardLink;
 
 // View kinds; there is no kind 5.
 enum ViewKind {
@@ -106,7 +106,7 @@ struct StepCall {
 };
 StepCall stepCall(const FlashStep &step, int cpuType, int runMode);
 // Calls the slot of `call` on `link`; false (nothing called) for None.
-bool startStepCall(TUsbDevCommand *link, const StepCall &call);
+bool startStepCall(BoardLink *link, const StepCall &call);
 
 // The progress text of step `index`, translated.
 QString actionMessage(const QList<FlashStep> &steps, int index, int runMode);

@@ -2,7 +2,7 @@
 
 #include "app/appsettings.h"
 #include "app/textfile.h"
-#include "boardlink/tusbdevcommand.h"
+#include "boardlink/boardlink.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
 #include "mainwindow/plainmessagebox.h"

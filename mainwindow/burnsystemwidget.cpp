@@ -3,7 +3,7 @@
 #include "about/taboutview.h"
 #include "about/tlanguagesettingview.h"
 #include "app/textfile.h"
-#include "boardlink/tusbdevcommand.h"
+#include "boardlink/boardlink.h"
 #include "flashing/tconfigview.h"
 #include "mainwindow/thomeview.h"
 #include "mainwindow/tmenu.h"

@@ -13,6 +13,7 @@ class THomeView;
 class TLanguageSettingView;
 class TMenu;
 
+class BoardLink;
 class BurnSystemWidget : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,9 @@ public:
     TConfigView *nonOSViewInstall = nullptr;
     QList<QWidget *> views;
     QPushButton *quickBootButton = nullptr;
+
+    // Its receiver slots stay private; only the link's wiring reaches them.
+    template <typename Receiver> friend void connectBoardLinkSignals(BoardLink *, Receiver *);
 
 private slots:
     void needEnableControler(bool enabled, int elseView);

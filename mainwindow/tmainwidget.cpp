@@ -1,7 +1,7 @@
 #include "mainwindow/tmainwidget.h"
 
 #include "app/appsettings.h"
-#include "boardlink/tusbdevcommand.h"
+#include "boardlink/boardlink.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/connectionstatus.h"
 #include "mainwindow/productinfo.h"
@@ -50,7 +50,7 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
 
     // The board link comes first: every view reaches it through boardLink
     // while it is being built.
-    boardLink = new TUsbDevCommand(this);
+    boardLink = new BoardLink(this);
     connectBoardLinkSignals(this);
 
     setWindowFlags(Qt::FramelessWindowHint);
@@ -89,7 +89,7 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     tabWidget = new TabWidget(this);
     connect(tabWidget, &TabWidget::switchTag, this, &TMainWidget::switchTag);
     connect(tabWidget, &TabWidget::openSerialPortAss, this, &TMainWidget::openSerialPortAss);
-    connect(boardLink, &TUsbDevice::accessDeniedChanged, this, &TMainWidget::showAccessDenied);
+    connect(boardLink, &BoardLink::accessDeniedChanged, this, &TMainWidget::showAccessDenied);
 
     updateConnectionStatus(boardLink->IsConnected());
 }

@@ -20,6 +20,7 @@ namespace Ui {
 class Widget;
 }
 
+class BoardLink;
 class TMainWidget : public QWidget
 {
     Q_OBJECT
@@ -53,6 +54,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+    // Its receiver slots stay private; only the link's wiring reaches them.
+    template <typename Receiver> friend void connectBoardLinkSignals(BoardLink *, Receiver *);
 
 private slots:
     void mini();

@@ -5,6 +5,7 @@
 // time per packet, the peak memory of a 3 GiB sparse transfer and, last, the
 // ratio full/bare at 125 microseconds per bulk transfer.
 
+#include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
@@ -113,11 +114,13 @@ struct Views {
     }
     void connectTo(TUsbDevCommand *link)
     {
-        boardLink = link;
+        front = std::make_unique<BoardLink>(link);
+        boardLink = front.get();
         for (auto &receiver : receivers)
             connectBoardLinkSignals(receiver.get());
     }
     ViewStandIn &mainWindow() { return *receivers.front(); }
+    std::unique_ptr<BoardLink> front;
     void reset()
     {
         for (auto &receiver : receivers) {

@@ -3,6 +3,7 @@
 // a stand-in for the Download page (locking and directory reloads), an
 // images directory like the DVD's, and a watcher that answers modal dialogs.
 
+#include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
 #include "sim/polledlink.h"
@@ -123,7 +124,8 @@ struct ViewFixture {
         imagesDirectory.clear();
         setUsbBackend(&board);
         link = new PolledLink;
-        boardLink = link;
+        front = new BoardLink(link);
+        boardLink = front;
         for (int kind : {AndroidView, WinCEView, LinuxView, UbuntuView, UserBinRunView,
                          UserBinInstallView}) {
             auto *view = new TConfigView(kind);
@@ -140,6 +142,7 @@ struct ViewFixture {
     ~ViewFixture()
     {
         qDeleteAll(page.views);
+        delete front;
         delete link;
         boardLink = nullptr;
         setUsbBackend(nullptr);
@@ -310,6 +313,7 @@ struct ViewFixture {
     std::map<QString, QByteArray> sources;
     SimulatedBoard board;
     PolledLink *link = nullptr;
+    BoardLink *front = nullptr;   // what the views and receivers hold
     DownloadPageStandIn page;
     DialogWatcher dialogs;
     int commandMark = 0;

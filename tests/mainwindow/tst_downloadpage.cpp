@@ -1,5 +1,5 @@
 #include "app/appsettings.h"
-#include "boardlink/tusbdevcommand.h"
+#include "boardlink/boardlink.h"
 #include "boardlink/usbbackendselect.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/tconfigview.h"

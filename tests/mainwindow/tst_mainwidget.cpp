@@ -1,4 +1,4 @@
-#include "boardlink/tusbdevcommand.h"
+#include "boardlink/boardlink.h"
 #include "boardlink/usbbackendselect.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/menubutton.h"

@@ -3,6 +3,7 @@
 // the link tells it. The link is polled by hand, so every exchange a test sees
 // is one it caused.
 
+#include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
 #include "sim/polledlink.h"
@@ -82,11 +83,13 @@ struct LinkFixture {
     {
         setUsbBackend(&board);
         link = new PolledLink;
-        boardLink = link;
+        front = new BoardLink(link);
+        boardLink = front;
         connectBoardLinkSignals(&receiver);
     }
     ~LinkFixture()
     {
+        delete front;
         delete link;
         boardLink = nullptr;
         setUsbBackend(nullptr);
@@ -142,6 +145,7 @@ struct LinkFixture {
     QTemporaryDir files;
     SimulatedBoard board;
     PolledLink *link = nullptr;
+    BoardLink *front = nullptr;   // what the views and receivers hold
     Receiver receiver;
     int commandMark = 0;
     int exchangeMark = 0;

@@ -2,6 +2,7 @@
 // against the simulated board.
 #include "tools/screenshots/shots.h"
 
+#include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
 #include "sim/polledlink.h"
@@ -71,8 +72,9 @@ void idleViews()
 {
     // No board: a link without its poll timer, so it never looks for one.
     PolledLink link;
-    TUsbDevCommand *previous = boardLink;
-    boardLink = &link;
+    BoardLink front(&link);
+    BoardLink *previous = boardLink;
+    boardLink = &front;
     imagesDirectory = demoImagesDirectory();
     const QList<QPair<int, const char *>> kinds = {
         {AndroidView, "flashing_android_idle"}, {LinuxView, "flashing_linux_idle"},
@@ -113,10 +115,10 @@ struct DemoRun {
     explicit DemoRun(const char *cpuCode, int kind) : board(config(cpuCode))
     {
         setUsbBackend(&board);
-        auto *demoLink = new PolledLink;
+        link = new PolledLink;
+        front = new BoardLink(link);
         previous = boardLink;
-        boardLink = demoLink;
-        link = demoLink;
+        boardLink = front;
         imagesDirectory = demoImagesDirectory();
         view = new TConfigView(kind);
         connectBoardLinkSignals(view);
@@ -128,6 +130,7 @@ struct DemoRun {
     ~DemoRun()
     {
         delete view;
+        delete front;
         delete link;
         boardLink = previous;
         setUsbBackend(nullptr);
@@ -148,7 +151,8 @@ struct DemoRun {
     }
     SimulatedBoard board;
     PolledLink *link = nullptr;
-    TUsbDevCommand *previous = nullptr;
+    BoardLink *front = nullptr;
+    BoardLink *previous = nullptr;
     TConfigView *view = nullptr;
 };
 

@@ -1,0 +1,90 @@
+#pragma once
+// What the rest of the program holds of the board link: one object in the
+// caller's thread that forwards each command to the link and repeats what the
+// link reports. Every call returns at once; results arrive as signals, in the
+// order the link sent them, and the getters give the state as last reported,
+// so a receiver never sees the link ahead of what it was told.
+
+#include <QObject>
+#include <QString>
+
+class QThread;
+class TUsbDevCommand;
+
+class BoardLink : public QObject
+{
+    Q_OBJECT
+public:
+    // Makes a link of its own.
+    explicit BoardLink(QObject *parent = nullptr);
+    // Fronts a link the caller made and keeps (tests and benches that poll
+    // the link by hand); it must outlive this object.
+    explicit BoardLink(TUsbDevCommand *link, QObject *parent = nullptr);
+    ~BoardLink() override;
+
+    bool IsConnected() const { return connected; }
+    int cpuTypeValue() const { return cpuType; }
+    // The hardware information of the board held, empty while none is.
+    QString hwInfo() const { return hardwareInfo; }
+    // The link behind, for tests that inspect it; never call it from here
+    // while it runs on a thread of its own.
+    TUsbDevCommand *link() const { return command; }
+
+signals:
+    void Connected(bool);
+    void ReportLog(int, QString);
+    void SendFinished(bool);
+    void SendMaxSize(int MaxSize);
+    void SendCurrentPos(int Pos);
+    void NewDeviceAttached(QString HwInfo);
+    void CpuRecognized();
+    void accessDeniedChanged(bool denied);
+
+public slots:
+    void SetOsType(int type);
+    void LowFormat();
+    void Boot();
+    void SendHyperload(QString HyperloadFile);
+    void SendKernel(QString KernelFile);
+    void SendRamdisk(QString RamdiskFile);
+    void SendCmdLine(QString CmdLine);
+    void SendLinuxFs(QString FsImageFile);
+    void SendUserDataFs(QString UserDataFs);
+    void SendCeLogo(QString LogoFile);
+    void SendCeNk(QString NkFile);
+    void SendLcdType(QString LcdType);
+    void SendUserBin(QString UserBinFile, bool FlashIt);
+    void SendAddrOfUserBin(QString Addr);
+    void SendLinuxLogo(QString LogoFile);
+
+private:
+    void follow();
+    template <typename Call> void forward(Call call);
+
+    TUsbDevCommand *command = nullptr;
+    bool ownsLink = false;
+    bool connected = false;
+    int cpuType = 0;
+    QString hardwareInfo;
+};
+
+// The one board link of the program, set by the main window right after
+// creating it and before any view exists.
+extern BoardLink *boardLink;
+
+// Connects the seven board-link signals of `link` to the seven USB* receiver
+// slots of `receiver`, in the fixed order.
+template <typename Receiver> void connectBoardLinkSignals(BoardLink *link, Receiver *receiver)
+{
+    QObject::connect(link, &BoardLink::Connected, receiver, &Receiver::USBConnected);
+    QObject::connect(link, &BoardLink::ReportLog, receiver, &Receiver::USBReportLog);
+    QObject::connect(link, &BoardLink::SendFinished, receiver, &Receiver::USBSendFinished);
+    QObject::connect(link, &BoardLink::SendMaxSize, receiver, &Receiver::USBSendMaxSize);
+    QObject::connect(link, &BoardLink::SendCurrentPos, receiver, &Receiver::USBSendCurrentPos);
+    QObject::connect(link, &BoardLink::NewDeviceAttached, receiver, &Receiver::USBNewDeviceAttached);
+    QObject::connect(link, &BoardLink::CpuRecognized, receiver, &Receiver::CpuRecognized);
+}
+template <typename Receiver> void connectBoardLinkSignals(Receiver *receiver)
+{
+    connectBoardLinkSignals(boardLink, receiver);
+}

@@ -1,5 +1,6 @@
 #include "serialterm/serialportdialog.h"
 
+#include "mainwindow/productinfo.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "ui_serialportdialog.h"
@@ -135,7 +136,7 @@ void SerialPortDialog::fillBoxes()
 // the form's own texts.
 void SerialPortDialog::setCodeTexts()
 {
-    setWindowTitle(tr("Serial assistant (courtesy of Corvidstone, https://corvidstone.example)"));
+    setWindowTitle(tr("Serial assistant (courtesy of Corvidstone, https://%1)").arg(QLatin1String(makerWebAddress)));
     ui->autoSendTypeComboBox->setItemText(0, tr("The text to be sent"));
     ui->autoSendTypeComboBox->setItemText(1, tr("File"));
     if (sendingFile)

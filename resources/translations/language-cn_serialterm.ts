@@ -111,8 +111,8 @@
 <context>
     <name>SerialPortDialog</name>
     <message>
-        <source>Serial assistant (courtesy of Corvidstone, https://corvidstone.example)</source>
-        <translation>串口助手（由 Corvidstone 提供，https://corvidstone.example）</translation>
+        <source>Serial assistant (courtesy of Corvidstone, https://%1)</source>
+        <translation>串口助手（由 Corvidstone 提供，https://%1）</translation>
     </message>
     <message>
         <source>The text to be sent</source>

@@ -1,7 +1,9 @@
 // The terminal's texts in Chinese, from the program's catalogue, and after a
-// change of language.
+// change of language; the lists it offers to pick from.
+#include "mainwindow/productinfo.h"
 #include "serialterm/serialportdialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -46,7 +48,8 @@ void TestSerialTexts::listsPortNames()
 void TestSerialTexts::showsChineseTexts()
 {
     SerialPortDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Serial assistant (courtesy of Corvidstone, https://corvidstone.example)"));
+    QCOMPARE(dialog.windowTitle(),
+             QStringLiteral("Serial assistant (courtesy of Corvidstone, https://%1)").arg(makerWebAddress));
 
     QTranslator translator;
     QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));

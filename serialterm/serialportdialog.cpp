@@ -127,6 +127,9 @@ void SerialPortDialog::fillBoxes()
     addItems(ui->stopBitsBox, {"1", "2"}, {SerialPort::OneStop, SerialPort::TwoStop}, 0);
     addItems(ui->queryModeBox, {"Polling", "EventDriven"}, {SerialPort::Polling, SerialPort::EventDriven}, 0);
     ui->autoSendComboBox->addItems({"500", "1000", "2000", "3000", "5000", "8000"});
+    // An interval is typed digit by digit: completing "50" from the list
+    // would make it "500".
+    ui->autoSendComboBox->setCompleter(nullptr);
     ui->autoSendComboBox->setCurrentIndex(1);
     ui->autoSendTypeComboBox->addItems({QString(), QString()});
     ui->autoSendTypeComboBox->setCurrentIndex(0);
@@ -317,9 +320,19 @@ void SerialPortDialog::on_sendHEXCheckBox_clicked()
 void SerialPortDialog::on_sendFileBrowerBtn_clicked()
 {
     const QString start = ui->sendFileEdit->text().isEmpty() ? QStringLiteral(".") : ui->sendFileEdit->text();
-    const QString path = QFileDialog::getOpenFileName(this, tr("Select File"), start, tr("Files(*.*)"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Select File"), start, fileFilter());
     if (!path.isEmpty())
         ui->sendFileEdit->setText(QDir::toNativeSeparators(path));
+}
+
+QString SerialPortDialog::fileFilter()
+{
+#ifdef Q_OS_WIN
+    return tr("Files(*.*)");
+#else
+    // Off Windows many images have no dot in their name (zImage).
+    return tr("Files(*)");
+#endif
 }
 
 void SerialPortDialog::on_sendFileBtn_clicked()

@@ -59,6 +59,7 @@ private:
     void fillBoxes();
     void setCodeTexts();
     void showOpenState();
+    static QString fileFilter();
     void insertReceived(const QString &text);
     void information(const QString &text);
     bool sendText();

@@ -171,6 +171,10 @@
         <translation>所有文件(*.*)</translation>
     </message>
     <message>
+        <source>Files(*)</source>
+        <translation>所有文件(*)</translation>
+    </message>
+    <message>
         <source>The port %1 is no longer available and has been closed.</source>
         <translation>串口 %1 已断开，已将其关闭。</translation>
     </message>

@@ -24,6 +24,8 @@ private slots:
     void autoClearOfTheSendBox();
     void refusesWithThePortClosed();
     void autoSendsTextAtTheInterval();
+    void keepsTheTypedInterval_data();
+    void keepsTheTypedInterval();
     void autoSendWaitsForASlowPort();
     void autoSendNeedsContent_data();
     void autoSendNeedsContent();
@@ -238,6 +240,36 @@ void TestSerialSend::autoSendsTextAtTheInterval()
     QTRY_VERIFY_WITH_TIMEOUT(!terminal->widget<QCheckBox>("autoSendCheckBox")->isChecked(), 3000);
     QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
     QCOMPARE(terminal->messages, QStringList());
+}
+
+void TestSerialSend::keepsTheTypedInterval_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("interval");
+    // Each is the start of an item of the list.
+    QTest::newRow("200") << "200" << 200;
+    QTest::newRow("50") << "50" << 50;
+    QTest::newRow("1") << "1" << 1;
+    QTest::newRow("300") << "300" << 300;
+}
+
+void TestSerialSend::keepsTheTypedInterval()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, interval);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->typeSend(QStringLiteral("ping"));
+    // Typed as the user does, into the box that has the focus.
+    QLineEdit *edit = terminal->widget<QComboBox>("autoSendComboBox")->lineEdit();
+    terminal->dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&terminal->dialog));
+    edit->setFocus();
+    terminal->type(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    terminal->click("autoSendCheckBox");
+    QCOMPARE(terminal->timer("autoSendTimer")->interval(), interval);
+    terminal->click("autoSendCheckBox");
+    QCOMPARE(edit->text(), typed);
 }
 
 // An interval of 0 sends on every pass of the event loop; a port that does

@@ -1,18 +1,36 @@
 #include "serialterm/serialport.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 // What the port holds for its reader; enough for a second at 12 Mbaud, so
 // a busy window loses nothing, while a reader that falls behind cannot make
 // it grow without bound.
 constexpr qint64 readBufferLimit = 1 << 20;
+
+// Whether the rights on the device file let this process open it for
+// reading and writing; if they do, a refusal means another program holds it.
+bool rightsAllowOpening(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
+#else
+    Q_UNUSED(path);
+    return true; // Windows refuses a port in use with "access denied"
+#endif
+}
 }
 
 SerialPort::SerialPort(const QString &name, const Settings &settings, QueryMode queryMode, QObject *parent)
     : QObject(parent), serial(new QSerialPort(this)), current(settings), mode(queryMode)
 {
-    serial->setPortName(name);
+    setPortName(name);
     serial->setFlowControl(QSerialPort::NoFlowControl);
     serial->setReadBufferSize(readBufferLimit);
     applySettings();
@@ -25,9 +43,13 @@ SerialPort::SerialPort(const QString &name, const Settings &settings, QueryMode 
 
 SerialPort::~SerialPort() { close(); }
 
-QString SerialPort::portName() const { return serial->portName(); }
+QString SerialPort::portName() const { return name; }
 
-void SerialPort::setPortName(const QString &name) { serial->setPortName(name); }
+void SerialPort::setPortName(const QString &portName)
+{
+    name = portName;
+    serial->setPortName(portName);
+}
 
 void SerialPort::setBaudRate(int baud)
 {
@@ -71,12 +93,54 @@ bool SerialPort::open()
 {
     if (serial->isOpen())
         return true;
-    if (!serial->open(QIODevice::ReadWrite))
+    failure = NoFailure;
+    if (!serial->open(QIODevice::ReadWrite)) {
+        failure = failureOfOpen();
         return false;
+    }
     // Opening configures the device from the stored settings; make sure
     // they are the ones the user chose.
     applySettings();
     return true;
+}
+
+SerialPort::OpenFailure SerialPort::failureOfOpen() const
+{
+    switch (serial->error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return NoSuchPort;
+    case QSerialPort::PermissionError:
+        // Qt reports a port locked or held exclusively by another program
+        // as a permission error too.
+        return rightsAllowOpening(devicePath()) ? PortBusy : PermissionDenied;
+    default:
+        return OtherFailure;
+    }
+}
+
+QString SerialPort::errorString() const { return serial->errorString(); }
+
+QString SerialPort::devicePath() const
+{
+#ifdef Q_OS_UNIX
+    // Qt's own rule: a name that is not a path names a device under /dev.
+    for (const char *start : {"/", "./", "../"}) {
+        if (name.startsWith(QLatin1String(start)))
+            return name;
+    }
+    return QStringLiteral("/dev/") + name;
+#else
+    return name;
+#endif
+}
+
+QString SerialPort::deviceGroup() const
+{
+#ifdef Q_OS_UNIX
+    return QFileInfo(devicePath()).group();
+#else
+    return QString();
+#endif
 }
 
 void SerialPort::close()

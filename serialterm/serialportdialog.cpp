@@ -11,7 +11,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QSerialPortInfo>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -22,15 +21,6 @@ constexpr int fileChunkSize = 4096;
 // back, so a slow port cannot make the buffer grow without bound.
 constexpr qint64 fileBacklogLimit = fileChunkSize;
 constexpr int backlogPollMs = 2;
-
-QStringList fixedPortNames()
-{
-#ifdef Q_OS_WIN
-    return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
-#else
-    return {QStringLiteral("ttyS0"), QStringLiteral("ttyS1"), QStringLiteral("ttyS2"), QStringLiteral("ttyS3")};
-#endif
-}
 
 QString echoLine(const QString &what, const QString &content)
 {
@@ -110,12 +100,7 @@ SerialPortDialog::~SerialPortDialog()
 
 void SerialPortDialog::fillBoxes()
 {
-    QStringList names = fixedPortNames();
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (!names.contains(info.portName()))
-            names.append(info.portName());
-    }
-    ui->portBox->addItems(names);
+    ui->portBox->refresh();
     ui->portBox->setEditable(true);
     ui->portBox->setCurrentIndex(0);
 
@@ -201,19 +186,54 @@ void SerialPortDialog::onOpenCloseButtonClicked()
         port->close();
     } else {
         port->setPortName(ui->portBox->currentText());
-        port->open();
+        if (!port->open())
+            reportOpenFailure();
     }
     showOpenState();
+}
+
+void SerialPortDialog::reportOpenFailure()
+{
+    QString reason;
+    switch (port->openFailure()) {
+    case SerialPort::NoSuchPort:
+        reason = tr("there is no such port.");
+        break;
+    case SerialPort::PermissionDenied:
+        reason = permissionHint(port->deviceGroup());
+        break;
+    case SerialPort::PortBusy:
+        reason = tr("the port is busy; another program is using it.");
+        break;
+    default:
+        reason = port->errorString();
+        break;
+    }
+    appendWarning(tr("The port %1 cannot be opened: %2").arg(port->portName(), reason));
+}
+
+QString SerialPortDialog::permissionHint(const QString &group)
+{
+    // Joining root's group is no advice to give.
+    if (group.isEmpty() || group == QLatin1String("root"))
+        return tr("permission denied.");
+    return tr("permission denied. Join the group %1, which owns the device (sudo usermod -aG %1 $USER), "
+              "then log in again.")
+        .arg(group);
+}
+
+// Said even while paused: the user must learn what happened to the port.
+// Ended like an echo line, so that whatever comes next starts on a line of
+// its own and not in the warning's colour.
+void SerialPortDialog::appendWarning(const QString &line)
+{
+    ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font><br>").arg(line.toHtmlEscaped()));
 }
 
 void SerialPortDialog::onPortLost()
 {
     showOpenState();
-    // Said even while paused: the user must learn that nothing more comes.
-    // Ended like an echo line, so that whatever comes after a reopening
-    // starts on a line of its own and not in the warning's colour.
-    const QString line = tr("The port %1 is no longer available and has been closed.").arg(port->portName());
-    ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font><br>").arg(line.toHtmlEscaped()));
+    appendWarning(tr("The port %1 is no longer available and has been closed.").arg(port->portName()));
 }
 
 void SerialPortDialog::onReadyRead()

@@ -59,6 +59,9 @@ private:
     void fillBoxes();
     void setCodeTexts();
     void showOpenState();
+    void reportOpenFailure();
+    static QString permissionHint(const QString &group);
+    void appendWarning(const QString &line);
     static QString fileFilter();
     void insertReceived(const QString &text);
     void information(const QString &text);

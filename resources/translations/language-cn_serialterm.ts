@@ -175,6 +175,26 @@
         <translation>所有文件(*)</translation>
     </message>
     <message>
+        <source>The port %1 cannot be opened: %2</source>
+        <translation>无法打开串口 %1：%2</translation>
+    </message>
+    <message>
+        <source>there is no such port.</source>
+        <translation>没有这个串口。</translation>
+    </message>
+    <message>
+        <source>permission denied.</source>
+        <translation>权限不足。</translation>
+    </message>
+    <message>
+        <source>permission denied. Join the group %1, which owns the device (sudo usermod -aG %1 $USER), then log in again.</source>
+        <translation>权限不足。请加入拥有该设备的用户组 %1（sudo usermod -aG %1 $USER），然后重新登录。</translation>
+    </message>
+    <message>
+        <source>the port is busy; another program is using it.</source>
+        <translation>串口正忙，另一个程序正在使用它。</translation>
+    </message>
+    <message>
         <source>The port %1 is no longer available and has been closed.</source>
         <translation>串口 %1 已断开，已将其关闭。</translation>
     </message>

@@ -387,7 +387,13 @@ bool SerialPortDialog::startSendFile()
         sendingFile = nullptr;
         return false;
     }
-    ui->sendFileProgressBar->setRange(0, int(qMin<qint64>(sendingFile->size(), INT_MAX)));
+    // The bar counts in ints: a file past 2 GiB is counted in units of a
+    // power of two bytes.
+    progressShift = 0;
+    while ((sendingFile->size() >> progressShift) > INT_MAX)
+        ++progressShift;
+    fileBytesRead = 0;
+    ui->sendFileProgressBar->setRange(0, int(sendingFile->size() >> progressShift));
     ui->sendFileProgressBar->setValue(0);
     ui->sendFileProgressBar->show();
     ui->sendButton->setEnabled(false);
@@ -397,6 +403,7 @@ bool SerialPortDialog::startSendFile()
     if (ui->showBackCheckBox->isChecked())
         appendRecvHtml(echoLine(tr("Send File"), path));
     ui->sendFileBtn->setText(tr("Cancel Sending"));
+    fileSentByHand = !ui->autoSendCheckBox->isChecked();
     ui->sendFileBrowerBtn->setEnabled(false);
     ui->sendFileEdit->setEnabled(false);
     sendFileTimer->setInterval(0);
@@ -406,6 +413,12 @@ bool SerialPortDialog::startSendFile()
 
 void SerialPortDialog::sendFileTimerTimeout()
 {
+    // The transfer ends when the port has written the last byte, not when
+    // the file is read: closing the port earlier would drop what it holds.
+    if (port->isOpen() && sendingStream && sendingStream->atEnd() && port->bytesToWrite() > 0) {
+        sendFileTimer->setInterval(backlogPollMs);
+        return;
+    }
     if (port->isOpen() && sendingStream && !sendingStream->atEnd()) {
         if (port->bytesToWrite() > fileBacklogLimit) {
             sendFileTimer->setInterval(backlogPollMs);
@@ -415,7 +428,8 @@ void SerialPortDialog::sendFileTimerTimeout()
         char chunk[fileChunkSize];
         const int read = sendingStream->readRawData(chunk, fileChunkSize);
         if (read >= 0) {
-            ui->sendFileProgressBar->setValue(ui->sendFileProgressBar->value() + read);
+            fileBytesRead += read;
+            ui->sendFileProgressBar->setValue(int(fileBytesRead >> progressShift));
             port->write(QByteArray(chunk, read));
             return;
         }
@@ -433,8 +447,9 @@ void SerialPortDialog::stopSendFile()
     sendFileTimer->stop();
     ui->sendFileProgressBar->hide();
     ui->sendFileBtn->setText(tr("Send File"));
-    if (!ui->autoSendCheckBox->isChecked())
-        setSendWidgetsEnabled(true);
+    // With "Auto" on, a transfer started by hand leaves the widgets as
+    // automatic sending has them.
+    setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
 }
 
 int SerialPortDialog::autoSendInterval() const { return ::autoSendInterval(ui->autoSendComboBox->currentText()); }
@@ -442,7 +457,9 @@ int SerialPortDialog::autoSendInterval() const { return ::autoSendInterval(ui->a
 void SerialPortDialog::setSendWidgetsEnabled(bool enabled)
 {
     ui->clearSendEditBtn->setEnabled(enabled);
-    ui->sendFileBtn->setEnabled(enabled);
+    // A transfer the user started keeps its "Cancel Sending" usable when
+    // "Auto" is turned on meanwhile.
+    ui->sendFileBtn->setEnabled(enabled || (sendingFile && fileSentByHand));
     // While a file goes out, "Auto" unchecked only frees "Cancel Sending":
     // a typed send would land in the middle of the file's bytes.
     const bool idle = enabled && !sendingFile;

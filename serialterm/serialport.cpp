@@ -111,7 +111,10 @@ SerialPort::OpenFailure SerialPort::failureOfOpen() const
         return NoSuchPort;
     case QSerialPort::PermissionError:
         // Qt reports a port locked or held exclusively by another program
-        // as a permission error too.
+        // as a permission error too, and it takes the lock before it looks
+        // for the device.
+        if (!QFileInfo::exists(devicePath()))
+            return NoSuchPort;
         return rightsAllowOpening(devicePath()) ? PortBusy : PermissionDenied;
     default:
         return OtherFailure;

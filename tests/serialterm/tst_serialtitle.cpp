@@ -19,14 +19,16 @@ void TestSerialTitle::namesTheConfiguredAddress()
 {
     QCOMPARE(QLatin1String(makerWebAddress), QLatin1String("boards.test.example"));
     SerialPortDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Serial assistant (courtesy of Corvidstone, https://boards.test.example)"));
+    QCOMPARE(dialog.windowTitle(),
+             QStringLiteral("Serial assistant (courtesy of Corvidstone, https://boards.test.example)"));
 
     QTranslator translator;
     QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));
     QApplication::installTranslator(&translator);
     SerialPortDialog chinese;
     QApplication::removeTranslator(&translator);
-    QCOMPARE(chinese.windowTitle(), QStringLiteral("串口助手（由 Corvidstone 提供，https://boards.test.example）"));
+    QCOMPARE(chinese.windowTitle(),
+             QStringLiteral("串口助手（由 Corvidstone 提供，https://boards.test.example）"));
 }
 
 QTEST_MAIN(TestSerialTitle)

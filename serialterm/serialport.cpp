@@ -13,18 +13,6 @@ namespace {
 // a busy window loses nothing, while a reader that falls behind cannot make
 // it grow without bound.
 constexpr qint64 readBufferLimit = 1 << 20;
-
-// Whether the rights on the device file let this process open it for
-// reading and writing; if they do, a refusal means another program holds it.
-bool rightsAllowOpening(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
-#else
-    Q_UNUSED(path);
-    return true; // Windows refuses a port in use with "access denied"
-#endif
-}
 }
 
 SerialPort::SerialPort(const QString &name, const Settings &settings, QueryMode queryMode, QObject *parent)
@@ -45,10 +33,10 @@ SerialPort::~SerialPort() { close(); }
 
 QString SerialPort::portName() const { return name; }
 
-void SerialPort::setPortName(const QString &portName)
+void SerialPort::setPortName(const QString &newName)
 {
-    name = portName;
-    serial->setPortName(portName);
+    name = newName;
+    serial->setPortName(newName);
 }
 
 void SerialPort::setBaudRate(int baud)
@@ -110,15 +98,26 @@ SerialPort::OpenFailure SerialPort::failureOfOpen() const
     case QSerialPort::DeviceNotFoundError:
         return NoSuchPort;
     case QSerialPort::PermissionError:
-        // Qt reports a port locked or held exclusively by another program
-        // as a permission error too, and it takes the lock before it looks
-        // for the device.
-        if (!QFileInfo::exists(devicePath()))
-            return NoSuchPort;
-        return rightsAllowOpening(devicePath()) ? PortBusy : PermissionDenied;
+        return failureOfPermission();
     default:
         return OtherFailure;
     }
+}
+
+// Qt reports a port locked or held exclusively by another program as a
+// permission error too, and it takes the lock before it looks for the device.
+SerialPort::OpenFailure SerialPort::failureOfPermission() const
+{
+#ifdef Q_OS_UNIX
+    const QString path = devicePath();
+    if (!QFileInfo::exists(path))
+        return NoSuchPort;
+    // If the rights on the device let this process in, another one holds it.
+    const bool allowed = faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
+    return allowed ? PortBusy : PermissionDenied;
+#else
+    return PortBusy; // Windows refuses a port in use with "access denied"
+#endif
 }
 
 QString SerialPort::errorString() const { return serial->errorString(); }

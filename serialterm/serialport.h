@@ -72,6 +72,7 @@ private:
     void onError();
     void applySettings();
     OpenFailure failureOfOpen() const;
+    OpenFailure failureOfPermission() const;
     QString devicePath() const;
 
     QSerialPort *serial;

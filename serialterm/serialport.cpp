@@ -1,6 +1,12 @@
 #include "serialterm/serialport.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 // What the port holds for its reader; enough for a second at 12 Mbaud, so
@@ -12,7 +18,7 @@ constexpr qint64 readBufferLimit = 1 << 20;
 SerialPort::SerialPort(const QString &name, const Settings &settings, QueryMode queryMode, QObject *parent)
     : QObject(parent), serial(new QSerialPort(this)), current(settings), mode(queryMode)
 {
-    serial->setPortName(name);
+    setPortName(name);
     serial->setFlowControl(QSerialPort::NoFlowControl);
     serial->setReadBufferSize(readBufferLimit);
     applySettings();
@@ -25,9 +31,13 @@ SerialPort::SerialPort(const QString &name, const Settings &settings, QueryMode 
 
 SerialPort::~SerialPort() { close(); }
 
-QString SerialPort::portName() const { return serial->portName(); }
+QString SerialPort::portName() const { return name; }
 
-void SerialPort::setPortName(const QString &name) { serial->setPortName(name); }
+void SerialPort::setPortName(const QString &newName)
+{
+    name = newName;
+    serial->setPortName(newName);
+}
 
 void SerialPort::setBaudRate(int baud)
 {
@@ -71,12 +81,68 @@ bool SerialPort::open()
 {
     if (serial->isOpen())
         return true;
-    if (!serial->open(QIODevice::ReadWrite))
+    failure = NoFailure;
+    if (!serial->open(QIODevice::ReadWrite)) {
+        failure = failureOfOpen();
         return false;
+    }
     // Opening configures the device from the stored settings; make sure
     // they are the ones the user chose.
     applySettings();
     return true;
+}
+
+SerialPort::OpenFailure SerialPort::failureOfOpen() const
+{
+    switch (serial->error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return NoSuchPort;
+    case QSerialPort::PermissionError:
+        return failureOfPermission();
+    default:
+        return OtherFailure;
+    }
+}
+
+// Qt reports a port locked or held exclusively by another program as a
+// permission error too, and it takes the lock before it looks for the device.
+SerialPort::OpenFailure SerialPort::failureOfPermission() const
+{
+#ifdef Q_OS_UNIX
+    const QString path = devicePath();
+    if (!QFileInfo::exists(path))
+        return NoSuchPort;
+    // If the rights on the device let this process in, another one holds it.
+    const bool allowed = faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
+    return allowed ? PortBusy : PermissionDenied;
+#else
+    return PortBusy; // Windows refuses a port in use with "access denied"
+#endif
+}
+
+QString SerialPort::errorString() const { return serial->errorString(); }
+
+QString SerialPort::devicePath() const
+{
+#ifdef Q_OS_UNIX
+    // Qt's own rule: a name that is not a path names a device under /dev.
+    for (const char *start : {"/", "./", "../"}) {
+        if (name.startsWith(QLatin1String(start)))
+            return name;
+    }
+    return QStringLiteral("/dev/") + name;
+#else
+    return name;
+#endif
+}
+
+QString SerialPort::deviceGroup() const
+{
+#ifdef Q_OS_UNIX
+    return QFileInfo(devicePath()).group();
+#else
+    return QString();
+#endif
 }
 
 void SerialPort::close()

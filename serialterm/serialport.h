@@ -18,6 +18,8 @@ public:
     enum Parity { NoParity = 0, OddParity = 1, EvenParity = 2 };
     enum StopBits { OneStop = 0, TwoStop = 2 };
     enum QueryMode { Polling = 0, EventDriven = 1 };
+    // Why the last open() failed, as far as the terminal tells the user.
+    enum OpenFailure { NoFailure, NoSuchPort, PermissionDenied, PortBusy, OtherFailure };
 
     struct Settings {
         int baudRate = 115200;
@@ -30,6 +32,7 @@ public:
     SerialPort(const QString &name, const Settings &settings, QueryMode mode, QObject *parent = nullptr);
     ~SerialPort() override;
 
+    // The name as it was given, which may be a path or a short name.
     QString portName() const;
     void setPortName(const QString &name);
     void setBaudRate(int baud);
@@ -44,6 +47,11 @@ public:
     Settings settings() const { return current; }
 
     bool open();
+    OpenFailure openFailure() const { return failure; }
+    // The port's own description of its last error.
+    QString errorString() const;
+    // The group that owns the port's device file; empty where there is none.
+    QString deviceGroup() const;
     void close();
     bool isOpen() const;
 
@@ -63,8 +71,14 @@ signals:
 private:
     void onError();
     void applySettings();
+    OpenFailure failureOfOpen() const;
+    OpenFailure failureOfPermission() const;
+    QString devicePath() const;
 
     QSerialPort *serial;
+    // QSerialPort shortens a path under /dev to the device's name.
+    QString name;
+    OpenFailure failure = NoFailure;
     Settings current;
     QueryMode mode;
     bool closing = false;

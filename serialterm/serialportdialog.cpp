@@ -1,5 +1,6 @@
 #include "serialterm/serialportdialog.h"
 
+#include "mainwindow/productinfo.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "ui_serialportdialog.h"
@@ -10,7 +11,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QSerialPortInfo>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -21,15 +21,6 @@ constexpr int fileChunkSize = 4096;
 // back, so a slow port cannot make the buffer grow without bound.
 constexpr qint64 fileBacklogLimit = fileChunkSize;
 constexpr int backlogPollMs = 2;
-
-QStringList fixedPortNames()
-{
-#ifdef Q_OS_WIN
-    return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
-#else
-    return {QStringLiteral("ttyS0"), QStringLiteral("ttyS1"), QStringLiteral("ttyS2"), QStringLiteral("ttyS3")};
-#endif
-}
 
 QString echoLine(const QString &what, const QString &content)
 {
@@ -109,12 +100,7 @@ SerialPortDialog::~SerialPortDialog()
 
 void SerialPortDialog::fillBoxes()
 {
-    QStringList names = fixedPortNames();
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (!names.contains(info.portName()))
-            names.append(info.portName());
-    }
-    ui->portBox->addItems(names);
+    ui->portBox->refresh();
     ui->portBox->setEditable(true);
     ui->portBox->setCurrentIndex(0);
 
@@ -126,6 +112,9 @@ void SerialPortDialog::fillBoxes()
     addItems(ui->stopBitsBox, {"1", "2"}, {SerialPort::OneStop, SerialPort::TwoStop}, 0);
     addItems(ui->queryModeBox, {"Polling", "EventDriven"}, {SerialPort::Polling, SerialPort::EventDriven}, 0);
     ui->autoSendComboBox->addItems({"500", "1000", "2000", "3000", "5000", "8000"});
+    // An interval is typed digit by digit: completing "50" from the list
+    // would make it "500".
+    ui->autoSendComboBox->setCompleter(nullptr);
     ui->autoSendComboBox->setCurrentIndex(1);
     ui->autoSendTypeComboBox->addItems({QString(), QString()});
     ui->autoSendTypeComboBox->setCurrentIndex(0);
@@ -135,7 +124,7 @@ void SerialPortDialog::fillBoxes()
 // the form's own texts.
 void SerialPortDialog::setCodeTexts()
 {
-    setWindowTitle(tr("Serial assistant (courtesy of Corvidstone, https://corvidstone.example)"));
+    setWindowTitle(tr("Serial assistant (courtesy of Corvidstone, https://%1)").arg(QLatin1String(makerWebAddress)));
     ui->autoSendTypeComboBox->setItemText(0, tr("The text to be sent"));
     ui->autoSendTypeComboBox->setItemText(1, tr("File"));
     if (sendingFile)
@@ -197,19 +186,54 @@ void SerialPortDialog::onOpenCloseButtonClicked()
         port->close();
     } else {
         port->setPortName(ui->portBox->currentText());
-        port->open();
+        if (!port->open())
+            reportOpenFailure();
     }
     showOpenState();
+}
+
+void SerialPortDialog::reportOpenFailure()
+{
+    QString reason;
+    switch (port->openFailure()) {
+    case SerialPort::NoSuchPort:
+        reason = tr("there is no such port.");
+        break;
+    case SerialPort::PermissionDenied:
+        reason = permissionHint(port->deviceGroup());
+        break;
+    case SerialPort::PortBusy:
+        reason = tr("the port is busy; another program is using it.");
+        break;
+    default:
+        reason = port->errorString();
+        break;
+    }
+    appendWarning(tr("The port %1 cannot be opened: %2").arg(port->portName(), reason));
+}
+
+QString SerialPortDialog::permissionHint(const QString &group)
+{
+    // Joining root's group is no advice to give.
+    if (group.isEmpty() || group == QLatin1String("root"))
+        return tr("permission denied.");
+    return tr("permission denied. Join the group %1, which owns the device (sudo usermod -aG %1 $USER), "
+              "then log in again.")
+        .arg(group);
+}
+
+// Said even while paused: the user must learn what happened to the port.
+// Ended like an echo line, so that whatever comes next starts on a line of
+// its own and not in the warning's colour.
+void SerialPortDialog::appendWarning(const QString &line)
+{
+    ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font><br>").arg(line.toHtmlEscaped()));
 }
 
 void SerialPortDialog::onPortLost()
 {
     showOpenState();
-    // Said even while paused: the user must learn that nothing more comes.
-    // Ended like an echo line, so that whatever comes after a reopening
-    // starts on a line of its own and not in the warning's colour.
-    const QString line = tr("The port %1 is no longer available and has been closed.").arg(port->portName());
-    ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font><br>").arg(line.toHtmlEscaped()));
+    appendWarning(tr("The port %1 is no longer available and has been closed.").arg(port->portName()));
 }
 
 void SerialPortDialog::onReadyRead()
@@ -316,9 +340,19 @@ void SerialPortDialog::on_sendHEXCheckBox_clicked()
 void SerialPortDialog::on_sendFileBrowerBtn_clicked()
 {
     const QString start = ui->sendFileEdit->text().isEmpty() ? QStringLiteral(".") : ui->sendFileEdit->text();
-    const QString path = QFileDialog::getOpenFileName(this, tr("Select File"), start, tr("Files(*.*)"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Select File"), start, fileFilter());
     if (!path.isEmpty())
         ui->sendFileEdit->setText(QDir::toNativeSeparators(path));
+}
+
+QString SerialPortDialog::fileFilter()
+{
+#ifdef Q_OS_WIN
+    return tr("Files(*.*)");
+#else
+    // Off Windows many images have no dot in their name (zImage).
+    return tr("Files(*)");
+#endif
 }
 
 void SerialPortDialog::on_sendFileBtn_clicked()
@@ -353,7 +387,13 @@ bool SerialPortDialog::startSendFile()
         sendingFile = nullptr;
         return false;
     }
-    ui->sendFileProgressBar->setRange(0, int(qMin<qint64>(sendingFile->size(), INT_MAX)));
+    // The bar counts in ints: a file past 2 GiB is counted in units of a
+    // power of two bytes.
+    progressShift = 0;
+    while ((sendingFile->size() >> progressShift) > INT_MAX)
+        ++progressShift;
+    fileBytesRead = 0;
+    ui->sendFileProgressBar->setRange(0, int(sendingFile->size() >> progressShift));
     ui->sendFileProgressBar->setValue(0);
     ui->sendFileProgressBar->show();
     ui->sendButton->setEnabled(false);
@@ -363,6 +403,7 @@ bool SerialPortDialog::startSendFile()
     if (ui->showBackCheckBox->isChecked())
         appendRecvHtml(echoLine(tr("Send File"), path));
     ui->sendFileBtn->setText(tr("Cancel Sending"));
+    fileSentByHand = !ui->autoSendCheckBox->isChecked();
     ui->sendFileBrowerBtn->setEnabled(false);
     ui->sendFileEdit->setEnabled(false);
     sendFileTimer->setInterval(0);
@@ -372,6 +413,12 @@ bool SerialPortDialog::startSendFile()
 
 void SerialPortDialog::sendFileTimerTimeout()
 {
+    // The transfer ends when the port has written the last byte, not when
+    // the file is read: closing the port earlier would drop what it holds.
+    if (port->isOpen() && sendingStream && sendingStream->atEnd() && port->bytesToWrite() > 0) {
+        sendFileTimer->setInterval(backlogPollMs);
+        return;
+    }
     if (port->isOpen() && sendingStream && !sendingStream->atEnd()) {
         if (port->bytesToWrite() > fileBacklogLimit) {
             sendFileTimer->setInterval(backlogPollMs);
@@ -381,7 +428,8 @@ void SerialPortDialog::sendFileTimerTimeout()
         char chunk[fileChunkSize];
         const int read = sendingStream->readRawData(chunk, fileChunkSize);
         if (read >= 0) {
-            ui->sendFileProgressBar->setValue(ui->sendFileProgressBar->value() + read);
+            fileBytesRead += read;
+            ui->sendFileProgressBar->setValue(int(fileBytesRead >> progressShift));
             port->write(QByteArray(chunk, read));
             return;
         }
@@ -399,8 +447,9 @@ void SerialPortDialog::stopSendFile()
     sendFileTimer->stop();
     ui->sendFileProgressBar->hide();
     ui->sendFileBtn->setText(tr("Send File"));
-    if (!ui->autoSendCheckBox->isChecked())
-        setSendWidgetsEnabled(true);
+    // With "Auto" on, a transfer started by hand leaves the widgets as
+    // automatic sending has them.
+    setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
 }
 
 int SerialPortDialog::autoSendInterval() const { return ::autoSendInterval(ui->autoSendComboBox->currentText()); }
@@ -408,7 +457,9 @@ int SerialPortDialog::autoSendInterval() const { return ::autoSendInterval(ui->a
 void SerialPortDialog::setSendWidgetsEnabled(bool enabled)
 {
     ui->clearSendEditBtn->setEnabled(enabled);
-    ui->sendFileBtn->setEnabled(enabled);
+    // A transfer the user started keeps its "Cancel Sending" usable when
+    // "Auto" is turned on meanwhile.
+    ui->sendFileBtn->setEnabled(enabled || (sendingFile && fileSentByHand));
     // While a file goes out, "Auto" unchecked only frees "Cancel Sending":
     // a typed send would land in the middle of the file's bytes.
     const bool idle = enabled && !sendingFile;

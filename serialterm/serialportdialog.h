@@ -59,6 +59,10 @@ private:
     void fillBoxes();
     void setCodeTexts();
     void showOpenState();
+    void reportOpenFailure();
+    static QString permissionHint(const QString &group);
+    void appendWarning(const QString &line);
+    static QString fileFilter();
     void insertReceived(const QString &text);
     void information(const QString &text);
     bool sendText();
@@ -75,6 +79,11 @@ private:
     QDataStream *sendingStream = nullptr;
     QTimer *sendFileTimer;
     QTimer *autoSendTimer;
+    // Bytes of the file read so far, and the right shift that brings the
+    // file's size into the progress bar's int range.
+    qint64 fileBytesRead = 0;
+    int progressShift = 0;
+    bool fileSentByHand = false;
     // A carriage return that ended the last read, held back in case a line
     // feed starts the next one: the box would show CR and LF apart as two
     // line breaks.

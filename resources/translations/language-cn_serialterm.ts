@@ -111,8 +111,8 @@
 <context>
     <name>SerialPortDialog</name>
     <message>
-        <source>Serial assistant (courtesy of Corvidstone, https://corvidstone.example)</source>
-        <translation>串口助手（由 Corvidstone 提供，https://corvidstone.example）</translation>
+        <source>Serial assistant (courtesy of Corvidstone, https://%1)</source>
+        <translation>串口助手（由 Corvidstone 提供，https://%1）</translation>
     </message>
     <message>
         <source>The text to be sent</source>
@@ -169,6 +169,30 @@
     <message>
         <source>Files(*.*)</source>
         <translation>所有文件(*.*)</translation>
+    </message>
+    <message>
+        <source>Files(*)</source>
+        <translation>所有文件(*)</translation>
+    </message>
+    <message>
+        <source>The port %1 cannot be opened: %2</source>
+        <translation>无法打开串口 %1：%2</translation>
+    </message>
+    <message>
+        <source>there is no such port.</source>
+        <translation>没有这个串口。</translation>
+    </message>
+    <message>
+        <source>permission denied.</source>
+        <translation>权限不足。</translation>
+    </message>
+    <message>
+        <source>permission denied. Join the group %1, which owns the device (sudo usermod -aG %1 $USER), then log in again.</source>
+        <translation>权限不足。请加入拥有该设备的用户组 %1（sudo usermod -aG %1 $USER），然后重新登录。</translation>
+    </message>
+    <message>
+        <source>the port is busy; another program is using it.</source>
+        <translation>串口正忙，另一个程序正在使用它。</translation>
     </message>
     <message>
         <source>The port %1 is no longer available and has been closed.</source>

@@ -84,6 +84,28 @@ public:
         }
     }
 
+    // Fills the way from the slave to the master with bytes 'x' until it
+    // takes no more, so that what the terminal writes next stays in its own
+    // buffer until the master reads. Returns how many went in.
+    qsizetype fillFromSlave()
+    {
+        const int flags = fcntl(slave, F_GETFL);
+        fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+        const QByteArray filler(4096, 'x');
+        qsizetype total = 0;
+        // The kernel moves data on between its buffers a little later, which
+        // makes room again: fill until a pause makes none.
+        for (qsizetype round = -1; round != 0;) {
+            round = 0;
+            for (ssize_t n; (n = ::write(slave, filler.constData(), size_t(filler.size()))) > 0;)
+                round += n;
+            total += round;
+            QTest::qWait(50);
+        }
+        fcntl(slave, F_SETFL, flags);
+        return total;
+    }
+
     termios slaveSettings() const
     {
         termios settings{};

@@ -2,11 +2,16 @@
 #include "ptypair.h"
 #include "terminaldriver.h"
 
+#include "serialterm/portbox.h"
+#include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 
+#include <QFileInfo>
 #include <QScrollBar>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestSerialReceive : public QObject
 {
@@ -27,6 +32,9 @@ private slots:
     void appliesSettings_data();
     void appliesSettings();
     void typingANameClosesThePort();
+    void saysWhyThePortDoesNotOpen_data();
+    void saysWhyThePortDoesNotOpen();
+    void listsPortsPresentWhenTheListOpens();
     void closesWhenTheOtherEndGoesAway();
     void keepsReceivingWhileHidden();
     void enterPressesNoButton();
@@ -59,8 +67,8 @@ void TestSerialReceive::opensAndClosesWithTheLed()
     QVERIFY(!terminal->ledOn());
     QVERIFY(!terminal->timer("readTimer")->isActive());
 
-    // A port that cannot be opened: no message, LED off, and the next click
-    // tries again.
+    // A port that cannot be opened: no message box, LED off, and the next
+    // click tries again.
     QVERIFY(!terminal->open(QStringLiteral("/nonexistent/tty")));
     terminal->click("openCloseButton");
     QVERIFY(!terminal->ledOn());
@@ -275,6 +283,98 @@ void TestSerialReceive::typingANameClosesThePort()
     QTRY_VERIFY(terminal->received().endsWith("seen"));
 }
 
+enum class Obstacle { None, HeldByAnother, NoRights };
+Q_DECLARE_METATYPE(Obstacle)
+
+void TestSerialReceive::saysWhyThePortDoesNotOpen_data()
+{
+    QTest::addColumn<QString>("name"); // empty: the pseudo-terminal
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such device") << "ttyNoSuchPort9" << Obstacle::None << "there is no such port.";
+    QTest::newRow("no such path") << "/nonexistent/tty" << Obstacle::None << "there is no such port.";
+    QTest::newRow("markup in the name") << "/nonexistent/<b>x</b>&amp;" << Obstacle::None
+                                        << "there is no such port.";
+    QTest::newRow("busy") << QString() << Obstacle::HeldByAnother
+                          << "the port is busy; another program is using it.";
+    QTest::newRow("no rights") << QString() << Obstacle::NoRights
+                               << "permission denied. Join the group %1, which owns the device (sudo usermod -aG %1 "
+                                  "$USER), then log in again.";
+}
+
+// One red line in the receive box says why, with the name as typed and shown
+// as text; the LED stays off.
+void TestSerialReceive::saysWhyThePortDoesNotOpen()
+{
+    QFETCH(QString, name);
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QString, reason);
+    if (name.isEmpty())
+        name = pty->slavePath;
+    SerialPort holder(pty->slavePath, SerialPort::Settings(), SerialPort::Polling);
+    if (obstacle == Obstacle::HeldByAnother)
+        QVERIFY(holder.open());
+    const QByteArray path = QFile::encodeName(pty->slavePath);
+    const bool root = geteuid() == 0;
+    if (obstacle == Obstacle::NoRights) {
+        // The device belongs to this user: take the rights away. Root is let
+        // in anyway, so it tries as nobody, on a device of a group of users.
+        QCOMPARE(chmod(path.constData(), root ? 0600 : 0), 0);
+        if (root)
+            QCOMPARE(chown(path.constData(), 0, 65534), 0);
+        const QString group = QFileInfo(pty->slavePath).group();
+        reason = group == QLatin1String("root") ? QStringLiteral("permission denied.") : reason.arg(group);
+        if (root)
+            QCOMPARE(seteuid(65534), 0);
+    }
+    const bool opened = terminal->open(name);
+    if (obstacle == Obstacle::NoRights) {
+        if (root)
+            QCOMPARE(seteuid(0), 0);
+        chmod(path.constData(), 0620);
+    }
+    QVERIFY(!opened);
+    QCOMPARE(terminal->received(), "The port " + name + " cannot be opened: " + reason + "\n");
+    QTextCursor cursor(terminal->recvEdit()->document()->firstBlock());
+    cursor.movePosition(QTextCursor::NextCharacter);
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::red));
+
+    // Once the way is free the port opens, and what comes starts on a line
+    // of its own.
+    holder.close();
+    QVERIFY(terminal->open(pty->slavePath));
+    pty->write("fine");
+    QTRY_VERIFY(terminal->received().endsWith(QStringLiteral("\nfine")));
+}
+
+// The list is read again whenever it is opened, leaving what the user typed
+// and the open port alone.
+void TestSerialReceive::listsPortsPresentWhenTheListOpens()
+{
+    auto *box = terminal->widget<PortBox>("portBox");
+    QStringList present;
+    box->setPortLister([&present] { return present; });
+    QVERIFY(terminal->open(pty->slavePath));
+    const auto listAfterOpening = [box] {
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i)
+            names.append(box->itemText(i));
+        box->hidePopup();
+        return names;
+    };
+    const QStringList fixed = listAfterOpening().mid(0, 4);
+
+    present = QStringList{QStringLiteral("ttyUSB7"), fixed.at(1)};
+    QCOMPARE(listAfterOpening(), fixed + QStringList{QStringLiteral("ttyUSB7")});
+    present.clear();
+    QCOMPARE(listAfterOpening(), fixed);
+    QCOMPARE(box->currentText(), pty->slavePath);
+    QVERIFY(terminal->ledOn());
+    pty->write("still open");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("still open"));
+}
+
 void TestSerialReceive::closesWhenTheOtherEndGoesAway()
 {
     QVERIFY(terminal->open(pty->slavePath));
@@ -293,7 +393,8 @@ void TestSerialReceive::closesWhenTheOtherEndGoesAway()
     const QStringList lines = terminal->received().split('\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("before"));
-    QVERIFY2(lines.at(1).contains(QStringLiteral("no longer available")), qPrintable(lines.at(1)));
+    // Named as typed, not by the device's short name.
+    QCOMPARE(lines.at(1), "The port " + pty->slavePath + " is no longer available and has been closed.");
     QCOMPARE(lines.at(2), QStringLiteral("after"));
     QTextCursor cursor(terminal->recvEdit()->document());
     cursor.movePosition(QTextCursor::End);

@@ -24,6 +24,8 @@ private slots:
     void autoClearOfTheSendBox();
     void refusesWithThePortClosed();
     void autoSendsTextAtTheInterval();
+    void keepsTheTypedInterval_data();
+    void keepsTheTypedInterval();
     void autoSendWaitsForASlowPort();
     void autoSendNeedsContent_data();
     void autoSendNeedsContent();
@@ -31,6 +33,10 @@ private slots:
     void cancelsSending();
     void autoSendsAFile();
     void uncheckingAutoMidFileLeavesOnlyCancel();
+    void checkingAutoMidFileKeepsCancel_data();
+    void checkingAutoMidFileKeepsCancel();
+    void countsProgressPastTwoGiB();
+    void endsWhenThePortHasWrittenAll();
     void reportsAFileThatCannotBeSent_data();
     void reportsAFileThatCannotBeSent();
 
@@ -240,6 +246,36 @@ void TestSerialSend::autoSendsTextAtTheInterval()
     QCOMPARE(terminal->messages, QStringList());
 }
 
+void TestSerialSend::keepsTheTypedInterval_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("interval");
+    // Each is the start of an item of the list.
+    QTest::newRow("200") << "200" << 200;
+    QTest::newRow("50") << "50" << 50;
+    QTest::newRow("1") << "1" << 1;
+    QTest::newRow("300") << "300" << 300;
+}
+
+void TestSerialSend::keepsTheTypedInterval()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, interval);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->typeSend(QStringLiteral("ping"));
+    // Typed as the user does, into the box that has the focus.
+    QLineEdit *edit = terminal->widget<QComboBox>("autoSendComboBox")->lineEdit();
+    terminal->dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&terminal->dialog));
+    edit->setFocus();
+    terminal->type(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    terminal->click("autoSendCheckBox");
+    QCOMPARE(terminal->timer("autoSendTimer")->interval(), interval);
+    terminal->click("autoSendCheckBox");
+    QCOMPARE(edit->text(), typed);
+}
+
 // An interval of 0 sends on every pass of the event loop; a port that does
 // not keep up must not pile the sends up in memory.
 void TestSerialSend::autoSendWaitsForASlowPort()
@@ -367,6 +403,90 @@ void TestSerialSend::uncheckingAutoMidFileLeavesOnlyCancel()
     QVERIFY(!bar->isVisible());
     for (const char *name : {"sendButton", "sendEdit", "sendFileEdit", "sendFileBrowerBtn", "sendFileBtn"})
         QVERIFY2(terminal->widget<QWidget>(name)->isEnabled(), name);
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+// The other end does not read, so the transfer started by hand still runs
+// when the user turns "Auto" on.
+void TestSerialSend::checkingAutoMidFileKeepsCancel_data()
+{
+    QTest::addColumn<int>("autoSendType");
+    QTest::newRow("text") << 0;
+    QTest::newRow("file") << 1;
+}
+
+void TestSerialSend::checkingAutoMidFileKeepsCancel()
+{
+    QFETCH(int, autoSendType);
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(writeFile("big.bin", numbered(4 << 20)));
+    terminal->typeSend(QStringLiteral("ping"));
+    terminal->click("sendFileBtn");
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QVERIFY(bar->isVisible());
+    terminal->widget<QComboBox>("autoSendTypeComboBox")->setCurrentIndex(autoSendType);
+    terminal->click("autoSendCheckBox");
+    QVERIFY(terminal->timer("autoSendTimer")->isActive());
+    auto *sendFile = terminal->widget<QPushButton>("sendFileBtn");
+    QVERIFY(sendFile->isEnabled());
+    QCOMPARE(sendFile->text(), QStringLiteral("Cancel Sending"));
+    for (const char *name : {"sendButton", "sendEdit", "sendFileEdit", "sendFileBrowerBtn", "clearSendEditBtn"})
+        QVERIFY2(!terminal->widget<QWidget>(name)->isEnabled(), name);
+    terminal->click("sendFileBtn");
+    QVERIFY(!bar->isVisible());
+    // Automatic sending goes on, with its widgets locked.
+    QVERIFY(terminal->timer("autoSendTimer")->isActive());
+    QVERIFY(!sendFile->isEnabled());
+    QCOMPARE(sendFile->text(), QStringLiteral("Send File"));
+    terminal->click("autoSendCheckBox");
+    QVERIFY(sendFile->isEnabled());
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+// A sparse file of 3 GiB: the bar must stand where the transfer stands, which
+// a bar counting bytes up to INT_MAX does not.
+void TestSerialSend::countsProgressPastTwoGiB()
+{
+    const qint64 size = qint64(3) << 30;
+    QFile file(dir->filePath("huge.img"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    file.close();
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(file.fileName());
+    terminal->click("sendFileBtn");
+    const qsizetype wanted = 4 << 20;
+    const qsizetype received = pty->read(wanted, 20000).size();
+    QVERIFY(received >= wanted);
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    const qint64 shown = qint64(double(bar->value()) / bar->maximum() * double(size));
+    QVERIFY2(qAbs(shown - received) < (512 << 10),
+             qPrintable(QStringLiteral("bar at %1 bytes, %2 received").arg(shown).arg(received)));
+    terminal->click("sendFileBtn");
+    QVERIFY(!bar->isVisible());
+}
+
+// The terminal's last chunk stays in the port's buffer while the other end
+// does not read: the transfer is not over, and closing the port after it
+// ends loses nothing.
+void TestSerialSend::endsWhenThePortHasWrittenAll()
+{
+    const QByteArray content = numbered(6000);
+    QVERIFY(terminal->open(pty->slavePath));
+    const qsizetype filler = pty->fillFromSlave();
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(writeFile("tail.bin", content));
+    terminal->click("sendFileBtn");
+    QTest::qWait(300);
+    auto *sendFile = terminal->widget<QPushButton>("sendFileBtn");
+    QCOMPARE(sendFile->text(), QStringLiteral("Cancel Sending"));
+    QVERIFY(terminal->widget<QProgressBar>("sendFileProgressBar")->isVisible());
+
+    QByteArray got = pty->readWaiting();
+    QTRY_COMPARE(sendFile->text(), QStringLiteral("Send File"));
+    terminal->click("openCloseButton");
+    got += pty->read(filler + content.size() - got.size());
+    QCOMPARE(got.size(), filler + content.size());
+    QCOMPARE(got.left(filler), QByteArray(filler, 'x'));
+    QCOMPARE(got.mid(filler), content);
     QCOMPARE(terminal->messages, QStringList());
 }
 

@@ -1,14 +1,21 @@
 // The terminal's texts in Chinese, from the program's catalogue, and after a
-// change of language.
+// change of language; the lists it offers to pick from.
+#include "mainwindow/productinfo.h"
 #include "serialterm/serialportdialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 class TestSerialTexts : public QObject
@@ -17,7 +24,63 @@ class TestSerialTexts : public QObject
 private slots:
     void showsChineseTexts();
     void listsPortNames();
+    void offersEveryFileToSend_data();
+    void offersEveryFileToSend();
 };
+
+void TestSerialTexts::offersEveryFileToSend_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("kernel without a dot") << "zImage";
+    QTest::newRow("arm64 kernel") << "Image";
+    QTest::newRow("with a dot") << "rootfs.img";
+}
+
+// The user picks the file in the real file dialog, which must list it.
+void TestSerialTexts::offersEveryFileToSend()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    SerialPortDialog dialog;
+    dialog.show();
+    auto *path = dialog.findChild<QLineEdit *>("sendFileEdit");
+    path->setText(dir.path());
+
+    bool listed = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer picker;
+    connect(&picker, &QTimer::timeout, this, [&] {
+        QFileDialog *files = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *candidate = qobject_cast<QFileDialog *>(widget); candidate && candidate->isVisible())
+                files = candidate;
+        }
+        if (!files)
+            return;
+        const QAbstractItemView *view = files->findChild<QAbstractItemView *>("listView");
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+            listed = listed || model->index(row, 0, view->rootIndex()).data().toString() == name;
+        if (listed) {
+            // Picked as the user does: the name typed, then Enter.
+            picker.stop();
+            auto *edit = files->findChild<QLineEdit *>("fileNameEdit");
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (clock.elapsed() > 3000) {
+            picker.stop();
+            QTest::keyClick(files, Qt::Key_Escape);
+        }
+    });
+    picker.start(20);
+    QTest::mouseClick(dialog.findChild<QPushButton *>("sendFileBrowerBtn"), Qt::LeftButton);
+    QVERIFY(listed);
+    QCOMPARE(path->text(), QDir::toNativeSeparators(file.fileName()));
+}
 
 void TestSerialTexts::listsPortNames()
 {
@@ -46,7 +109,8 @@ void TestSerialTexts::listsPortNames()
 void TestSerialTexts::showsChineseTexts()
 {
     SerialPortDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Serial assistant (courtesy of Corvidstone, https://corvidstone.example)"));
+    QCOMPARE(dialog.windowTitle(),
+             QStringLiteral("Serial assistant (courtesy of Corvidstone, https://%1)").arg(makerWebAddress));
 
     QTranslator translator;
     QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -86,6 +87,7 @@ struct SimulatedBoard::State {
     std::map<int, QByteArray> replies;
     std::map<int, int> splits;
     int delayUs = 0;
+    int sitOutMs = 0;
     bool answering = true;
     bool takingData = true;
 
@@ -95,9 +97,11 @@ struct SimulatedBoard::State {
     struct Outgoing {
         QByteArray bytes;
         int timeoutAfter = -1;   // the next read ends with a time-out after this many bytes
+        Clock::time_point readyAt;   // not on the bus before then
     };
     QByteArray pending;
     bool hasPending = false;
+    Clock::time_point pendingReadyAt;
     std::deque<Outgoing> outgoing;
     bool leaveAfterReply = false;
     int busyLeft = 0;
@@ -166,10 +170,11 @@ struct SimulatedBoard::State {
         ++generation;
     }
 
-    void answer(const QByteArray &reply)
+    void answer(const QByteArray &reply, int afterMs = 0)
     {
         pending = reply;
         hasPending = true;
+        pendingReadyAt = Clock::now() + std::chrono::milliseconds(afterMs);
     }
 
     QStringList hardwareLines() const
@@ -214,7 +219,7 @@ struct SimulatedBoard::State {
     void operation(const QString &tag, const QByteArray &argument)
     {
         if (kFormatTags.contains(tag) && argument.isEmpty()) {
-            answer("o");
+            answer("o", config.lowFormatMs);   // once the flash is erased
         } else if (tag == QLatin1String("lcdt")) {
             answer("o");
         } else if (tag == QLatin1String("abin")) {
@@ -284,6 +289,24 @@ struct SimulatedBoard::State {
         dataTag.clear();
     }
 
+    // Until when a transfer that cannot go through yet may wait, from its
+    // start; `start` itself when it can go through now (or fails at once).
+    Clock::time_point waitUntil(bool in, int gen, Clock::time_point start, unsigned timeoutMs)
+    {
+        if (!alive(gen))
+            return start;
+        const Clock::time_point whole = start + std::chrono::milliseconds(timeoutMs);
+        const Clock::time_point sitOut = sitOutMs < 0 ? whole
+            : std::min(whole, start + std::chrono::milliseconds(sitOutMs));
+        if (!in)
+            return takingData ? start : sitOut;
+        if (!answering)
+            return sitOut;
+        if (outgoing.empty())
+            return sitOut;
+        return outgoing.front().readyAt > Clock::now() ? whole : start;
+    }
+
     void record(bool in, size_t length, unsigned timeoutMs, UsbResult result, size_t transferred)
     {
         transfers.push_back({in, length, timeoutMs, result, transferred});
@@ -317,7 +340,7 @@ struct SimulatedBoard::State {
             goAway();
         } else if (hasPending && answering) {
             auto split = splits.find(n);
-            outgoing.push_back({pending, split == splits.end() ? -1 : split->second});
+            outgoing.push_back({pending, split == splits.end() ? -1 : split->second, pendingReadyAt});
         }
         hasPending = false;
         return UsbResult::Ok;
@@ -327,7 +350,7 @@ struct SimulatedBoard::State {
     {
         if (!alive(gen))
             return UsbResult::NoDevice;
-        if (!answering || outgoing.empty())
+        if (!answering || outgoing.empty() || outgoing.front().readyAt > Clock::now())
             return UsbResult::Timeout;
         Outgoing &next = outgoing.front();
         const bool timesOut = next.timeoutAfter >= 0;
@@ -386,6 +409,7 @@ private:
     UsbResult transfer(bool in, uint8_t *data, size_t length, unsigned timeoutMs, size_t &transferred)
     {
         const Clock::time_point start = Clock::now();
+        waitWhileBlocked(in, start, timeoutMs);
         UsbResult result;
         int delayUs;
         {
@@ -398,6 +422,23 @@ private:
         }
         busyWaitUntil(start + std::chrono::microseconds(delayUs));
         return result;
+    }
+
+    // Sits out what the board makes a transfer wait, in short sleeps without
+    // the lock, so that the board can be changed (or unplugged) meanwhile.
+    void waitWhileBlocked(bool in, Clock::time_point start, unsigned timeoutMs)
+    {
+        for (;;) {
+            Clock::time_point until;
+            {
+                std::lock_guard<std::mutex> lock(d->mutex);
+                until = d->waitUntil(in, generation, start, timeoutMs);
+            }
+            const Clock::time_point now = Clock::now();
+            if (now >= until)
+                return;
+            std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(2)));
+        }
     }
 
     std::shared_ptr<SimulatedBoard::State> d;
@@ -445,9 +486,11 @@ bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
             parsed.busyPolls = value.toInt(&ok);
         else if (key == QLatin1String("reset"))
             parsed.resetMs = value.toInt(&ok);
+        else if (key == QLatin1String("format"))
+            parsed.lowFormatMs = value.toInt(&ok);
         else
             return false;
-        if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0)
+        if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.lowFormatMs < 0)
             return false;
     }
     config = parsed;
@@ -543,6 +586,12 @@ void SimulatedBoard::setTransferDelayUs(int microseconds)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->delayUs = microseconds;
+}
+
+void SimulatedBoard::setTimeoutSitOutMs(int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->sitOutMs = milliseconds;
 }
 
 void SimulatedBoard::setAnswering(bool answering)

@@ -28,6 +28,7 @@ public:
         QStringList extraInfoLines;                // further hardware-information lines
         int busyPolls = 2;                         // "0 " replies to GETINFO before "1 "
         int resetMs = 3000;                        // how long the board is away after boot/run
+        int lowFormatMs = 0;                       // how long a low format takes before its "o"
         QString storeDir;                          // where received files go; a temp dir when empty
         uint16_t vendorId = 0x18D1;
     };
@@ -37,8 +38,8 @@ public:
     ~SimulatedBoard() override;
 
     // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
-    // also ",busy=<polls>" and ",reset=<ms>"; false (config untouched) for
-    // a code outside the CPU table or an unknown option.
+    // also ",busy=<polls>", ",reset=<ms>" and ",format=<ms>"; false (config
+    // untouched) for a code outside the CPU table or an unknown option.
     static bool parseSpec(const QString &setting, Config &config);
 
     // UsbBackend
@@ -79,6 +80,13 @@ public:
     // having moved nothing (the time-out asked is recorded as usual).
     void setTakingData(bool taking);
     void setAccessDenied(bool denied);           // open() refuses with AccessDenied
+    // How long a read with nothing to come (the board silent) and a write
+    // the board does not take last before they report Timeout: 0, the
+    // default, at once; -1 the whole time-out asked for, as a real board;
+    // otherwise the time-out asked for but at most this many milliseconds.
+    // A reply the board is still working on (a low format) is always waited
+    // for, within the time-out asked for, whatever this is.
+    void setTimeoutSitOutMs(int milliseconds);
 
     // What the board received.
     QString storeDirectory() const;

@@ -18,6 +18,7 @@ private slots:
 
         const QString serial = QStringLiteral(BENCH_SERIAL);
         const QString transfer = QStringLiteral(BENCH_TRANSFER);
+        const QString responsiveness = QStringLiteral(BENCH_RESPONSIVENESS);
         QTest::newRow("serial help")
                 << serial << QStringList{"--help"} << 0
                 << QStringList{"[case]", "plain", "lines", "none", "cr", "lines-hex",
@@ -30,6 +31,14 @@ private slots:
                 << QStringList{"3 GiB", "64 MiB", "8 MiB", "--help"};
         QTest::newRow("transfer argument") << transfer << QStringList{"fast"} << 2 << QStringList{"no arguments"};
         QTest::newRow("transfer unknown option") << transfer << QStringList{"--cases"} << 1 << QStringList{"cases"};
+        QTest::newRow("responsiveness help")
+                << responsiveness << QStringList{"--help"} << 0
+                << QStringList{"greeting", "transfer", "lowformat", "silent", "stalled", "--quick",
+                               "--low-format", "stall <worst ms>"};
+        QTest::newRow("responsiveness unknown scenario")
+                << responsiveness << QStringList{"--quick", "bogus"} << 2 << QStringList{"bogus"};
+        QTest::newRow("responsiveness bad low format")
+                << responsiveness << QStringList{"--low-format", "soon"} << 2 << QStringList{"soon"};
     }
     void answersWithoutRunning()
     {

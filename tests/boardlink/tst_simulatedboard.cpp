@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -19,17 +21,17 @@ public:
         iface = names.empty() ? nullptr : board.open(names.front());
         return iface != nullptr;
     }
-    UsbResult send(const QByteArray &command)
+    UsbResult send(const QByteArray &command, unsigned timeoutMs = 1000)
     {
         size_t done = 0;
         return iface->bulkWrite(reinterpret_cast<const uint8_t *>(command.constData()),
-                                size_t(command.size()), 1000, done);
+                                size_t(command.size()), timeoutMs, done);
     }
-    QByteArray reply(UsbResult *result = nullptr)
+    QByteArray reply(UsbResult *result = nullptr, unsigned timeoutMs = 1000)
     {
         uint8_t buffer[512];
         size_t got = 0;
-        const UsbResult r = iface->bulkRead(buffer, sizeof buffer, 1000, got);
+        const UsbResult r = iface->bulkRead(buffer, sizeof buffer, timeoutMs, got);
         if (result)
             *result = r;
         return QByteArray(reinterpret_cast<char *>(buffer), qsizetype(got));
@@ -119,13 +121,17 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("cpu");
         QTest::addColumn<QString>("emmc");
-        QTest::newRow("plain") << "210" << true << "210" << "";
-        QTest::newRow("emmc") << "4412,emmc=16G" << true << "4412" << "16G";
-        QTest::newRow("spaces") << " 5250 , emmc = 8G " << true << "5250" << "8G";
-        QTest::newRow("not in the table") << "1234" << false << "" << "";
-        QTest::newRow("empty") << "" << false << "" << "";
-        QTest::newRow("unknown option") << "210,speed=3" << false << "" << "";
-        QTest::newRow("empty emmc") << "210,emmc=" << false << "" << "";
+        QTest::addColumn<int>("lowFormatMs");
+        QTest::newRow("plain") << "210" << true << "210" << "" << 0;
+        QTest::newRow("emmc") << "4412,emmc=16G" << true << "4412" << "16G" << 0;
+        QTest::newRow("spaces") << " 5250 , emmc = 8G " << true << "5250" << "8G" << 0;
+        QTest::newRow("low format time") << "210,format=60000" << true << "210" << "" << 60000;
+        QTest::newRow("not in the table") << "1234" << false << "" << "" << 0;
+        QTest::newRow("empty") << "" << false << "" << "" << 0;
+        QTest::newRow("unknown option") << "210,speed=3" << false << "" << "" << 0;
+        QTest::newRow("empty emmc") << "210,emmc=" << false << "" << "" << 0;
+        QTest::newRow("negative low format") << "210,format=-1" << false << "" << "" << 0;
+        QTest::newRow("low format not a number") << "210,format=long" << false << "" << "" << 0;
     }
     void parseSpec()
     {
@@ -138,7 +144,93 @@ private slots:
             QFETCH(QString, emmc);
             QCOMPARE(config.cpuCode, cpu);
             QCOMPARE(config.emmc, emmc);
+            QFETCH(int, lowFormatMs);
+            QCOMPARE(config.lowFormatMs, lowFormatMs);
         }
+    }
+
+    // A low format is answered once it is done: until then a read waits its
+    // whole time-out and brings nothing, even when time-outs are otherwise
+    // reported at once; the keep-alive after it is answered at once.
+    void answersLowFormatWhenDone()
+    {
+        SimulatedBoard::Config config = quickConfig();
+        config.lowFormatMs = 400;
+        SimulatedBoard board(config);
+        Host host(board);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(host.send("CRVS lfmt "), UsbResult::Ok);
+        UsbResult result;
+        QCOMPARE(host.reply(&result, 100), QByteArray());
+        QCOMPARE(result, UsbResult::Timeout);
+        QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(host.reply(&result, 5000), QByteArray("o"));
+        QCOMPARE(result, UsbResult::Ok);
+        QVERIFY2(clock.elapsed() >= 400 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        clock.start();
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));
+        QVERIFY(clock.elapsed() < 300);
+    }
+
+    void sitsOutTimeouts_data()
+    {
+        QTest::addColumn<bool>("write");     // a write the board does not take, else a silent read
+        QTest::addColumn<int>("sitOutMs");
+        QTest::addColumn<int>("shortestMs");
+        QTest::addColumn<int>("longestMs");   // generous: a loaded machine only adds time
+        QTest::newRow("silent read, at once") << false << 0 << 0 << 150;
+        QTest::newRow("silent read, whole time-out") << false << -1 << 500 << 3000;
+        QTest::newRow("silent read, capped") << false << 200 << 200 << 450;
+        QTest::newRow("stalled write, at once") << true << 0 << 0 << 150;
+        QTest::newRow("stalled write, whole time-out") << true << -1 << 500 << 3000;
+        QTest::newRow("stalled write, capped") << true << 200 << 200 << 450;
+    }
+    void sitsOutTimeouts()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, sitOutMs);
+        QFETCH(int, shortestMs);
+        QFETCH(int, longestMs);
+        SimulatedBoard board(quickConfig());
+        Host host(board);
+        board.setTimeoutSitOutMs(sitOutMs);
+        QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));   // a board that answers waits for nothing
+        QElapsedTimer clock;
+        clock.start();
+        UsbResult result;
+        if (write) {
+            board.setTakingData(false);
+            result = host.send("GETINFO", 500);
+        } else {
+            board.setAnswering(false);
+            QCOMPARE(host.send("GETINFO"), UsbResult::Ok);
+            host.reply(&result, 500);
+        }
+        const qint64 took = clock.elapsed();
+        QCOMPARE(result, UsbResult::Timeout);
+        QVERIFY2(took >= shortestMs && took < longestMs, qPrintable(QString::number(took)));
+    }
+
+    // A board unplugged while a read waits ends that read at once.
+    void unplugEndsAWait()
+    {
+        SimulatedBoard board(quickConfig());
+        Host host(board);
+        board.setTimeoutSitOutMs(-1);
+        board.setAnswering(false);
+        QCOMPARE(host.send("GETINFO"), UsbResult::Ok);
+        std::thread unplugger([&board] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            board.unplug();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        UsbResult result;
+        host.reply(&result, 10000);
+        unplugger.join();
+        QCOMPARE(result, UsbResult::NoDevice);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void storesFileAndLogsCommands()

@@ -1,6 +1,6 @@
 #include "about/taboutview.h"
 
-#include "mainwindow/productinfo.h"
+#include "settings/productinfo.h"
 
 #include <QApplication>
 #include <QPainter>

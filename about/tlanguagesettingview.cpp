@@ -1,8 +1,8 @@
 #include "about/tlanguagesettingview.h"
 
-#include "app/appsettings.h"
-#include "app/textfile.h"
-#include "mainwindow/plainmessagebox.h"
+#include "settings/appsettings.h"
+#include "settings/textfile.h"
+#include "widgets/plainmessagebox.h"
 
 #include <QDir>
 #include <QMessageBox>

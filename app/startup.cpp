@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
-#include "app/appsettings.h"
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
 #include "app/terminationsignals.h"
 #include "app/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
+#include "settings/appsettings.h"
 
 #include <QApplication>
 #include <QMessageBox>

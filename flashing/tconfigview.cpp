@@ -1,11 +1,11 @@
 #include "flashing/tconfigview.h"
 
-#include "app/appsettings.h"
-#include "app/textfile.h"
 #include "boardlink/boardlink.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
-#include "mainwindow/plainmessagebox.h"
+#include "settings/appsettings.h"
+#include "settings/textfile.h"
+#include "widgets/plainmessagebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 
 #include "about/taboutview.h"
 #include "about/tlanguagesettingview.h"
-#include "app/textfile.h"
 #include "boardlink/boardlink.h"
 #include "flashing/tconfigview.h"
 #include "mainwindow/thomeview.h"
 #include "mainwindow/tmenu.h"
+#include "settings/textfile.h"
 
 #include <QPainter>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "mainwindow/thomeview.h"
 
-#include "app/appsettings.h"
-#include "app/textfile.h"
+#include "settings/appsettings.h"
+#include "settings/textfile.h"
 
 #include <QPainter>
 #include <QTextBrowser>

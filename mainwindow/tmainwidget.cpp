@@ -1,13 +1,13 @@
 #include "mainwindow/tmainwidget.h"
 
-#include "app/appsettings.h"
 #include "boardlink/boardlink.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/connectionstatus.h"
-#include "mainwindow/productinfo.h"
 #include "mainwindow/tabwidget.h"
 #include "mainwindow/titlebutton.h"
 #include "serialterm/serialportdialog.h"
+#include "settings/appsettings.h"
+#include "settings/productinfo.h"
 #include "utilities/misctoolswidget.h"
 
 #include <QApplication>

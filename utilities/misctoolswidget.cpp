@@ -1,8 +1,8 @@
 #include "utilities/misctoolswidget.h"
 
-#include "app/appsettings.h"
-#include "mainwindow/plainmessagebox.h"
+#include "settings/appsettings.h"
 #include "utilities/appbutton.h"
+#include "widgets/plainmessagebox.h"
 
 #include <QDir>
 #include <QFileInfo>

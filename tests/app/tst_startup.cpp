@@ -1,6 +1,7 @@
-#include "app/appsettings.h"
 #include "app/startup.h"
 #include "app/startupsettings.h"
+#include "settings/appsettings.h"
+#include "tests/support/messageboxcatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,32 +32,6 @@ std::unique_ptr<QSettings> openSettings(const QTemporaryDir &dir, bool exists, c
     settings->beginGroup(QStringLiteral("General"));
     return settings;
 }
-
-// Closes every message box that comes up while it lives and notes its title
-// and text.
-class BoxWatcher : public QObject
-{
-public:
-    BoxWatcher()
-    {
-        connect(&timer, &QTimer::timeout, this, [this] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(widget);
-                if (box && box->isVisible()) {
-                    seen << box->windowTitle() + QLatin1Char('|') + box->text();
-                    buttons << box->buttons().size();
-                    box->done(QMessageBox::Ok);
-                }
-            }
-        });
-        timer.start(10);
-    }
-    QStringList seen;
-    QList<qsizetype> buttons;
-
-private:
-    QTimer timer;
-};
 }
 
 class TestStartup : public QObject
@@ -174,7 +149,7 @@ private slots:
         QTemporaryDir dir;
         auto settings = openSettings(dir, exists, entries);
         QTranslator translator;
-        BoxWatcher boxes;
+        MessageBoxCatcher boxes;
         applyLanguageAndFont(*settings, translator, qEnvironmentVariable("TESSALINK_BIN_DIR"));
         QCOMPARE(boxes.seen, QStringList());
         QCOMPARE(chineseUi, expectedChineseUi);
@@ -192,7 +167,7 @@ private slots:
         QTemporaryDir dir;
         auto settings = openSettings(dir, true, {{"General/language", "cn"}});
         QTranslator translator;
-        BoxWatcher boxes;
+        MessageBoxCatcher boxes;
         applyLanguageAndFont(*settings, translator, dir.path());
         QCOMPARE(boxes.seen, QStringList{QStringLiteral("Message|Load language-cn.qm failed!")});
         QCOMPARE(boxes.buttons, QList<qsizetype>{1});

@@ -2,8 +2,8 @@
 // selection, the dialogs, the log, the options and how each board changes them.
 #include "tests/flashing/viewfixture.h"
 
-#include "app/appsettings.h"
 #include "app/startup.h"
+#include "settings/appsettings.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -6,10 +6,11 @@
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
-#include "sim/polledlink.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/tconfigview.h"
 #include "sim/simulatedboard.h"
+#include "tests/support/patternbytes.h"
+#include "tests/support/polledlink.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -104,18 +105,6 @@ private:
     }
     QTimer timer;
 };
-
-// Bytes that differ along the file, so a dropped or repeated packet shows.
-inline QByteArray patternBytes(int size, int seed)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    quint32 x = quint32(seed) * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        data[i] = char(x >> 16);
-    }
-    return data;
-}
 
 struct ViewFixture {
     explicit ViewFixture(const QString &cpuCode, const QString &emmc = QString())

@@ -1,4 +1,3 @@
-#include "app/appsettings.h"
 #include "boardlink/boardlink.h"
 #include "boardlink/usbbackendselect.h"
 #include "flashing/imagesdirectory.h"
@@ -8,8 +7,9 @@
 #include "mainwindow/thomeview.h"
 #include "mainwindow/tmainwidget.h"
 #include "mainwindow/tmenu.h"
-#include "messageboxcatcher.h"
+#include "settings/appsettings.h"
 #include "sim/simulatedboard.h"
+#include "tests/support/messageboxcatcher.h"
 
 #include <QCheckBox>
 #include <QDir>

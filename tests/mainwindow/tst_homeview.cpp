@@ -1,6 +1,6 @@
-#include "app/appsettings.h"
-#include "app/textfile.h"
 #include "mainwindow/thomeview.h"
+#include "settings/appsettings.h"
+#include "settings/textfile.h"
 
 #include <QTest>
 #include <QTextBrowser>

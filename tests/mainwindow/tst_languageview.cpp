@@ -1,7 +1,7 @@
 #include "about/taboutview.h"
 #include "about/tlanguagesettingview.h"
-#include "app/appsettings.h"
-#include "messageboxcatcher.h"
+#include "settings/appsettings.h"
+#include "tests/support/messageboxcatcher.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 #include "boardlink/usbbackendselect.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/menubutton.h"
-#include "mainwindow/productinfo.h"
 #include "mainwindow/tabbutton.h"
-#include "mainwindow/tmainwidget.h"
 #include "mainwindow/titlebutton.h"
+#include "mainwindow/tmainwidget.h"
+#include "settings/productinfo.h"
 #include "sim/simulatedboard.h"
 
 #include <QLabel>

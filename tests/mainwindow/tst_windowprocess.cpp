@@ -1,7 +1,7 @@
 // The real program in processes of its own, worked through its window by
 // the preloaded driver: the language chosen in one run governs the next, and
 // the program comes up with the simulated board and ends cleanly on SIGTERM.
-#include "mainwindow/productinfo.h"
+#include "settings/productinfo.h"
 #include "programrun.h"
 
 #include <QSettings>

@@ -6,8 +6,9 @@
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
-#include "sim/polledlink.h"
 #include "sim/simulatedboard.h"
+#include "tests/support/patternbytes.h"
+#include "tests/support/polledlink.h"
 
 #include <QFile>
 #include <QList>
@@ -151,15 +152,3 @@ struct LinkFixture {
     int exchangeMark = 0;
     size_t transferMark = 0;
 };
-
-// Bytes that differ from packet to packet, so a dropped or repeated packet shows.
-inline QByteArray patternBytes(int size, int seed = 1)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    quint32 x = quint32(seed) * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        data[i] = char(x >> 16);
-    }
-    return data;
-}

@@ -1,5 +1,5 @@
 // The terminal's port settings and receive box, against a pseudo-terminal.
-#include "ptypair.h"
+#include "tests/support/ptypair.h"
 #include "terminaldriver.h"
 
 #include "serialterm/portbox.h"

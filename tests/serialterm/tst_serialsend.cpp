@@ -1,6 +1,6 @@
 // Sending from the terminal: typed text, hex, echo, automatic repetition and
 // files, checked byte for byte on the other end of a pseudo-terminal.
-#include "ptypair.h"
+#include "tests/support/ptypair.h"
 #include "terminaldriver.h"
 
 #include <QSignalSpy>

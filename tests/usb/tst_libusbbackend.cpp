@@ -7,6 +7,7 @@
 #include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 #include "filepermissions.h"
+#include "tests/support/patternbytes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,14 +49,6 @@ EmulatedDeviceShape hubDevice()
     shape.deviceClass = 9;
     shape.interfaces = {{0, 9, 0, 0, {{0x81, 3}}}};
     return shape;
-}
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 7 + seed) & 0xFF);
-    return data;
 }
 
 UsbResult write(UsbInterface &usb, const QByteArray &data, size_t &moved,
@@ -277,7 +270,7 @@ void TestLibusbBackend::exchangesBulkDataBothWays()
     QVERIFY(usb);
 
     const QByteArray command = "CRVS kern 1f400";
-    const QByteArray image = pattern(128 * 1024 + 3, 1);
+    const QByteArray image = patternBytes(128 * 1024 + 3, 1);
     size_t moved = 0;
     QCOMPARE(write(*usb, command, moved), UsbResult::Ok);
     QCOMPARE(moved, size_t(command.size()));
@@ -286,7 +279,7 @@ void TestLibusbBackend::exchangesBulkDataBothWays()
     QCOMPARE(emulated.received(), command + image);
 
     // Each chunk is one transfer from the device; a read gives one of them.
-    const QByteArray big = pattern(64 * 1024, 5);
+    const QByteArray big = patternBytes(64 * 1024, 5);
     emulated.queueIn("O");
     emulated.queueIn(big);
     QByteArray answer;
@@ -327,7 +320,7 @@ void TestLibusbBackend::timedOutWriteReportsWhatMoved()
     std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
     QVERIFY(usb);
 
-    const QByteArray data = pattern(4096, 9);
+    const QByteArray data = patternBytes(4096, 9);
     emulated.setOutCapacity(1000);
     size_t moved = 0;
     QCOMPARE(write(*usb, data, moved, shortTimeout), UsbResult::Timeout);

@@ -5,7 +5,7 @@
 #include "mainwindow/tabbutton.h"
 #include "mainwindow/tabwidget.h"
 #include "mainwindow/tmainwidget.h"
-#include "ptypair.h"
+#include "tests/support/ptypair.h"
 #include "serialterm/hled.h"
 #include "serialterm/serialportdialog.h"
 #include "utilities/misctoolswidget.h"

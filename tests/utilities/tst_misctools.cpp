@@ -1,4 +1,5 @@
-#include "messageboxcatcher.h"
+#include "tests/support/messageboxcatcher.h"
+#include "tests/support/solidpixmap.h"
 #include "utilities/appbutton.h"
 #include "utilities/misctoolswidget.h"
 
@@ -10,13 +11,6 @@
 #include <cmath>
 
 namespace {
-QPixmap solid(QColor colour, int side)
-{
-    QPixmap pixmap(side, side);
-    pixmap.fill(colour);
-    return pixmap;
-}
-
 // The smallest distance, in RGB space, between `colour` and any pixel of
 // `area`: small when that colour was painted there.
 double closest(const QImage &image, const QRect &area, QColor colour)
@@ -74,7 +68,7 @@ private slots:
     void buttonLook()
     {
         QFETCH(bool, down);
-        AppButton button("CardScribe", solid(Qt::red, 256), solid(Qt::green, 256), nullptr);
+        AppButton button("CardScribe", solidPixmap(Qt::red, 256), solidPixmap(Qt::green, 256), nullptr);
         button.setDown(down);
         const QImage image = button.grab().toImage();
         const int left = (button.width() - 64) / 2 + (down ? 1 : 0);
@@ -98,7 +92,7 @@ private slots:
     // whole, from the button's left edge to its right edge.
     void longCaptionIsWhole()
     {
-        AppButton button("WWWWWWWWWWWW", solid(Qt::red, 64), solid(Qt::red, 64), nullptr);
+        AppButton button("WWWWWWWWWWWW", solidPixmap(Qt::red, 64), solidPixmap(Qt::red, 64), nullptr);
         QVERIFY(button.width() > 64);
         const QImage image = button.grab().toImage();
         const int w = button.width();

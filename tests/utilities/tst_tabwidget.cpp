@@ -1,17 +1,9 @@
 #include "mainwindow/tabbutton.h"
 #include "mainwindow/tabwidget.h"
+#include "tests/support/solidpixmap.h"
 
 #include <QImage>
 #include <QTest>
-
-namespace {
-QPixmap solid(QColor colour, int side)
-{
-    QPixmap pixmap(side, side);
-    pixmap.fill(colour);
-    return pixmap;
-}
-}
 
 class TestTabWidget : public QObject
 {
@@ -85,7 +77,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(bool, down);
         QFETCH(QColor, expected);
-        TabButton tab("Serial Port", solid(Qt::red, 48), solid(Qt::green, 48), nullptr, false);
+        TabButton tab("Serial Port", solidPixmap(Qt::red, 48), solidPixmap(Qt::green, 48), nullptr, false);
         QCOMPARE(tab.size(), QSize(100, 70));
         tab.setEnabled(enabled);
         tab.setDown(down);

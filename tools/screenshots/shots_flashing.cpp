@@ -5,10 +5,10 @@
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
-#include "sim/polledlink.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/tconfigview.h"
 #include "sim/simulatedboard.h"
+#include "tests/support/polledlink.h"
 
 #include <QApplication>
 #include <QCheckBox>

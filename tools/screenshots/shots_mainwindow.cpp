@@ -2,13 +2,13 @@
 // information, and with each side-menu entry's view, in English and Chinese.
 #include "tools/screenshots/shots.h"
 
-#include "app/appsettings.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbbackendselect.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/menubutton.h"
 #include "mainwindow/tmainwidget.h"
 #include "mainwindow/tmenu.h"
+#include "settings/appsettings.h"
 #include "sim/simulatedboard.h"
 
 #include <QApplication>

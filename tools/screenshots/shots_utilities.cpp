@@ -1,10 +1,10 @@
 // The Utilities page and the tab bar, in each of their looks.
 #include "tools/screenshots/shots.h"
 
-#include "app/appsettings.h"
 #include "mainwindow/tabbutton.h"
 #include "mainwindow/tabwidget.h"
 #include "mainwindow/tmainwidget.h"
+#include "settings/appsettings.h"
 #include "utilities/appbutton.h"
 #include "utilities/misctoolswidget.h"
 

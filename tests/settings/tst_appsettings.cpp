@@ -1,5 +1,5 @@
-#include "app/appsettings.h"
-#include "app/textfile.h"
+#include "settings/appsettings.h"
+#include "settings/textfile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

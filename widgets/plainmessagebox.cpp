@@ -1,4 +1,4 @@
-#include "mainwindow/plainmessagebox.h"
+#include "widgets/plainmessagebox.h"
 
 #include <QMessageBox>
 

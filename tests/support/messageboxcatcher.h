@@ -20,6 +20,8 @@ public:
     QStringList seen;
     // The text format of each of those boxes, in the same order.
     QList<Qt::TextFormat> formats;
+    // How many buttons each of those boxes offered, in the same order.
+    QList<qsizetype> buttons;
 
     QString last() const { return seen.isEmpty() ? QString() : seen.last(); }
 
@@ -32,6 +34,7 @@ private:
             if (box && box->isVisible()) {
                 seen << box->windowTitle() + QLatin1Char('|') + box->text();
                 formats << box->textFormat();
+                buttons << box->buttons().size();
                 box->accept();
             }
         }

@@ -1,6 +1,6 @@
 #include "serialterm/serialportdialog.h"
 
-#include "mainwindow/productinfo.h"
+#include "settings/productinfo.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "ui_serialportdialog.h"

@@ -1,6 +1,6 @@
 // The terminal's texts in Chinese, from the program's catalogue, and after a
 // change of language; the lists it offers to pick from.
-#include "mainwindow/productinfo.h"
+#include "settings/productinfo.h"
 #include "serialterm/serialportdialog.h"
 
 #include <QAbstractItemView>

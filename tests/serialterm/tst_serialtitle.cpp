@@ -1,6 +1,6 @@
 // The terminal's title, built here with a maker's address of its own: the
 // title must follow the build setting in every language.
-#include "mainwindow/productinfo.h"
+#include "settings/productinfo.h"
 #include "serialterm/serialportdialog.h"
 
 #include <QApplication>

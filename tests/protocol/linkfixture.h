@@ -5,7 +5,6 @@
 
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
-#include "boardlink/usbbackendselect.h"
 #include "sim/polledlink.h"
 #include "sim/simulatedboard.h"
 
@@ -81,8 +80,7 @@ inline SimulatedBoard::Config boardConfig(const QString &cpuCode = QStringLitera
 struct LinkFixture {
     explicit LinkFixture(const SimulatedBoard::Config &config = boardConfig()) : board(config)
     {
-        setUsbBackend(&board);
-        link = new PolledLink;
+        link = new PolledLink(&board);
         front = new BoardLink(link);
         boardLink = front;
         connectBoardLinkSignals(&receiver);
@@ -92,7 +90,6 @@ struct LinkFixture {
         delete front;
         delete link;
         boardLink = nullptr;
-        setUsbBackend(nullptr);
     }
     LinkFixture(const LinkFixture &) = delete;
     LinkFixture &operator=(const LinkFixture &) = delete;

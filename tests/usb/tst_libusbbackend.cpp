@@ -4,7 +4,6 @@
 #include "emulatedusb.h"  // glib before Qt: Qt's keyword macros clash with it
 
 #include "boardlink/libusbbackend.h"
-#include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 #include "filepermissions.h"
 
@@ -459,12 +458,9 @@ void TestLibusbBackend::searchClaimsOnlyBoards()
     EmulatedBus bus;
     EmulatedDevice &emulated = bus.plug("2", shape);
     LibusbBackend backend;
-    struct Installed {
-        explicit Installed(UsbBackend *backend) { setUsbBackend(backend); }
-        ~Installed() { setUsbBackend(nullptr); }
-    } installed(&backend);
+    UsbTransport transport(&backend);
     for (int poll = 0; poll < 3; ++poll) {
-        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        UsbHandle *handle = transport.findDevice(isBootloaderInterface);
         QCOMPARE(handle != nullptr, board);
         freeUsbHandle(handle);
     }

@@ -38,7 +38,8 @@ using UsbInterfaceFilter = int (*)(const UsbInterfaceInfo *info);
 
 constexpr int kUsbLargestTransfer = 1024 * 1024;
 // How long re-issued reads may wait in all before a read gives up (see
-// UsbTransport::read); ten minutes, because a low format is answered only when done.
+// UsbTransport::read); ten minutes, because a low format is answered only
+// when done.
 constexpr unsigned kUsbDefaultReadWaitLimitMs = 10 * 60 * 1000;
 // The longest any one write transfer waits for the board to take its data.
 // The board takes a packet as soon as it has answered the one before, so

@@ -119,6 +119,12 @@ struct Views {
         for (auto &receiver : receivers)
             connectBoardLinkSignals(receiver.get());
     }
+    // Before the link it fronts goes away.
+    void release()
+    {
+        boardLink = nullptr;
+        front.reset();
+    }
     ViewStandIn &mainWindow() { return *receivers.front(); }
     std::unique_ptr<BoardLink> front;
     void reset()
@@ -129,6 +135,12 @@ struct Views {
             receiver->lowestPos = 0;
         }
     }
+};
+
+// Made after the link the views front, so the views let go of it first.
+struct ReleaseViews {
+    Views &views;
+    ~ReleaseViews() { views.release(); }
 };
 
 long long packetsFor(qint64 size, int dataSize) { return (size + dataSize - 1) / dataSize; }
@@ -248,6 +260,7 @@ bool largeTransfer(Views &views, const QString &workDir)
     SimulatedBoard board(boardConfig(QStringLiteral("4412"), workDir + QStringLiteral("/store4412")));
     BenchLink link(&board);
     views.connectTo(&link);
+    const ReleaseViews release{views};
     if (!link.attachNow())
         return false;
     // Twice: the second transfer shows whether memory grows with what was sent.
@@ -309,6 +322,7 @@ int main(int argc, char **argv)
     SimulatedBoard fullBoard(boardConfig(QStringLiteral("210"), work.filePath(QStringLiteral("full"))));
     BenchLink link(&fullBoard);
     views.connectTo(&link);
+    const ReleaseViews release{views};
     if (!link.attachNow() || link.packetSizeValue() != 512)
         return 1;
     // Bare loop: the transport functions alone, on a second board.

@@ -25,7 +25,7 @@ std::unique_ptr<UsbBackend> usbBackendFromEnvironment()
     return std::make_unique<LibusbBackend>();
 }
 
-void useUsbBackendFromEnvironment()
+bool useUsbBackendFromEnvironment()
 {
-    setDefaultUsbBackendFactory(&usbBackendFromEnvironment);
+    return setDefaultUsbBackendFactory(&usbBackendFromEnvironment);
 }

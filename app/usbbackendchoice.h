@@ -9,5 +9,6 @@
 class UsbBackend;
 
 std::unique_ptr<UsbBackend> usbBackendFromEnvironment();
-// Makes usbBackendFromEnvironment() the transport's default backend.
-void useUsbBackendFromEnvironment();
+// Makes usbBackendFromEnvironment() the default backend; false (and a word
+// on stderr) when the default backend was made already.
+bool useUsbBackendFromEnvironment();

@@ -123,11 +123,61 @@ std::shared_ptr<libusb_context> startLibusb()
     return std::shared_ptr<libusb_context>(context, libusb_exit);
 }
 
+int LIBUSB_CALL noteBusChange(libusb_context *, libusb_device *, libusb_hotplug_event,
+                              void *changed)
+{
+    *static_cast<std::atomic<bool> *>(changed) = true;
+    return 0;   // stay registered
+}
+
 }  // namespace
 
-LibusbBackend::LibusbBackend() : context(startLibusb()) {}
+LibusbBackend::LibusbBackend() : context(startLibusb())
+{
+    watchHotplug();
+}
 
-LibusbBackend::~LibusbBackend() = default;
+LibusbBackend::~LibusbBackend()
+{
+    if (hotplugHandle != 0)
+        libusb_hotplug_deregister_callback(context.get(), hotplugHandle);
+}
+
+void LibusbBackend::watchHotplug()
+{
+    if (!context || !libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG))
+        return;
+    libusb_hotplug_callback_handle handle = 0;
+    const int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
+    const int error = libusb_hotplug_register_callback(
+        context.get(), libusb_hotplug_event(events), libusb_hotplug_flag(0),
+        LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+        noteBusChange, &changed, &handle);
+    if (error == LIBUSB_SUCCESS)
+        hotplugHandle = handle;
+}
+
+// Never waits: the events already queued are handled and the poll goes on.
+bool LibusbBackend::busChanged()
+{
+    if (hotplugHandle != 0) {
+        timeval none = {0, 0};
+        libusb_handle_events_timeout_completed(context.get(), &none, nullptr);
+    }
+    return changed.exchange(false);
+}
+
+std::vector<UsbListedInterface> LibusbBackend::listInterfaces()
+{
+    std::vector<UsbListedInterface> listed;
+    visitInterfaces(context.get(), [&](libusb_device *, const libusb_device_descriptor &d,
+                                       const libusb_interface_descriptor &i,
+                                       const std::string &name) {
+        listed.push_back({name, deviceSummary(d), interfaceSummary(i)});
+        return false;
+    });
+    return listed;
+}
 
 std::vector<std::string> LibusbBackend::enumerateInterfaces()
 {

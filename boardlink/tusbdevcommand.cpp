@@ -41,6 +41,16 @@ QByteArray operationCommand(const QByteArray &tag, const QByteArray &argument = 
 
 TUsbDevCommand::TUsbDevCommand(QObject *parent) : TUsbDevice(parent)
 {
+    setUp();
+}
+
+TUsbDevCommand::TUsbDevCommand(UsbBackend *backend, QObject *parent) : TUsbDevice(backend, parent)
+{
+    setUp();
+}
+
+void TUsbDevCommand::setUp()
+{
     // Made before any view connects, so the link's own bookkeeping always runs first.
     connect(this, &TUsbDevCommand::SendFinished, this, &TUsbDevCommand::slotSendFinished);
     connect(this, &TUsbDevice::Connected, this, &TUsbDevCommand::HwInfoPooling);

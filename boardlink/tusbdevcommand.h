@@ -15,7 +15,11 @@ class TUsbDevCommand : public TUsbDevice
 {
     Q_OBJECT
 public:
+    // On the backend the program chose.
     explicit TUsbDevCommand(QObject *parent = nullptr);
+    // On `backend` only (not owned; it must outlive the link), so tests and
+    // several links each have their own backend.
+    explicit TUsbDevCommand(UsbBackend *backend, QObject *parent = nullptr);
     ~TUsbDevCommand() override;
 
     bool IsBusy() override;
@@ -71,6 +75,7 @@ private:
     void finishCommand(const QByteArray &reply, const char *success, const char *failure);
     int packetDataSize() const;
     void queueStep(void (TUsbDevCommand::*step)());
+    void setUp();
 
     QByteArray textBuffer;
     QIODevice *source = nullptr;

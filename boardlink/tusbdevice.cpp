@@ -19,8 +19,17 @@ const qint64 kLongestReplyTail = 1024 * 1024;
 
 TUsbDevice::TUsbDevice(QObject *parent) : QObject(parent)
 {
-    quiet = false;
-    handle = nullptr;
+    startPolling();
+}
+
+TUsbDevice::TUsbDevice(UsbBackend *backend, QObject *parent)
+    : QObject(parent), transport(backend)
+{
+    startPolling();
+}
+
+void TUsbDevice::startPolling()
+{
     if (timerId == 0)
         timerId = startTimer(kPollIntervalMs);
 }
@@ -46,12 +55,12 @@ bool TUsbDevice::IsBusy() { return false; }
 
 QByteArray TUsbDevice::Transfer(QByteArray command, bool reportWriteError)
 {
-    return exchange(command, reportWriteError, std::min(kPromptReplyWaitMs, usbReadWaitLimitMs()));
+    return exchange(command, reportWriteError, std::min(kPromptReplyWaitMs, transport.readWaitLimitMs()));
 }
 
 QByteArray TUsbDevice::TransferAwaitingWork(QByteArray command, bool reportWriteError)
 {
-    return exchange(command, reportWriteError, usbReadWaitLimitMs());
+    return exchange(command, reportWriteError, transport.readWaitLimitMs());
 }
 
 QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError,
@@ -62,9 +71,9 @@ QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError
         Log(1, "USB Cable not Connected or else error");
         return QByteArray("");
     }
-    if (usbWrite(handle, command.constData(), int(command.size())) < 0) {
+    if (transport.write(handle, command.constData(), int(command.size())) < 0) {
         // A board that stops taking data is as silent as one that stops answering.
-        const bool stalled = usbLastError() == UsbResult::Timeout;
+        const bool stalled = transport.lastError() == UsbResult::Timeout;
         if (stalled)
             Log(1, "No answer from the board");
         else if (reportWriteError)
@@ -73,11 +82,11 @@ QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError
     }
     delivered = true;
     QByteArray reply(kReplyLength + 1, '\0');
-    const int received = usbReadWithin(handle, reply.data(), kReplyLength, waitLimitMs);
+    const int received = transport.readWithin(handle, reply.data(), kReplyLength, waitLimitMs);
     if (received < 0) {
         // The board is still attached but gave up answering; it is treated
         // as lost all the same, so the next tick can pick it up afresh.
-        const bool silent = usbLastError() == UsbResult::Timeout;
+        const bool silent = transport.lastError() == UsbResult::Timeout;
         Log(1, silent ? "No answer from the board" : "Read USB Error");
         return loseBoard(silent);
     }
@@ -100,8 +109,8 @@ bool TUsbDevice::dropRestOfReply()
     qint64 dropped = 0;
     int received = kReplyLength;
     while (received == kReplyLength && dropped <= kLongestReplyTail) {
-        received = usbReadWithin(handle, tail.data(), kReplyLength, 0);
-        if (received < 0 && usbLastError() != UsbResult::Timeout)
+        received = transport.readWithin(handle, tail.data(), kReplyLength, 0);
+        if (received < 0 && transport.lastError() != UsbResult::Timeout)
             return false;
         dropped += std::max(received, 0);
     }
@@ -133,10 +142,17 @@ void TUsbDevice::timerEvent(QTimerEvent *)
 // A receiver is told of a board only while one is held: a greeting that
 // lost the board, or an identification in boardGreeted() that did, has
 // already said Connected(false) and must not be followed by a stale true.
+//
+// The bus is listed once per look, and not at all while the backend's
+// arrival and departure events say nothing changed and no board left alone
+// is due for another greeting.
 void TUsbDevice::lookForBoard()
 {
-    handle = findUsbDevice(isBootloaderInterface, boardsLeftAlone());
-    noteDeniedBoard(handle ? QString() : QString::fromStdString(usbAccessDeniedInterface()));
+    if (!transport.busMayHaveChanged() && !silentBoardDue())
+        return;
+    const std::vector<UsbListedInterface> present = transport.listInterfaces();
+    handle = transport.findDevice(present, isBootloaderInterface, boardsLeftAlone(present));
+    noteDeniedBoard(handle ? QString() : QString::fromStdString(transport.accessDeniedInterface()));
     if (!handle)
         return;
     const std::string name = handle->name;
@@ -154,18 +170,24 @@ void TUsbDevice::lookForBoard()
     }
 }
 
+bool TUsbDevice::silentBoardDue() const
+{
+    return std::any_of(silentBoards.begin(), silentBoards.end(),
+                       [](const auto &board) { return board.second.hasExpired(); });
+}
+
 // A board that is attached but does not answer would be greeted again on
 // every tick, and each greeting blocks for the whole read wait. It is left
 // alone until it leaves the bus (a board plugged in again is a new one) or
 // its retry time has come.
-std::vector<std::string> TUsbDevice::boardsLeftAlone()
+std::vector<std::string> TUsbDevice::boardsLeftAlone(const std::vector<UsbListedInterface> &present)
 {
-    if (silentBoards.empty())
-        return {};
-    const std::vector<std::string> present = usbInterfaceNames();
     std::vector<std::string> names;
     for (auto it = silentBoards.begin(); it != silentBoards.end();) {
-        if (std::find(present.begin(), present.end(), it->first) == present.end()) {
+        const bool attached = std::any_of(present.begin(), present.end(), [&](const auto &listed) {
+            return listed.name == it->first;
+        });
+        if (!attached) {
             it = silentBoards.erase(it);
             continue;
         }

@@ -2,6 +2,8 @@
 // Watches the bus for a board in download mode, keeps the link alive and
 // offers the one command/reply exchange the bootloader protocol rests on.
 
+#include "boardlink/usbtransport.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QObject>
@@ -11,13 +13,16 @@
 #include <string>
 #include <vector>
 
-struct UsbHandle;
+class UsbBackend;
 
 class TUsbDevice : public QObject
 {
     Q_OBJECT
 public:
+    // On the backend the program chose.
     explicit TUsbDevice(QObject *parent = nullptr);
+    // On `backend` only (not owned; it must outlive the link).
+    explicit TUsbDevice(UsbBackend *backend, QObject *parent = nullptr);
     ~TUsbDevice() override;
 
     void Log(int logCatalog, QString message);
@@ -30,6 +35,8 @@ public:
     // waits the transport's full read limit.
     QByteArray TransferAwaitingWork(QByteArray command, bool reportWriteError);
     virtual bool IsBusy();
+    // The link's own transport, with its wait limits.
+    UsbTransport &usbTransport() { return transport; }
 
 signals:
     void Connected(bool);
@@ -56,10 +63,14 @@ protected:
     int silentBoardRetryMs = 60 * 1000;
 
 private:
+    UsbTransport transport;
+
     QByteArray exchange(const QByteArray &command, bool reportWriteError, unsigned waitLimitMs);
     bool dropRestOfReply();
+    void startPolling();
     void lookForBoard();
-    std::vector<std::string> boardsLeftAlone();
+    bool silentBoardDue() const;
+    std::vector<std::string> boardsLeftAlone(const std::vector<UsbListedInterface> &present);
     void leaveAlone(const std::string &interfaceName);
     QByteArray loseBoard(bool silent = false);
     void noteDeniedBoard(const QString &interfaceName);

@@ -51,6 +51,13 @@ public:
                                 size_t &transferred) = 0;
 };
 
+// An interface present on the bus, with its descriptors, as one listing saw it.
+struct UsbListedInterface {
+    std::string name;
+    UsbDeviceDescriptor device;
+    UsbInterfaceDescriptor interface;
+};
+
 class UsbBackend {
 public:
     virtual ~UsbBackend() = default;
@@ -60,6 +67,27 @@ public:
     // Descriptors of an interface without opening it; false when unknown.
     virtual bool describe(const std::string &name, UsbDeviceDescriptor &device,
                           UsbInterfaceDescriptor &interface) = 0;
+    // Every interface present now with its descriptors, in enumeration
+    // order. A backend whose describe() lists the bus again overrides this
+    // to list it once for all, so a poll costs the same for every device.
+    virtual std::vector<UsbListedInterface> listInterfaces()
+    {
+        std::vector<UsbListedInterface> listed;
+        for (std::string &name : enumerateInterfaces()) {
+            UsbListedInterface entry;
+            entry.name = std::move(name);
+            if (describe(entry.name, entry.device, entry.interface))
+                listed.push_back(std::move(entry));
+        }
+        return listed;
+    }
+    // True when the backend tells of devices arriving and leaving; the bus
+    // then needs listing only after busChanged() says so.
+    virtual bool reportsBusChanges() { return false; }
+    // Handles the arrival and departure events that are waiting, without
+    // waiting for more; true when a device arrived or left since the last
+    // call. Without such events every call may have missed a change.
+    virtual bool busChanged() { return true; }
     // Opens the interface and its default bulk endpoints; null on failure,
     // with the reason in `why` when given.
     virtual std::unique_ptr<UsbInterface> open(const std::string &name,

@@ -1,7 +1,8 @@
 #pragma once
-// Which USB backend the transport talks to. The program chooses one at
-// start-up (the real USB stack, or a simulated board); tests install their
-// own with setUsbBackend(). The transport never knows which it is.
+// Which USB backend a link talks to when it is not given one. The program
+// chooses at start-up (the real USB stack, or a simulated board); tests may
+// install their own with setUsbBackend(), or give each link its backend.
+// The transport never knows which it is.
 
 #include <memory>
 
@@ -14,5 +15,8 @@ using UsbBackendFactory = std::unique_ptr<UsbBackend> (*)();
 UsbBackend *usbBackend();
 // Replaces the backend (not owned); null returns to the default one.
 void setUsbBackend(UsbBackend *backend);
-// Sets how the default backend is made; takes effect before its first use.
-void setDefaultUsbBackendFactory(UsbBackendFactory factory);
+// Sets how the default backend is made. Once the default backend exists it
+// is kept for the rest of the program (links may hold interfaces it opened),
+// so a factory set after that is refused: the call says so on stderr and
+// returns false, and the factory set before stays in use.
+bool setDefaultUsbBackendFactory(UsbBackendFactory factory);

@@ -7,19 +7,8 @@
 
 namespace {
 
-UsbResult lastError = UsbResult::Ok;
-unsigned readWaitLimitMs = kUsbDefaultReadWaitLimitMs;
-unsigned writeWaitLimitMs = kUsbDefaultWriteWaitLimitMs;
-std::string accessDeniedName;
-
 const uint16_t kBootloaderVendors[] = {0x18D1, 0x8087, 0x0451, 0x0502, 0x0FCE, 0x05C6,
                                        0x22B8, 0x0955, 0x413C, 0x2314, 0x0B05, 0x0BB4};
-
-int fail(UsbResult why)
-{
-    lastError = why;
-    return -1;
-}
 
 bool isOpen(const UsbHandle *handle)
 {
@@ -52,20 +41,106 @@ bool accepts(const UsbInterfaceInfo &info, const UsbInterfaceDescriptor &interfa
 // opening claims the interface, and claiming a phone's debug interface, a
 // keyboard's or a disk's would take it from whoever uses it. The serial
 // number can be read only once opened, so the filter sees it empty here.
-bool qualifies(UsbBackend *backend, const std::string &name, UsbInterfaceFilter filter)
+bool qualifies(const UsbListedInterface &listed, UsbInterfaceFilter filter)
 {
-    UsbDeviceDescriptor device;
-    UsbInterfaceDescriptor interface;
-    return backend->describe(name, device, interface)
-           && accepts(describeInterface(device, interface), interface, filter);
+    return accepts(describeInterface(listed.device, listed.interface), listed.interface, filter);
 }
 
-UsbHandle *openInterface(UsbBackend *backend, const std::string &name, UsbResult &why)
+bool passedOver(const std::vector<std::string> &passOver, const std::string &name)
+{
+    return std::find(passOver.begin(), passOver.end(), name) != passOver.end();
+}
+
+} // namespace
+
+UsbTransport::UsbTransport() : followsChoice(true), ownBackend(nullptr) {}
+
+UsbTransport::UsbTransport(UsbBackend *backend) : followsChoice(false), ownBackend(backend) {}
+
+UsbBackend *UsbTransport::backend() const
+{
+    return followsChoice ? usbBackend() : ownBackend;
+}
+
+std::vector<UsbListedInterface> UsbTransport::listInterfaces()
+{
+    listedBackend = backend();
+    return listedBackend ? listedBackend->listInterfaces() : std::vector<UsbListedInterface>();
+}
+
+std::vector<std::string> UsbTransport::interfaceNames()
+{
+    UsbBackend *from = backend();
+    return from ? from->enumerateInterfaces() : std::vector<std::string>();
+}
+
+bool UsbTransport::busMayHaveChanged()
+{
+    UsbBackend *from = backend();
+    if (!from || from != listedBackend || !from->reportsBusChanges())
+        return true;
+    // The events are taken whatever else is due, so none is counted twice.
+    const bool changed = from->busChanged();
+    return changed || relistDue;
+}
+
+UsbHandle *UsbTransport::findDevice(UsbInterfaceFilter filter,
+                                    const std::vector<std::string> &passOver)
+{
+    return findDevice(listInterfaces(), filter, passOver);
+}
+
+UsbHandle *UsbTransport::findDevice(const std::vector<UsbListedInterface> &present,
+                                    UsbInterfaceFilter filter,
+                                    const std::vector<std::string> &passOver)
+{
+    accessDeniedName.clear();
+    relistDue = false;
+    UsbBackend *from = backend();
+    if (!from) {
+        lastResult = UsbResult::NoDevice;
+        return nullptr;
+    }
+    for (const UsbListedInterface &listed : present) {
+        if (passedOver(passOver, listed.name) || !qualifies(listed, filter))
+            continue;
+        // Whatever becomes of this board, the next search looks again: a
+        // board handed out is back on the bus once dropped, and one that
+        // could not be opened may be openable then.
+        relistDue = true;
+        UsbResult why;
+        UsbHandle *handle = open(from, listed.name, why);
+        if (!handle) {
+            // A board we may not open still deserves a word to the user.
+            if (why == UsbResult::AccessDenied && accessDeniedName.empty())
+                accessDeniedName = listed.name;
+            continue;
+        }
+        if (matchUsbInterface(handle, filter))
+            return handle;   // the first accepted interface wins
+        freeUsbHandle(handle);
+    }
+    lastResult = UsbResult::NoDevice;
+    return nullptr;
+}
+
+UsbHandle *UsbTransport::openInterface(const std::string &name)
+{
+    UsbBackend *from = backend();
+    if (!from) {
+        lastResult = UsbResult::NoDevice;
+        return nullptr;
+    }
+    UsbResult why;
+    return open(from, name, why);
+}
+
+UsbHandle *UsbTransport::open(UsbBackend *from, const std::string &name, UsbResult &why)
 {
     why = UsbResult::Error;
-    auto interface = backend->open(name, &why);
+    auto interface = from->open(name, &why);
     if (!interface) {
-        lastError = why == UsbResult::Ok ? UsbResult::Error : why;
+        lastResult = why == UsbResult::Ok ? UsbResult::Error : why;
         return nullptr;
     }
     auto handle = new UsbHandle;
@@ -74,58 +149,17 @@ UsbHandle *openInterface(UsbBackend *backend, const std::string &name, UsbResult
     if (handle->name.empty()) {
         freeUsbHandle(handle);
         why = UsbResult::Error;
-        lastError = why;
+        lastResult = why;
         return nullptr;
     }
     why = UsbResult::Ok;
     return handle;
 }
 
-} // namespace
-
-UsbHandle *findUsbDevice(UsbInterfaceFilter filter, const std::vector<std::string> &passOver)
+int UsbTransport::fail(UsbResult why)
 {
-    accessDeniedName.clear();
-    UsbBackend *backend = usbBackend();
-    if (!backend) {
-        lastError = UsbResult::NoDevice;
-        return nullptr;
-    }
-    for (const std::string &name : backend->enumerateInterfaces()) {
-        if (std::find(passOver.begin(), passOver.end(), name) != passOver.end()
-            || !qualifies(backend, name, filter))
-            continue;
-        UsbResult why;
-        UsbHandle *handle = openInterface(backend, name, why);
-        if (!handle) {
-            // A board we may not open still deserves a word to the user.
-            if (why == UsbResult::AccessDenied && accessDeniedName.empty())
-                accessDeniedName = name;
-            continue;
-        }
-        if (matchUsbInterface(handle, filter))
-            return handle;   // the first accepted interface wins
-        freeUsbHandle(handle);
-    }
-    lastError = UsbResult::NoDevice;
-    return nullptr;
-}
-
-std::vector<std::string> usbInterfaceNames()
-{
-    UsbBackend *backend = usbBackend();
-    return backend ? backend->enumerateInterfaces() : std::vector<std::string>();
-}
-
-UsbHandle *openUsbInterface(const std::string &name)
-{
-    UsbBackend *backend = usbBackend();
-    if (!backend) {
-        lastError = UsbResult::NoDevice;
-        return nullptr;
-    }
-    UsbResult why;
-    return openInterface(backend, name, why);
+    lastResult = why;
+    return -1;
 }
 
 bool matchUsbInterface(UsbHandle *handle, UsbInterfaceFilter filter)
@@ -167,12 +201,12 @@ unsigned usbTransferTimeoutMs(long long length)
 // closing empty packet, so its reply often arrives with a time-out. What
 // came is kept; the read goes on for the rest and ends with what it has
 // when an attempt brings nothing more.
-int usbRead(UsbHandle *handle, void *buffer, int length)
+int UsbTransport::read(UsbHandle *handle, void *buffer, int length)
 {
-    return usbReadWithin(handle, buffer, length, readWaitLimitMs);
+    return readWithin(handle, buffer, length, readLimitMs);
 }
 
-int usbReadWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimitMs)
+int UsbTransport::readWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimitMs)
 {
     if (!isOpen(handle))
         return fail(UsbResult::NoDevice);
@@ -206,7 +240,7 @@ int usbReadWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimi
     }
 }
 
-int usbWrite(UsbHandle *handle, const void *data, int length)
+int UsbTransport::write(UsbHandle *handle, const void *data, int length)
 {
     if (!isOpen(handle))
         return fail(UsbResult::NoDevice);
@@ -214,7 +248,7 @@ int usbWrite(UsbHandle *handle, const void *data, int length)
         return fail(UsbResult::Error);
     // Every piece waits as long, but never past the write bound: at 8 ms a
     // byte a large packet would otherwise wait minutes on a stalled board.
-    const unsigned timeoutMs = std::min(usbTransferTimeoutMs(length), writeWaitLimitMs);
+    const unsigned timeoutMs = std::min(usbTransferTimeoutMs(length), writeLimitMs);
     const uint8_t *next = static_cast<const uint8_t *>(data);
     int remaining = length;
     while (remaining > 0) {
@@ -250,10 +284,8 @@ void freeUsbHandle(UsbHandle *handle)
     delete handle;
 }
 
-UsbResult usbLastError() { return lastError; }
-unsigned usbReadWaitLimitMs() { return readWaitLimitMs; }
-void setUsbReadWaitLimitMs(unsigned milliseconds) { readWaitLimitMs = milliseconds; }
-unsigned usbWriteWaitLimitMs() { return writeWaitLimitMs; }
 // A driver time-out of 0 would mean no time-out at all.
-void setUsbWriteWaitLimitMs(unsigned milliseconds) { writeWaitLimitMs = std::max(1u, milliseconds); }
-std::string usbAccessDeniedInterface() { return accessDeniedName; }
+void UsbTransport::setWriteWaitLimitMs(unsigned milliseconds)
+{
+    writeLimitMs = std::max(1u, milliseconds);
+}

@@ -1,7 +1,9 @@
 #pragma once
 // The bulk transport to a board in download mode: find and open its
 // interface, move bytes both ways with time-outs, close it. Plain C++ over
-// the backend interface; it knows nothing of the command protocol.
+// the backend interface; it knows nothing of the command protocol. Each
+// link owns one transport, so several links, each on its own backend, do
+// not share a wait limit or a last error.
 
 #include "boardlink/usbbackend.h"
 
@@ -36,51 +38,91 @@ using UsbInterfaceFilter = int (*)(const UsbInterfaceInfo *info);
 
 constexpr int kUsbLargestTransfer = 1024 * 1024;
 // How long re-issued reads may wait in all before a read gives up (see
-// usbRead); ten minutes, because a low format is answered only when done.
+// UsbTransport::read); ten minutes, because a low format is answered only
+// when done.
 constexpr unsigned kUsbDefaultReadWaitLimitMs = 10 * 60 * 1000;
 // The longest any one write transfer waits for the board to take its data.
 // The board takes a packet as soon as it has answered the one before, so
 // this only ends the wait on a board that has stopped taking data.
 constexpr unsigned kUsbDefaultWriteWaitLimitMs = 30 * 1000;
 
-// The first interface the filter accepts, open; null when there is none.
-// The filter is applied to the descriptors before anything is opened, since
-// opening claims the interface. Interfaces named in `passOver` are left alone.
-UsbHandle *findUsbDevice(UsbInterfaceFilter filter,
-                         const std::vector<std::string> &passOver = {});
-// Names of the interfaces present now, in enumeration order.
-std::vector<std::string> usbInterfaceNames();
-UsbHandle *openUsbInterface(const std::string &name);
-bool matchUsbInterface(UsbHandle *handle, UsbInterfaceFilter filter);
 // The filter for a bootloader in download mode.
 int isBootloaderInterface(const UsbInterfaceInfo *info);
-
-// Bytes received (one transfer, possibly fewer than asked), or -1. Bytes
-// that came before a driver time-out are kept: the read is issued again for
-// the rest, and ends with what came when nothing more follows.
-int usbRead(UsbHandle *handle, void *buffer, int length);
-// The same with its own total wait instead of usbReadWaitLimitMs().
-int usbReadWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimitMs);
-// The whole length, or -1. No transfer waits longer than usbWriteWaitLimitMs().
-int usbWrite(UsbHandle *handle, const void *data, int length);
+// Whether an open interface passes the filter, its serial number included.
+bool matchUsbInterface(UsbHandle *handle, UsbInterfaceFilter filter);
+// Time-out of one driver transfer for `length` bytes asked for.
+unsigned usbTransferTimeoutMs(long long length);
 void closeUsbHandle(UsbHandle *handle);
 void freeUsbHandle(UsbHandle *handle);
 
-// Time-out of one driver transfer for `length` bytes asked for.
-unsigned usbTransferTimeoutMs(long long length);
+class UsbTransport {
+public:
+    // Talks to the backend the program chose (usbBackend()), looked up at
+    // every listing, so a backend installed later is the one listed.
+    UsbTransport();
+    // Talks to `backend` only, whatever the program chose; not owned, and it
+    // must outlive the transport. Null is a bus with nothing on it.
+    explicit UsbTransport(UsbBackend *backend);
 
-// Why the last failing call failed: Timeout (a read that ran out of its
-// total wait, or a write the board did not take in time), NoDevice (no
-// handle, or the device went away), Error.
-UsbResult usbLastError();
+    UsbBackend *backend() const;
 
-// Total time re-issued reads may wait before usbRead gives up with Timeout.
-unsigned usbReadWaitLimitMs();
-void setUsbReadWaitLimitMs(unsigned milliseconds);
-// The longest wait of one write transfer (at least 1 ms).
-unsigned usbWriteWaitLimitMs();
-void setUsbWriteWaitLimitMs(unsigned milliseconds);
+    // The interfaces present now, from one listing of the bus.
+    std::vector<UsbListedInterface> listInterfaces();
+    // Names of the interfaces present now, in enumeration order.
+    std::vector<std::string> interfaceNames();
+    // False only when a listing now would find what the last one found: the
+    // backend reports arrivals and departures and none came, and the last
+    // search neither handed out a board (it may be back on the bus once
+    // dropped) nor met one it could not open (it may be openable now).
+    bool busMayHaveChanged();
 
-// Name of a qualifying interface the last findUsbDevice saw but was not
-// allowed to open (missing permissions); empty when there was none.
-std::string usbAccessDeniedInterface();
+    // The first interface of `present` the filter accepts, open; null when
+    // there is none. The filter is applied to the descriptors before
+    // anything is opened, since opening claims the interface. Interfaces
+    // named in `passOver` are left alone.
+    UsbHandle *findDevice(const std::vector<UsbListedInterface> &present,
+                          UsbInterfaceFilter filter,
+                          const std::vector<std::string> &passOver = {});
+    // The same over a listing made now.
+    UsbHandle *findDevice(UsbInterfaceFilter filter,
+                          const std::vector<std::string> &passOver = {});
+    UsbHandle *openInterface(const std::string &name);
+
+    // Bytes received (one transfer, possibly fewer than asked), or -1. Bytes
+    // that came before a driver time-out are kept: the read is issued again
+    // for the rest, and ends with what came when nothing more follows.
+    int read(UsbHandle *handle, void *buffer, int length);
+    // The same with its own total wait instead of readWaitLimitMs().
+    int readWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimitMs);
+    // The whole length, or -1. No transfer waits longer than writeWaitLimitMs().
+    int write(UsbHandle *handle, const void *data, int length);
+
+    // Why the last failing call failed: Timeout (a read that ran out of its
+    // total wait, or a write the board did not take in time), NoDevice (no
+    // handle, or the device went away), Error.
+    UsbResult lastError() const { return lastResult; }
+
+    // Total time re-issued reads may wait before read() gives up with Timeout.
+    unsigned readWaitLimitMs() const { return readLimitMs; }
+    void setReadWaitLimitMs(unsigned milliseconds) { readLimitMs = milliseconds; }
+    // The longest wait of one write transfer (at least 1 ms).
+    unsigned writeWaitLimitMs() const { return writeLimitMs; }
+    void setWriteWaitLimitMs(unsigned milliseconds);
+
+    // Name of a qualifying interface the last findDevice saw but was not
+    // allowed to open (missing permissions); empty when there was none.
+    std::string accessDeniedInterface() const { return accessDeniedName; }
+
+private:
+    int fail(UsbResult why);
+    UsbHandle *open(UsbBackend *from, const std::string &name, UsbResult &why);
+
+    const bool followsChoice;
+    UsbBackend *const ownBackend;
+    UsbBackend *listedBackend = nullptr;   // the backend of the last listing
+    bool relistDue = true;
+    UsbResult lastResult = UsbResult::Ok;
+    unsigned readLimitMs = kUsbDefaultReadWaitLimitMs;
+    unsigned writeLimitMs = kUsbDefaultWriteWaitLimitMs;
+    std::string accessDeniedName;
+};

@@ -7,7 +7,6 @@
 
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
-#include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 #include "sim/simulatedboard.h"
 #include "viewstandin.h"
@@ -43,6 +42,7 @@ struct Run {
 class BenchLink : public TUsbDevCommand
 {
 public:
+    explicit BenchLink(UsbBackend *backend) : TUsbDevCommand(backend) {}
     bool attachNow()
     {
         QTimerEvent tick(timerId);
@@ -119,6 +119,12 @@ struct Views {
         for (auto &receiver : receivers)
             connectBoardLinkSignals(receiver.get());
     }
+    // Before the link it fronts goes away.
+    void release()
+    {
+        boardLink = nullptr;
+        front.reset();
+    }
     ViewStandIn &mainWindow() { return *receivers.front(); }
     std::unique_ptr<BoardLink> front;
     void reset()
@@ -129,6 +135,12 @@ struct Views {
             receiver->lowestPos = 0;
         }
     }
+};
+
+// Made after the link the views front, so the views let go of it first.
+struct ReleaseViews {
+    Views &views;
+    ~ReleaseViews() { views.release(); }
 };
 
 long long packetsFor(qint64 size, int dataSize) { return (size + dataSize - 1) / dataSize; }
@@ -149,17 +161,17 @@ Run sendFull(BenchLink &link, Views &views, const QString &path, int dataSize)
 }
 
 // One exchange as the link makes it: write the command, read at most 512 bytes.
-int exchange(UsbHandle *handle, const char *data, int length, char *reply)
+int exchange(UsbTransport &transport, UsbHandle *handle, const char *data, int length, char *reply)
 {
-    if (usbWrite(handle, data, length) < 0)
+    if (transport.write(handle, data, length) < 0)
         return -1;
-    const int got = usbRead(handle, reply, 512);
+    const int got = transport.read(handle, reply, 512);
     if (got >= 0)
         reply[got] = '\0';
     return got;
 }
 
-Run sendBare(UsbHandle *handle, const QString &path, int dataSize)
+Run sendBare(UsbTransport &transport, UsbHandle *handle, const QString &path, int dataSize)
 {
     Run run;
     QFile file(path);
@@ -169,14 +181,14 @@ Run sendBare(UsbHandle *handle, const QString &path, int dataSize)
     QElapsedTimer clock;
     clock.start();
     const QByteArray announcement = "CRVS kern " + QByteArray::number(file.size(), 16);
-    if (exchange(handle, announcement.constData(), int(announcement.size()), reply) < 0
+    if (exchange(transport, handle, announcement.constData(), int(announcement.size()), reply) < 0
         || std::strcmp(reply, "O") != 0)
         return run;
     std::vector<char> packet(size_t(dataSize) + 1);
     packet[0] = 'A';
     for (;;) {
         const qint64 got = file.read(packet.data() + 1, dataSize);
-        if (got <= 0 || exchange(handle, packet.data(), int(got) + 1, reply) < 0)
+        if (got <= 0 || exchange(transport, handle, packet.data(), int(got) + 1, reply) < 0)
             return run;
         ++run.packets;
         if (std::strcmp(reply, "o") == 0)
@@ -185,7 +197,7 @@ Run sendBare(UsbHandle *handle, const QString &path, int dataSize)
             return run;
     }
     do {
-        if (exchange(handle, "GETINFO", 7, reply) < 2)
+        if (exchange(transport, handle, "GETINFO", 7, reply) < 2)
             return run;
     } while (reply[0] == '0');
     run.seconds = clock.nsecsElapsed() / 1e9;
@@ -196,7 +208,7 @@ Run sendBare(UsbHandle *handle, const QString &path, int dataSize)
 // The time one bulk transfer really takes with the delay asked for, from
 // status exchanges: the best of several blocks, so that other work on the
 // machine counts least.
-double measuredDelayUs(SimulatedBoard &board, UsbHandle *handle)
+double measuredDelayUs(SimulatedBoard &board, UsbTransport &transport, UsbHandle *handle)
 {
     const int exchanges = 1000, blocks = 8;
     char reply[513];
@@ -206,7 +218,7 @@ double measuredDelayUs(SimulatedBoard &board, UsbHandle *handle)
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < exchanges; ++i)
-            exchange(handle, "GETINFO", 7, reply);
+            exchange(transport, handle, "GETINFO", 7, reply);
         best = std::min(best, clock.nsecsElapsed() / 1e9);
     }
     board.setTransferDelayUs(0);
@@ -246,9 +258,9 @@ bool largeTransfer(Views &views, const QString &workDir)
     }
     sparse.close();
     SimulatedBoard board(boardConfig(QStringLiteral("4412"), workDir + QStringLiteral("/store4412")));
-    setUsbBackend(&board);
-    BenchLink link;
+    BenchLink link(&board);
     views.connectTo(&link);
+    const ReleaseViews release{views};
     if (!link.attachNow())
         return false;
     // Twice: the second transfer shows whether memory grows with what was sent.
@@ -268,7 +280,6 @@ bool largeTransfer(Views &views, const QString &workDir)
     }
     QFile::remove(path);
     QFile::remove(board.storedFilePath(QStringLiteral("kern")));
-    setUsbBackend(nullptr);
     return ok;
 }
 
@@ -309,19 +320,19 @@ int main(int argc, char **argv)
 
     // Full path: the board link on its own simulated board.
     SimulatedBoard fullBoard(boardConfig(QStringLiteral("210"), work.filePath(QStringLiteral("full"))));
-    setUsbBackend(&fullBoard);
-    BenchLink link;
+    BenchLink link(&fullBoard);
     views.connectTo(&link);
+    const ReleaseViews release{views};
     if (!link.attachNow() || link.packetSizeValue() != 512)
         return 1;
     // Bare loop: the transport functions alone, on a second board.
     SimulatedBoard bareBoard(boardConfig(QStringLiteral("210"), work.filePath(QStringLiteral("bare"))));
-    setUsbBackend(&bareBoard);
-    UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+    UsbTransport transport(&bareBoard);
+    UsbHandle *handle = transport.findDevice(isBootloaderInterface);
     if (!handle)
         return 1;
 
-    const double delayUs = measuredDelayUs(bareBoard, handle);
+    const double delayUs = measuredDelayUs(bareBoard, transport, handle);
     std::printf("delay per bulk transfer: asked %d us, measured %.2f us\n", kDelayUs, delayUs);
 
     // Full and bare runs take turns, so both meet the same machine.
@@ -330,7 +341,7 @@ int main(int argc, char **argv)
     std::vector<Run> fullFast, bareFast, fullSlow, bareSlow;
     for (int i = 0; i < repeats; ++i) {
         fullFast.push_back(sendFull(link, views, big, dataSize));
-        bareFast.push_back(sendBare(handle, big, dataSize));
+        bareFast.push_back(sendBare(transport, handle, big, dataSize));
     }
     print("full", "64 MiB, no delay", best(fullFast), bigSize, 0);
     print("bare", "64 MiB, no delay", best(bareFast), bigSize, 0);
@@ -339,7 +350,7 @@ int main(int argc, char **argv)
     bareBoard.setTransferDelayUs(kDelayUs);
     for (int i = 0; i < repeats; ++i) {
         fullSlow.push_back(sendFull(link, views, small, dataSize));
-        bareSlow.push_back(sendBare(handle, small, dataSize));
+        bareSlow.push_back(sendBare(transport, handle, small, dataSize));
     }
     print("full", "8 MiB, 125 us", best(fullSlow), smallSize, delayUs);
     print("bare", "8 MiB, 125 us", best(bareSlow), smallSize, delayUs);
@@ -347,7 +358,6 @@ int main(int argc, char **argv)
     ok = ok && allOk(fullFast) && allOk(bareFast) && allOk(fullSlow) && allOk(bareSlow)
          && fullBoard.storedFile(QStringLiteral("kern")) == bareBoard.storedFile(QStringLiteral("kern"));
     freeUsbHandle(handle);
-    setUsbBackend(nullptr);
     std::printf("ratio %.3f\n", best(bareSlow).seconds / best(fullSlow).seconds);
     return ok ? 0 : 1;
 }

@@ -13,12 +13,14 @@ class TestBackendSelect : public QObject
 {
     Q_OBJECT
 
-    static QByteArray exchange(UsbHandle *handle, const QByteArray &command)
+    UsbTransport transport;   // on the backend the program chose
+
+    QByteArray exchange(UsbHandle *handle, const QByteArray &command)
     {
         char reply[512];
-        if (usbWrite(handle, command.constData(), int(command.size())) < 0)
+        if (transport.write(handle, command.constData(), int(command.size())) < 0)
             return "<write failed>";
-        const int n = usbRead(handle, reply, sizeof reply);
+        const int n = transport.read(handle, reply, sizeof reply);
         return n < 0 ? QByteArray("<read failed>") : QByteArray(reply, n);
     }
 
@@ -34,7 +36,7 @@ private slots:
         QVERIFY(dynamic_cast<SimulatedBoard *>(chosen));
         QCOMPARE(usbBackend(), chosen);   // one board for the whole program
 
-        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        UsbHandle *handle = transport.findDevice(isBootloaderInterface);
         QVERIFY(handle);
         QCOMPARE(exchange(handle, "GETHW 1"), QByteArray(" CPU: Exynos4412 (4412)"));
         QCOMPARE(exchange(handle, "GETHW 2"), QByteArray(" EMMC: 16G"));
@@ -52,6 +54,19 @@ private slots:
         QCOMPARE(usbBackend(), &mine);
         setUsbBackend(nullptr);
         QCOMPARE(usbBackend(), fromEnvironment);
+    }
+
+    // Links may hold interfaces of the backend made first, so a later
+    // choice is refused, not silently dropped.
+    void factorySetLateIsRefused()
+    {
+        UsbBackend *chosen = usbBackend();
+        QVERIFY(chosen);
+        QVERIFY(useUsbBackendFromEnvironment());   // the same choice again is no change
+        QVERIFY(!setDefaultUsbBackendFactory([] {
+            return std::unique_ptr<UsbBackend>(std::make_unique<SimulatedBoard>());
+        }));
+        QCOMPARE(usbBackend(), chosen);
     }
 };
 

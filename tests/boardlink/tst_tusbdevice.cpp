@@ -21,7 +21,10 @@ public:
     std::function<void(Monitor &)> onGreeted;
     QStringList events;
 
-    Monitor()
+    // On the program's chosen backend, or on `backend` only.
+    Monitor() { record(); }
+    explicit Monitor(UsbBackend *backend) : TUsbDevice(backend) { record(); }
+    void record()
     {
         connect(this, &TUsbDevice::Connected, this, [this](bool on) {
             events << QStringLiteral("connected %1").arg(on);
@@ -52,6 +55,73 @@ protected:
     }
 };
 
+// The board among other devices, each interface listed the way the real
+// bus lists it: asking for names, for one interface's descriptors or for
+// all of them walks the whole bus once. Arrivals and departures can be
+// reported as events.
+class CountingBus : public UsbBackend
+{
+public:
+    CountingBus(SimulatedBoard &board, int others, bool events) : board(board), events(events)
+    {
+        for (int i = 0; i < others; ++i)
+            names.push_back("other:" + std::to_string(i));
+    }
+    std::vector<std::string> enumerateInterfaces() override
+    {
+        ++listings;
+        return present();
+    }
+    bool describe(const std::string &name, UsbDeviceDescriptor &device,
+                  UsbInterfaceDescriptor &interface) override
+    {
+        ++listings;
+        return describeOne(name, device, interface);
+    }
+    std::vector<UsbListedInterface> listInterfaces() override
+    {
+        ++listings;
+        std::vector<UsbListedInterface> listed;
+        for (const std::string &name : present()) {
+            UsbListedInterface entry{name, {}, {}};
+            describeOne(name, entry.device, entry.interface);
+            listed.push_back(entry);
+        }
+        return listed;
+    }
+    std::unique_ptr<UsbInterface> open(const std::string &name, UsbResult *why) override
+    {
+        return board.open(name, why);
+    }
+    bool reportsBusChanges() override { return events; }
+    bool busChanged() override { return std::exchange(changed, false); }
+
+    int listings = 0;
+    bool changed = false;
+
+private:
+    std::vector<std::string> present()
+    {
+        std::vector<std::string> all = names;
+        for (const std::string &name : board.enumerateInterfaces())
+            all.push_back(name);
+        return all;
+    }
+    bool describeOne(const std::string &name, UsbDeviceDescriptor &device,
+                     UsbInterfaceDescriptor &interface)
+    {
+        if (board.describe(name, device, interface))
+            return true;
+        device = {0x046D, 0xC077, 0, 0, 0};   // a mouse
+        interface = {0, 1, 0x03, 0x01, 0x02};
+        return true;
+    }
+
+    SimulatedBoard &board;
+    bool events;
+    std::vector<std::string> names;
+};
+
 const QString kGreeting = "SKIPINFO";
 const char *const kLeftAlone = "The board (%1) does not answer: it is greeted again when it is "
                                "plugged in again, or in a minute";
@@ -74,28 +144,109 @@ private slots:
     void init()
     {
         board = std::make_unique<SimulatedBoard>(config());
-        setUsbBackend(board.get());
-        setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
     }
     void cleanup()
     {
-        setUsbBackend(nullptr);
         board.reset();
     }
 
     void boardPresentAtStartIsGreetedByThePoll()
     {
-        Monitor monitor;
+        Monitor monitor(board.get());
         QVERIFY(!monitor.IsConnected());
         QTRY_COMPARE_WITH_TIMEOUT(monitor.events, (QStringList{"greeted", "connected 1"}), 2500);
         QVERIFY(monitor.IsConnected());
         QCOMPARE(board->commandLog(), QStringList(3, kGreeting));
     }
 
+    // Tests and several links each bring their own backend; a link given
+    // none follows the one the program chose.
+    void linkUsesItsOwnBackend()
+    {
+        SimulatedBoard installed(config());
+        setUsbBackend(&installed);
+        Monitor own(board.get());
+        Monitor chosen;
+        own.tick();
+        chosen.tick();
+        setUsbBackend(nullptr);
+        QVERIFY(own.IsConnected());
+        QVERIFY(chosen.IsConnected());
+        QCOMPARE(board->commandLog(), QStringList(3, kGreeting));
+        QCOMPARE(installed.commandLog(), QStringList(3, kGreeting));
+        own.usbTransport().setReadWaitLimitMs(1);
+        QCOMPARE(chosen.usbTransport().readWaitLimitMs(), kUsbDefaultReadWaitLimitMs);
+    }
+
+    // An idle poll costs one walk of the bus, however many devices are on
+    // it; with arrival events, none until something arrives or leaves.
+    // While a board is held the poll only talks to it.
+    void pollListsTheBusOnce_data()
+    {
+        QTest::addColumn<int>("others");
+        QTest::addColumn<bool>("events");
+        for (int others : {0, 10, 40}) {
+            QTest::addRow("%d others, listing every tick", others) << others << false;
+            QTest::addRow("%d others, arrival events", others) << others << true;
+        }
+    }
+    void pollListsTheBusOnce()
+    {
+        QFETCH(int, others);
+        QFETCH(bool, events);
+        CountingBus bus(*board, others, events);
+        board->unplug();
+        Monitor monitor(&bus);
+        for (int tick = 1; tick <= 3; ++tick) {
+            monitor.tick();
+            QCOMPARE(bus.listings, events ? 1 : tick);
+        }
+        bus.listings = 0;
+        board->plug();
+        bus.changed = true;
+        monitor.tick();
+        QVERIFY(monitor.IsConnected());
+        QCOMPARE(bus.listings, 1);
+        bus.listings = 0;
+        monitor.tick();
+        monitor.tick();
+        QCOMPARE(bus.listings, 0);
+        QCOMPARE(board->commandLog(), (QStringList(3, kGreeting) << "GETINFO" << "GETINFO"));
+    }
+
+    // Where events say nothing arrived, a board met but not held is still
+    // looked for: one dropped while attached, one we may not open yet, and
+    // one left alone for its silence once its retry time has come.
+    void eventsDoNotHideABoardThatStayed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("dropped while attached") << "silent";
+        QTest::newRow("access denied") << "denied";
+    }
+    void eventsDoNotHideABoardThatStayed()
+    {
+        QFETCH(QString, fault);
+        CountingBus bus(*board, 5, true);
+        Monitor monitor(&bus);
+        monitor.retrySilentBoardsAfter(100);
+        if (fault == "denied")
+            board->setAccessDenied(true);
+        else
+            board->setAnswering(false);
+        monitor.tick();
+        monitor.tick();   // denied again, or the silent board left alone
+        QVERIFY(!monitor.IsConnected());
+        board->setAccessDenied(false);
+        board->setAnswering(true);
+        QThread::msleep(150);
+        monitor.tick();
+        QVERIFY(monitor.IsConnected());
+    }
+
     void noBoardNoSignal()
     {
         board->unplug();
-        Monitor monitor;
+        Monitor monitor(board.get());
         monitor.tick();
         QVERIFY(monitor.events.isEmpty());
         QVERIFY(board->commandLog().isEmpty());
@@ -103,7 +254,7 @@ private slots:
 
     void exchangeIsOneWriteAndOneRead()
     {
-        Monitor monitor;
+        Monitor monitor(board.get());
         monitor.tick();
         board->clearTransfers();
         const QByteArray reply = monitor.Transfer("GETHW 1", true);
@@ -120,7 +271,7 @@ private slots:
 
     void keepAliveOnlyWhileIdle()
     {
-        Monitor monitor;
+        Monitor monitor(board.get());
         monitor.tick();
         monitor.tick();
         monitor.busy = true;
@@ -150,7 +301,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(bool, keepAlive);
         QFETCH(QStringList, expected);
-        Monitor monitor;
+        Monitor monitor(board.get());
         monitor.tick();
         monitor.takeEvents();
         if (fault == "unplug")
@@ -159,7 +310,7 @@ private slots:
             board->loseDeviceBeforeReply(board->exchangeCount() + 1);
         else
             board->setAnswering(false);
-        setUsbReadWaitLimitMs(20000);
+        monitor.usbTransport().setReadWaitLimitMs(20000);
         if (keepAlive) {
             monitor.tick();
         } else {
@@ -182,7 +333,7 @@ private slots:
     {
         QFETCH(bool, awaitingWork);
         QFETCH(int, reads);
-        Monitor monitor;
+        Monitor monitor(board.get());
         monitor.tick();
         board->setAnswering(false);
         board->clearTransfers();
@@ -211,7 +362,7 @@ private slots:
         QFETCH(bool, replugged);
         const int retryMs = replugged ? 60 * 1000 : 1000;
         board->setAnswering(false);
-        Monitor monitor;
+        Monitor monitor(board.get());
         monitor.retrySilentBoardsAfter(retryMs);
         monitor.tick();
         const QStringList silent{"log 1 No answer from the board", "connected 0"};
@@ -257,7 +408,7 @@ private slots:
 
     void replugClearsQuiet()
     {
-        Monitor monitor;
+        Monitor monitor(board.get());
         monitor.tick();
         monitor.takeEvents();
         monitor.setQuiet(true);
@@ -284,7 +435,7 @@ private slots:
     {
         QFETCH(bool, quiet);
         QFETCH(QStringList, expected);
-        Monitor monitor;
+        Monitor monitor(board.get());
         monitor.setQuiet(quiet);
         const QByteArray reply = monitor.Transfer("GETINFO", true);
         QVERIFY(!reply.isNull());
@@ -316,7 +467,7 @@ private slots:
         QFETCH(QStringList, expected);
         board->loseDeviceAtExchange(loseAtExchange);
         board->loseDeviceBeforeReply(loseBeforeReply);
-        Monitor monitor;
+        Monitor monitor(board.get());
         if (identify) {
             monitor.onGreeted = [](Monitor &m) {
                 for (char digit = '0'; digit <= '9' && m.IsConnected(); ++digit) {

@@ -1,4 +1,3 @@
-#include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 
 #include <QTest>
@@ -147,24 +146,23 @@ class TestUsbTransport : public QObject
 {
     Q_OBJECT
     FakeBus *bus = nullptr;
+    std::unique_ptr<UsbTransport> transport;
 
     UsbHandle *openOne()
     {
         bus->devices = {device("board")};
-        return findUsbDevice(isBootloaderInterface);
+        return transport->findDevice(isBootloaderInterface);
     }
 
 private slots:
     void init()
     {
         bus = new FakeBus;
-        setUsbBackend(bus);
-        setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
-        setUsbWriteWaitLimitMs(kUsbDefaultWriteWaitLimitMs);
+        transport = std::make_unique<UsbTransport>(bus);
     }
     void cleanup()
     {
-        setUsbBackend(nullptr);
+        transport.reset();
         delete bus;
     }
 
@@ -200,7 +198,7 @@ private slots:
         d.interface = {0, uint8_t(endpoints), uint8_t(triple >> 16), uint8_t(triple >> 8), uint8_t(triple)};
         d.serialReadable = serialReadable;
         bus->devices = {d};
-        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        UsbHandle *handle = transport->findDevice(isBootloaderInterface);
         QCOMPARE(handle != nullptr, accepted);
         QCOMPARE(bus->opened.size(), size_t(accepted ? 1 : 0));   // a refused one is never opened
         QCOMPARE(bus->live, accepted ? 1 : 0);
@@ -217,12 +215,12 @@ private slots:
         FakeDevice denied = device("locked");
         denied.openResult = UsbResult::AccessDenied;
         bus->devices = {refused, denied, device("first"), device("second")};
-        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        UsbHandle *handle = transport->findDevice(isBootloaderInterface);
         QVERIFY(handle);
         QCOMPARE(handle->name, std::string("first"));
         QCOMPARE(bus->opened, (std::vector<std::string>{"locked", "first"}));
         QCOMPARE(bus->live, 1);
-        QCOMPARE(usbAccessDeniedInterface(), std::string("locked"));
+        QCOMPARE(transport->accessDeniedInterface(), std::string("locked"));
         freeUsbHandle(handle);
     }
 
@@ -235,7 +233,7 @@ private slots:
         FakeDevice debugPort = device("debug");   // same class, other subclass
         debugPort.interface = {0, 2, 0xFF, 0x43, 0x03};
         bus->devices = {keyboard, disk, debugPort, device("board")};
-        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        UsbHandle *handle = transport->findDevice(isBootloaderInterface);
         QVERIFY(handle);
         QCOMPARE(bus->opened, std::vector<std::string>{"board"});
         freeUsbHandle(handle);
@@ -247,14 +245,14 @@ private slots:
         other.device.idVendor = 0x046D;
         other.openResult = UsbResult::AccessDenied;
         bus->devices = {other};
-        QVERIFY(!findUsbDevice(isBootloaderInterface));
-        QCOMPARE(usbAccessDeniedInterface(), std::string());
+        QVERIFY(!transport->findDevice(isBootloaderInterface));
+        QCOMPARE(transport->accessDeniedInterface(), std::string());
         bus->devices[0].device.idVendor = 0x18D1;
-        QVERIFY(!findUsbDevice(isBootloaderInterface));
-        QCOMPARE(usbAccessDeniedInterface(), std::string("other"));
+        QVERIFY(!transport->findDevice(isBootloaderInterface));
+        QCOMPARE(transport->accessDeniedInterface(), std::string("other"));
         bus->devices.clear();
-        QVERIFY(!findUsbDevice(isBootloaderInterface));
-        QCOMPARE(usbAccessDeniedInterface(), std::string());
+        QVERIFY(!transport->findDevice(isBootloaderInterface));
+        QCOMPARE(transport->accessDeniedInterface(), std::string());
     }
 
     void timeoutsAndPieces_data()
@@ -283,8 +281,8 @@ private slots:
         UsbHandle *handle = openOne();
         QVERIFY(handle);
         QByteArray buffer(length, '\0');
-        const int result = read ? usbRead(handle, buffer.data(), length)
-                                : usbWrite(handle, buffer.constData(), length);
+        const int result = read ? transport->read(handle, buffer.data(), length)
+                                : transport->write(handle, buffer.constData(), length);
         QCOMPARE(result, read ? 3 : length);
         QCOMPARE(bus->seen, std::vector<Seen>(size_t(pieces), Seen{read, size_t(pieceLength), timeoutMs}));
         freeUsbHandle(handle);
@@ -304,12 +302,12 @@ private slots:
         QFETCH(unsigned, limitMs);
         QFETCH(int, length);
         QFETCH(unsigned, timeoutMs);
-        setUsbWriteWaitLimitMs(limitMs);
+        transport->setWriteWaitLimitMs(limitMs);
         UsbHandle *handle = openOne();
         bus->writes = {UsbResult::Timeout};
         const QByteArray data(length, 'x');
-        QCOMPARE(usbWrite(handle, data.constData(), length), -1);
-        QCOMPARE(usbLastError(), UsbResult::Timeout);
+        QCOMPARE(transport->write(handle, data.constData(), length), -1);
+        QCOMPARE(transport->lastError(), UsbResult::Timeout);
         QCOMPARE(bus->seen, std::vector<Seen>{(Seen{false, size_t(length), timeoutMs})});
         freeUsbHandle(handle);
     }
@@ -319,19 +317,19 @@ private slots:
         UsbHandle *handle = openOne();
         bus->writeLimit = 1000;
         QByteArray data(2500, 'x');
-        QCOMPARE(usbWrite(handle, data.constData(), 2500), 2500);
+        QCOMPARE(transport->write(handle, data.constData(), 2500), 2500);
         const Seen expected[] = {{false, 2500, 20500}, {false, 1500, 20500}, {false, 500, 20500}};
         QCOMPARE(bus->seen, std::vector<Seen>(std::begin(expected), std::end(expected)));
         bus->writeLimit = 0;   // success that moves nothing must not spin
-        QCOMPARE(usbWrite(handle, data.constData(), 10), -1);
-        QCOMPARE(usbLastError(), UsbResult::Error);
+        QCOMPARE(transport->write(handle, data.constData(), 10), -1);
+        QCOMPARE(transport->lastError(), UsbResult::Error);
         freeUsbHandle(handle);
     }
 
     void nothingToWriteSendsNothing()
     {
         UsbHandle *handle = openOne();
-        QCOMPARE(usbWrite(handle, "", 0), -1);
+        QCOMPARE(transport->write(handle, "", 0), -1);
         QVERIFY(bus->seen.empty());
         QVERIFY(handle->interface);
         freeUsbHandle(handle);
@@ -359,16 +357,16 @@ private slots:
         else
             bus->writes.push_back(failure);
         char buffer[16] = {};
-        QCOMPARE(read ? usbRead(handle, buffer, 16) : usbWrite(handle, buffer, 16), -1);
-        QCOMPARE(usbLastError(), failure);
+        QCOMPARE(read ? transport->read(handle, buffer, 16) : transport->write(handle, buffer, 16), -1);
+        QCOMPARE(transport->lastError(), failure);
         QCOMPARE(bool(handle->interface), stillOpen);
         QCOMPARE(bus->live, stillOpen ? 1 : 0);
         if (!stillOpen) {   // the record stays, closed: later calls fail without a transfer
             QCOMPARE(handle->name, std::string());
             const size_t transfers = bus->seen.size();
-            QCOMPARE(usbRead(handle, buffer, 16), -1);
-            QCOMPARE(usbWrite(handle, buffer, 16), -1);
-            QCOMPARE(usbLastError(), UsbResult::NoDevice);
+            QCOMPARE(transport->read(handle, buffer, 16), -1);
+            QCOMPARE(transport->write(handle, buffer, 16), -1);
+            QCOMPARE(transport->lastError(), UsbResult::NoDevice);
             QCOMPARE(bus->seen.size(), transfers);
         }
         freeUsbHandle(handle);
@@ -379,7 +377,7 @@ private slots:
         UsbHandle *handle = openOne();
         bus->reads = {UsbResult::Timeout, UsbResult::Timeout};
         char buffer[512];
-        QCOMPARE(usbRead(handle, buffer, 512), 3);
+        QCOMPARE(transport->read(handle, buffer, 512), 3);
         QCOMPARE(bus->seen, std::vector<Seen>(3, Seen{true, 512, 4596}));
         freeUsbHandle(handle);
     }
@@ -410,13 +408,13 @@ private slots:
         QFETCH(unsigned, limitMs);
         QFETCH(int, result);
         QFETCH(QList<int>, asked);
-        setUsbReadWaitLimitMs(limitMs);
+        transport->setReadWaitLimitMs(limitMs);
         UsbHandle *handle = openOne();
         for (int bytes : timedOutBytes)
             bus->reads.push_back(Step(UsbResult::Timeout, bytes));
         bus->reads.push_back(lastBytes >= 0 ? Step(UsbResult::Ok, lastBytes) : Step(UsbResult::Timeout, 0));
         QByteArray buffer(512, '\0');
-        QCOMPARE(usbRead(handle, buffer.data(), 512), result);
+        QCOMPARE(transport->read(handle, buffer.data(), 512), result);
         QList<int> seenLengths;
         for (const Seen &s : bus->seen)
             seenLengths << int(s.length);
@@ -441,12 +439,12 @@ private slots:
     {
         QFETCH(unsigned, limitMs);
         QFETCH(int, attempts);
-        setUsbReadWaitLimitMs(limitMs);
+        transport->setReadWaitLimitMs(limitMs);
         UsbHandle *handle = openOne();
         bus->reads.assign(1000, UsbResult::Timeout);
         char buffer[512];
-        QCOMPARE(usbRead(handle, buffer, 512), -1);
-        QCOMPARE(usbLastError(), UsbResult::Timeout);
+        QCOMPARE(transport->read(handle, buffer, 512), -1);
+        QCOMPARE(transport->lastError(), UsbResult::Timeout);
         QCOMPARE(int(bus->seen.size()), attempts);
         QVERIFY(handle->interface);   // still attached; the caller decides
         freeUsbHandle(handle);
@@ -455,13 +453,13 @@ private slots:
     void noHandle()
     {
         char buffer[4];
-        QCOMPARE(usbRead(nullptr, buffer, 4), -1);
-        QCOMPARE(usbLastError(), UsbResult::NoDevice);
-        QCOMPARE(usbWrite(nullptr, buffer, 4), -1);
+        QCOMPARE(transport->read(nullptr, buffer, 4), -1);
+        QCOMPARE(transport->lastError(), UsbResult::NoDevice);
+        QCOMPARE(transport->write(nullptr, buffer, 4), -1);
         QVERIFY(!matchUsbInterface(nullptr, isBootloaderInterface));
         closeUsbHandle(nullptr);
         freeUsbHandle(nullptr);
-        QVERIFY(!openUsbInterface("anything"));
+        QVERIFY(!transport->openInterface("anything"));
     }
 };
 

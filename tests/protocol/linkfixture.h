@@ -5,7 +5,6 @@
 
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
-#include "boardlink/usbbackendselect.h"
 #include "sim/simulatedboard.h"
 #include "tests/support/patternbytes.h"
 #include "tests/support/polledlink.h"
@@ -82,8 +81,7 @@ inline SimulatedBoard::Config boardConfig(const QString &cpuCode = QStringLitera
 struct LinkFixture {
     explicit LinkFixture(const SimulatedBoard::Config &config = boardConfig()) : board(config)
     {
-        setUsbBackend(&board);
-        link = new PolledLink;
+        link = new PolledLink(&board);
         front = new BoardLink(link);
         boardLink = front;
         connectBoardLinkSignals(&receiver);
@@ -93,7 +91,6 @@ struct LinkFixture {
         delete front;
         delete link;
         boardLink = nullptr;
-        setUsbBackend(nullptr);
     }
     LinkFixture(const LinkFixture &) = delete;
     LinkFixture &operator=(const LinkFixture &) = delete;

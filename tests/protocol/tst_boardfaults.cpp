@@ -97,11 +97,6 @@ class TestBoardFaults : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
-        setUsbWriteWaitLimitMs(kUsbDefaultWriteWaitLimitMs);
-    }
     void boardLost_data();
     void boardLost();
     void badReply_data();
@@ -206,9 +201,8 @@ void TestBoardFaults::silentBoard()
 {
     QFETCH(int, stage);
     const Stage s = Stage(stage);
-    setUsbReadWaitLimitMs(20000);
-
     LinkFixture f;
+    f.link->usbTransport().setReadWaitLimitMs(20000);
     if (!beforeAttach(s))
         QVERIFY(f.attach());
     // The moment the board falls silent: at once, or when the link reaches the stage.

@@ -10,17 +10,22 @@
 class PolledLink : public TUsbDevCommand
 {
 public:
-    PolledLink()
-    {
-        if (timerId) {
-            killTimer(timerId);
-            timerId = 0;
-        }
-    }
+    PolledLink() { stopTimer(); }
+    // On `backend` only, whatever the program chose.
+    explicit PolledLink(UsbBackend *backend) : TUsbDevCommand(backend) { stopTimer(); }
     // One tick of the poll: look for a board, or keep the link alive.
     void poll()
     {
         QTimerEvent tick(0);
         timerEvent(&tick);
+    }
+
+private:
+    void stopTimer()
+    {
+        if (timerId) {
+            killTimer(timerId);
+            timerId = 0;
+        }
     }
 };

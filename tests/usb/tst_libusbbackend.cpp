@@ -4,7 +4,6 @@
 #include "emulatedusb.h"  // glib before Qt: Qt's keyword macros clash with it
 
 #include "boardlink/libusbbackend.h"
-#include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 #include "filepermissions.h"
 #include "tests/support/patternbytes.h"
@@ -75,6 +74,7 @@ class TestLibusbBackend : public QObject {
 
 private slots:
     void enumeratesEveryInterfaceByPort();
+    void listsOnceAndReportsBusChanges();
     void describesWithoutOpening_data();
     void describesWithoutOpening();
     void opens_data();
@@ -119,6 +119,45 @@ void TestLibusbBackend::enumeratesEveryInterfaceByPort()
     UsbInterfaceDescriptor interface;
     QVERIFY(backend.describe("usb:1-2.4:0", device, interface));
     QCOMPARE(device.idVendor, uint16_t(0x18D1));
+}
+
+// One listing gives what the names and descriptors asked one by one give;
+// arrivals and departures come as events, so an idle poll need not list.
+void TestLibusbBackend::listsOnceAndReportsBusChanges()
+{
+    EmulatedBus bus;
+    bus.plug("2", bootloaderDevice());
+    bus.plug("3", withInterfaces({{0, 0x03, 0x01, 0x02, {{0x81, 3}}}}));
+    LibusbBackend backend;
+    QVERIFY(backend.reportsBusChanges());
+
+    const std::vector<UsbListedInterface> listed = backend.listInterfaces();
+    std::vector<std::string> names;
+    for (const UsbListedInterface &entry : listed) {
+        names.push_back(entry.name);
+        UsbDeviceDescriptor device;
+        UsbInterfaceDescriptor interface;
+        QVERIFY(backend.describe(entry.name, device, interface));
+        QCOMPARE(entry.device.idVendor, device.idVendor);
+        QCOMPARE(entry.device.idProduct, device.idProduct);
+        QCOMPARE(entry.interface.bNumEndpoints, interface.bNumEndpoints);
+        QCOMPARE(entry.interface.bInterfaceClass, interface.bInterfaceClass);
+        QCOMPARE(entry.interface.bInterfaceSubClass, interface.bInterfaceSubClass);
+        QCOMPARE(entry.interface.bInterfaceProtocol, interface.bInterfaceProtocol);
+    }
+    QCOMPARE(names, backend.enumerateInterfaces());
+    QCOMPARE(names.size(), size_t(2));
+
+    backend.busChanged();   // a new backend has not listed yet: it says changed
+    QVERIFY(!backend.busChanged());
+    bus.plug("4", bootloaderDevice());
+    // The wait asks again after its last try: what one call took stays taken.
+    bool arrived = false;
+    QTRY_VERIFY_WITH_TIMEOUT(arrived = arrived || backend.busChanged(), 2000);
+    QVERIFY(!backend.busChanged());
+    bus.unplug("4");
+    bool left = false;
+    QTRY_VERIFY_WITH_TIMEOUT(left = left || backend.busChanged(), 2000);
 }
 
 void TestLibusbBackend::describesWithoutOpening_data()
@@ -452,12 +491,9 @@ void TestLibusbBackend::searchClaimsOnlyBoards()
     EmulatedBus bus;
     EmulatedDevice &emulated = bus.plug("2", shape);
     LibusbBackend backend;
-    struct Installed {
-        explicit Installed(UsbBackend *backend) { setUsbBackend(backend); }
-        ~Installed() { setUsbBackend(nullptr); }
-    } installed(&backend);
+    UsbTransport transport(&backend);
     for (int poll = 0; poll < 3; ++poll) {
-        UsbHandle *handle = findUsbDevice(isBootloaderInterface);
+        UsbHandle *handle = transport.findDevice(isBootloaderInterface);
         QCOMPARE(handle != nullptr, board);
         freeUsbHandle(handle);
     }

@@ -6,7 +6,6 @@
 
 #include "boardlink/libusbbackend.h"
 #include "boardlink/tusbdevice.h"
-#include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 #include "filepermissions.h"
 
@@ -24,10 +23,8 @@ class TestAccessDenied : public QObject {
 private slots:
     void init()
     {
-        setUsbReadWaitLimitMs(500);
         bus = std::make_unique<EmulatedBus>();
         backend = std::make_unique<LibusbBackend>();
-        setUsbBackend(backend.get());
         asUser.emplace();
         if (!asUser->active && geteuid() == 0)
             QSKIP("root that cannot drop its file capabilities opens anything");
@@ -35,16 +32,15 @@ private slots:
     void cleanup()
     {
         asUser.reset();
-        setUsbBackend(nullptr);
         backend.reset();
         bus.reset();
-        setUsbReadWaitLimitMs(kUsbDefaultReadWaitLimitMs);
     }
 
     void deniedBoardIsReportedOncePerBoard()
     {
         plugLockedBoard("2");
-        TUsbDevice link;
+        TUsbDevice link(backend.get());
+        link.usbTransport().setReadWaitLimitMs(500);
         QSignalSpy denied(&link, &TUsbDevice::accessDeniedChanged);
         QSignalSpy logs(&link, &TUsbDevice::ReportLog);
         QSignalSpy connected(&link, &TUsbDevice::Connected);
@@ -77,7 +73,8 @@ private slots:
         EmulatedDevice &board = plugLockedBoard("2");
         for (int i = 0; i < 20; ++i)
             board.queueIn("o");
-        TUsbDevice link;
+        TUsbDevice link(backend.get());
+        link.usbTransport().setReadWaitLimitMs(500);
         QSignalSpy denied(&link, &TUsbDevice::accessDeniedChanged);
         QSignalSpy connected(&link, &TUsbDevice::Connected);
         QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 1, 3000);

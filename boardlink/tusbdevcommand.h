@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
+
 class QIODevice;
 
 class TUsbDevCommand : public TUsbDevice
@@ -25,6 +27,9 @@ public:
     int cpuTypeValue() const { return cpuType; }
     int osTypeValue() const { return osType; }
     int packetSizeValue() const { return packetSize; }
+    // Safe from any thread: a running transfer stops after the packet in
+    // hand and no further step is started; the link is to be deleted next.
+    void requestStop() { stopRequested = true; }
 
 signals:
     void SendFinished(bool);
@@ -70,6 +75,7 @@ private:
     bool refuseWhileSending(const char *busyMessage);
     void finishCommand(const QByteArray &reply, const char *success, const char *failure);
     int packetDataSize() const;
+    bool sendPacket();
     void queueStep(void (TUsbDevCommand::*step)());
 
     QByteArray textBuffer;
@@ -86,6 +92,8 @@ private:
     QElapsedTimer progressClock;       // since the last progress report
     bool identifiedOnGreeting = false; // the coming Connected(true) needs no second query
     bool refusing = false;             // a busy refusal is being announced
-    QTimer stepTimer;
+    // A child, so that it moves with the link to the link's thread.
+    QTimer stepTimer{this};
     void (TUsbDevCommand::*queuedStep)() = nullptr;
+    std::atomic<bool> stopRequested{false};
 };

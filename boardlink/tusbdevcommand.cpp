@@ -58,7 +58,7 @@ TUsbDevCommand::TUsbDevCommand(QObject *parent) : TUsbDevice(parent)
 
 void TUsbDevCommand::queueStep(void (TUsbDevCommand::*step)())
 {
-    if (stopRequested)
+    if (stopRequested())
         return;
     queuedStep = step;
     stepTimer.start();
@@ -362,7 +362,7 @@ void TUsbDevCommand::SendLoop()
 {
     QElapsedTimer turn;
     turn.start();
-    while (source && !stopRequested && sendPacket()) {
+    while (source && !stopRequested() && sendPacket()) {
         if (turn.elapsed() >= sendTurnMs) {
             queueStep(&TUsbDevCommand::SendLoop);
             return;

@@ -9,8 +9,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
-
 class QIODevice;
 
 class TUsbDevCommand : public TUsbDevice
@@ -27,9 +25,6 @@ public:
     int cpuTypeValue() const { return cpuType; }
     int osTypeValue() const { return osType; }
     int packetSizeValue() const { return packetSize; }
-    // Safe from any thread: a running transfer stops after the packet in
-    // hand and no further step is started; the link is to be deleted next.
-    void requestStop() { stopRequested = true; }
 
 signals:
     void SendFinished(bool);
@@ -95,5 +90,4 @@ private:
     // A child, so that it moves with the link to the link's thread.
     QTimer stepTimer{this};
     void (TUsbDevCommand::*queuedStep)() = nullptr;
-    std::atomic<bool> stopRequested{false};
 };

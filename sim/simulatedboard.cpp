@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -70,6 +71,8 @@ struct SimulatedBoard::State {
     QFile logFile;
     QStringList log;
     std::deque<BulkTransfer> transfers;
+
+    std::atomic<int> openInterfaces{0};   // counted outside the lock: open() holds it
 
     // Presence. Every unplug or reset starts a new generation, so interfaces
     // opened before it stay dead even after the board is back.
@@ -349,7 +352,11 @@ class SimulatedInterface : public UsbInterface
 {
 public:
     SimulatedInterface(std::shared_ptr<SimulatedBoard::State> state, int generation)
-        : d(std::move(state)), generation(generation) {}
+        : d(std::move(state)), generation(generation)
+    {
+        ++d->openInterfaces;
+    }
+    ~SimulatedInterface() override { --d->openInterfaces; }
 
     std::string name() const override { return kInterfaceName; }
     bool deviceDescriptor(UsbDeviceDescriptor &out) override
@@ -409,6 +416,7 @@ SimulatedBoard::SimulatedBoard() : SimulatedBoard(Config()) {}
 SimulatedBoard::SimulatedBoard(const Config &config) : d(std::make_shared<State>())
 {
     d->config = config;
+    d->delayUs = config.delayUs;
     if (config.storeDir.isEmpty()) {
         d->tempDir = std::make_unique<QTemporaryDir>();
         d->store = d->tempDir->path();
@@ -445,9 +453,11 @@ bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
             parsed.busyPolls = value.toInt(&ok);
         else if (key == QLatin1String("reset"))
             parsed.resetMs = value.toInt(&ok);
+        else if (key == QLatin1String("delay"))
+            parsed.delayUs = value.toInt(&ok);
         else
             return false;
-        if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0)
+        if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.delayUs < 0)
             return false;
     }
     config = parsed;
@@ -585,6 +595,11 @@ int SimulatedBoard::exchangeCount() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->exchanges;
+}
+
+int SimulatedBoard::openInterfaces() const
+{
+    return d->openInterfaces;
 }
 
 std::vector<SimulatedBoard::BulkTransfer> SimulatedBoard::transfers() const

@@ -28,6 +28,7 @@ public:
         QStringList extraInfoLines;                // further hardware-information lines
         int busyPolls = 2;                         // "0 " replies to GETINFO before "1 "
         int resetMs = 3000;                        // how long the board is away after boot/run
+        int delayUs = 0;                           // see setTransferDelayUs()
         QString storeDir;                          // where received files go; a temp dir when empty
         uint16_t vendorId = 0x18D1;
     };
@@ -37,8 +38,9 @@ public:
     ~SimulatedBoard() override;
 
     // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
-    // also ",busy=<polls>" and ",reset=<ms>"; false (config untouched) for
-    // a code outside the CPU table or an unknown option.
+    // also ",busy=<polls>", ",reset=<ms>" and ",delay=<us>" (per bulk
+    // transfer); false (config untouched) for a code outside the CPU table or
+    // an unknown option.
     static bool parseSpec(const QString &setting, Config &config);
 
     // UsbBackend
@@ -86,6 +88,8 @@ public:
     QByteArray storedFile(const QString &tag) const;
     QStringList commandLog() const;   // one line per command, data packets summarised
     int exchangeCount() const;
+    // Interfaces opened and not yet closed by the host (a released board has none).
+    int openInterfaces() const;
 
     // One bulk transfer as the host asked for it (the most recent ones are kept).
     struct BulkTransfer {

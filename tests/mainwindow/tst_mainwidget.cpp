@@ -161,7 +161,7 @@ private slots:
     // window in the middle of it ends the exchanges and releases the board.
     void windowKeepsItsPaceWhileTheBoardIsSlow()
     {
-        const int transferMs = 300;
+        const int transferMs = 400;
         board->setTransferDelayUs(transferMs * 1000);
         auto window = std::make_unique<TMainWidget>();
         window->show();

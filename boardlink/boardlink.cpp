@@ -2,11 +2,22 @@
 
 #include "boardlink/tusbdevcommand.h"
 
+#include <QThread>
+
 BoardLink *boardLink = nullptr;
 
-BoardLink::BoardLink(QObject *parent) : QObject(parent), command(new TUsbDevCommand), ownsLink(true)
+BoardLink::BoardLink(QObject *parent) : BoardLink(std::make_unique<TUsbDevCommand>(), parent) {}
+
+BoardLink::BoardLink(std::unique_ptr<TUsbDevCommand> link, QObject *parent)
+    : QObject(parent), command(link.release()), thread(new QThread), ownsLink(true)
 {
+    thread->setObjectName(QStringLiteral("board link"));
+    // Connected before the link can say anything; its signals cross to this
+    // thread queued, in the order it sent them.
     follow();
+    // The link's poll and step timers go with it.
+    command->moveToThread(thread);
+    thread->start();
 }
 
 BoardLink::BoardLink(TUsbDevCommand *link, QObject *parent) : QObject(parent), command(link)
@@ -19,8 +30,33 @@ BoardLink::BoardLink(TUsbDevCommand *link, QObject *parent) : QObject(parent), c
 BoardLink::~BoardLink()
 {
     command->disconnect(this);
-    if (ownsLink)
+    if (thread)
+        stopThread();
+    else if (ownsLink)
         delete command;
+}
+
+// The link is deleted on its own thread, as its timers and files belong
+// there; deleting it frees the board's handle. A transfer in progress sees the
+// stop request after the packet in hand and gives the thread back at once.
+void BoardLink::stopThread()
+{
+    command->requestStop();
+    QMetaObject::invokeMethod(
+            command,
+            [link = command] {
+                delete link;
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
+    if (!thread->wait(stopWaitMs)) {
+        // An exchange longer than the bound (a board still erasing): the
+        // thread is left to the end of the process rather than destroyed
+        // while it runs.
+        qWarning("The board link did not stop within %lu ms", stopWaitMs);
+        return;
+    }
+    delete thread;
 }
 
 // The state is updated before the signal is repeated, so a receiver that asks
@@ -49,9 +85,12 @@ void BoardLink::follow()
     connect(command, &TUsbDevCommand::CpuRecognized, this, &BoardLink::CpuRecognized);
 }
 
+// On the link's own thread every command is queued behind what the link is
+// doing; a link in the caller's thread runs it at once, as it always did.
 template <typename Call> void BoardLink::forward(Call call)
 {
-    QMetaObject::invokeMethod(command, [link = command, call] { call(link); });
+    QMetaObject::invokeMethod(command, [link = command, call] { call(link); },
+                              thread ? Qt::QueuedConnection : Qt::DirectConnection);
 }
 
 void BoardLink::SetOsType(int type) { forward([type](TUsbDevCommand *l) { l->SetOsType(type); }); }

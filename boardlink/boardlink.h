@@ -4,9 +4,14 @@
 // link reports. Every call returns at once; results arrive as signals, in the
 // order the link sent them, and the getters give the state as last reported,
 // so a receiver never sees the link ahead of what it was told.
+//
+// The program's own link runs on a thread of its own, so a board that takes
+// its time (a low format, a silent or stalled board) never freezes the window.
 
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QThread;
 class TUsbDevCommand;
@@ -15,12 +20,20 @@ class BoardLink : public QObject
 {
     Q_OBJECT
 public:
-    // Makes a link of its own.
+    // Makes a link of its own and runs it on a thread of its own.
     explicit BoardLink(QObject *parent = nullptr);
-    // Fronts a link the caller made and keeps (tests and benches that poll
-    // the link by hand); it must outlive this object.
+    // Takes `link` (made without a parent, not yet used) and runs it on a
+    // thread of its own, as for the program's own link.
+    explicit BoardLink(std::unique_ptr<TUsbDevCommand> link, QObject *parent = nullptr);
+    // Fronts a link the caller made and keeps, in the caller's thread (tests
+    // and benches that poll the link by hand); it must outlive this object.
     explicit BoardLink(TUsbDevCommand *link, QObject *parent = nullptr);
+    // A link on its own thread is told to stop (a running transfer ends after
+    // the packet in hand, the board is released) and the thread is waited
+    // for, within stopWaitMs.
     ~BoardLink() override;
+
+    static constexpr unsigned long stopWaitMs = 5000;
 
     bool IsConnected() const { return connected; }
     int cpuTypeValue() const { return cpuType; }
@@ -29,6 +42,8 @@ public:
     // The link behind, for tests that inspect it; never call it from here
     // while it runs on a thread of its own.
     TUsbDevCommand *link() const { return command; }
+    // The thread the link runs on, or null when it runs in the caller's.
+    QThread *linkThread() const { return thread; }
 
 signals:
     void Connected(bool);
@@ -59,9 +74,11 @@ public slots:
 
 private:
     void follow();
+    void stopThread();
     template <typename Call> void forward(Call call);
 
     TUsbDevCommand *command = nullptr;
+    QThread *thread = nullptr;   // not a child: it may have to outlive this object
     bool ownsLink = false;
     bool connected = false;
     int cpuType = 0;

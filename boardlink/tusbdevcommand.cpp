@@ -20,6 +20,11 @@ constexpr qint64 largestSource = 0xFFFFFFFFLL;
 // each packet would let the views, not the board, set the pace of a transfer.
 constexpr qint64 progressIntervalMs = 50;
 
+// Packets are sent back to back for this long before the event loop gets its
+// turn: a turn per packet would cost more than the packet at full speed, and
+// this keeps commands, the poll and a stop request waiting only briefly.
+constexpr qint64 sendTurnMs = 5;
+
 // CPUs 6 to 8 write different variants of some commands per target system.
 const char *variantTag(int cpuType, int osType, const char *plain, const char *os1, const char *os2)
 {
@@ -63,6 +68,8 @@ void TUsbDevCommand::setUp()
 
 void TUsbDevCommand::queueStep(void (TUsbDevCommand::*step)())
 {
+    if (stopRequested())
+        return;
     queuedStep = step;
     stepTimer.start();
 }
@@ -363,8 +370,19 @@ int TUsbDevCommand::packetDataSize() const
 
 void TUsbDevCommand::SendLoop()
 {
-    if (!source)
-        return;
+    QElapsedTimer turn;
+    turn.start();
+    while (source && !stopRequested() && sendPacket()) {
+        if (turn.elapsed() >= sendTurnMs) {
+            queueStep(&TUsbDevCommand::SendLoop);
+            return;
+        }
+    }
+}
+
+// One data packet; true when the board wants the next one.
+bool TUsbDevCommand::sendPacket()
+{
     // One buffer for every packet of every transfer: "A" followed by the data.
     const int dataSize = packetDataSize();
     packet.resize(1 + dataSize);
@@ -374,7 +392,7 @@ void TUsbDevCommand::SendLoop()
     if (got <= 0) {
         Log(1, QStringLiteral("Read file error"));
         emit SendFinished(false);
-        return;
+        return false;
     }
     packet.resize(1 + int(got));
     const qint64 pos = source->pos();
@@ -385,9 +403,9 @@ void TUsbDevCommand::SendLoop()
     }
 
     const QByteArray reply = Transfer(packet, true);
-    if (replyIs(reply, "O")) {
-        queueStep(&TUsbDevCommand::SendLoop);
-    } else if (replyIs(reply, "o")) {
+    if (replyIs(reply, "O"))
+        return true;
+    if (replyIs(reply, "o")) {
         // The board may call the data complete before the end of the source;
         // the views must still see where the transfer ended.
         if (!reported)
@@ -398,6 +416,7 @@ void TUsbDevCommand::SendLoop()
         Log(1, QStringLiteral("Data not accepted by the board"));
         emit SendFinished(false);
     }
+    return false;
 }
 
 void TUsbDevCommand::WaitDevIdle()

@@ -74,6 +74,7 @@ private:
     bool refuseWhileSending(const char *busyMessage);
     void finishCommand(const QByteArray &reply, const char *success, const char *failure);
     int packetDataSize() const;
+    bool sendPacket();
     void queueStep(void (TUsbDevCommand::*step)());
     void setUp();
 
@@ -91,6 +92,7 @@ private:
     QElapsedTimer progressClock;       // since the last progress report
     bool identifiedOnGreeting = false; // the coming Connected(true) needs no second query
     bool refusing = false;             // a busy refusal is being announced
-    QTimer stepTimer;
+    // A child, so that it moves with the link to the link's thread.
+    QTimer stepTimer{this};
     void (TUsbDevCommand::*queuedStep)() = nullptr;
 };

@@ -67,6 +67,8 @@ QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError
                                 unsigned waitLimitMs)
 {
     delivered = false;
+    if (stopping)
+        return QByteArray("");
     if (!handle) {
         Log(1, "USB Cable not Connected or else error");
         return QByteArray("");
@@ -132,6 +134,8 @@ QByteArray TUsbDevice::loseBoard(bool silent)
 
 void TUsbDevice::timerEvent(QTimerEvent *)
 {
+    if (stopping)
+        return;
     if (!handle) {
         lookForBoard();
     } else if (!IsBusy()) {

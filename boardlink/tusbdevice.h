@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ public:
     virtual bool IsBusy();
     // The link's own transport, with its wait limits.
     UsbTransport &usbTransport() { return transport; }
+    // Safe from any thread: the exchange in hand is the last one, later ones
+    // fail at once without touching the bus, and no further step is started.
+    // The link is to be deleted next, which releases the board.
+    void requestStop() { stopping = true; }
+    bool stopRequested() const { return stopping; }
 
 signals:
     void Connected(bool);
@@ -77,6 +83,7 @@ private:
 
     QString deniedInterface;   // the board last reported as denied, or empty
     bool delivered = false;
+    std::atomic<bool> stopping{false};
     bool lostInSilence = false;   // the board was dropped for not answering in time
     std::map<std::string, QDeadlineTimer> silentBoards;   // interface: when to greet it again
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -71,6 +72,8 @@ struct SimulatedBoard::State {
     QFile logFile;
     QStringList log;
     std::deque<BulkTransfer> transfers;
+
+    std::atomic<int> openInterfaces{0};   // counted outside the lock: open() holds it
 
     // Presence. Every unplug or reset starts a new generation, so interfaces
     // opened before it stay dead even after the board is back.
@@ -372,7 +375,11 @@ class SimulatedInterface : public UsbInterface
 {
 public:
     SimulatedInterface(std::shared_ptr<SimulatedBoard::State> state, int generation)
-        : d(std::move(state)), generation(generation) {}
+        : d(std::move(state)), generation(generation)
+    {
+        ++d->openInterfaces;
+    }
+    ~SimulatedInterface() override { --d->openInterfaces; }
 
     std::string name() const override { return kInterfaceName; }
     bool deviceDescriptor(UsbDeviceDescriptor &out) override
@@ -450,6 +457,7 @@ SimulatedBoard::SimulatedBoard() : SimulatedBoard(Config()) {}
 SimulatedBoard::SimulatedBoard(const Config &config) : d(std::make_shared<State>())
 {
     d->config = config;
+    d->delayUs = config.delayUs;
     if (config.storeDir.isEmpty()) {
         d->tempDir = std::make_unique<QTemporaryDir>();
         d->store = d->tempDir->path();
@@ -488,9 +496,12 @@ bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
             parsed.resetMs = value.toInt(&ok);
         else if (key == QLatin1String("format"))
             parsed.lowFormatMs = value.toInt(&ok);
+        else if (key == QLatin1String("delay"))
+            parsed.delayUs = value.toInt(&ok);
         else
             return false;
-        if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.lowFormatMs < 0)
+        if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.lowFormatMs < 0
+            || parsed.delayUs < 0)
             return false;
     }
     config = parsed;
@@ -634,6 +645,11 @@ int SimulatedBoard::exchangeCount() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->exchanges;
+}
+
+int SimulatedBoard::openInterfaces() const
+{
+    return d->openInterfaces;
 }
 
 std::vector<SimulatedBoard::BulkTransfer> SimulatedBoard::transfers() const

@@ -29,6 +29,7 @@ public:
         int busyPolls = 2;                         // "0 " replies to GETINFO before "1 "
         int resetMs = 3000;                        // how long the board is away after boot/run
         int lowFormatMs = 0;                       // how long a low format takes before its "o"
+        int delayUs = 0;                           // see setTransferDelayUs()
         QString storeDir;                          // where received files go; a temp dir when empty
         uint16_t vendorId = 0x18D1;
     };
@@ -38,8 +39,9 @@ public:
     ~SimulatedBoard() override;
 
     // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
-    // also ",busy=<polls>", ",reset=<ms>" and ",format=<ms>"; false (config
-    // untouched) for a code outside the CPU table or an unknown option.
+    // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>" and ",delay=<us>"
+    // (per bulk transfer); false (config untouched) for a code outside the CPU
+    // table or an unknown option.
     static bool parseSpec(const QString &setting, Config &config);
 
     // UsbBackend
@@ -94,6 +96,8 @@ public:
     QByteArray storedFile(const QString &tag) const;
     QStringList commandLog() const;   // one line per command, data packets summarised
     int exchangeCount() const;
+    // Interfaces opened and not yet closed by the host (a released board has none).
+    int openInterfaces() const;
 
     // One bulk transfer as the host asked for it (the most recent ones are kept).
     struct BulkTransfer {

@@ -1,12 +1,14 @@
 // Sends a file to the simulated board twice over the same transport: through
-// the whole board link as the program runs it (event loop, zero-delay timers,
-// progress signals to every view the program connects) and through a bare
+// the whole board link as the program runs it (the link on its own thread,
+// progress signals queued to every view the program connects) and through a bare
 // loop that makes the same exchanges and nothing else. Prints both, the host
-// time per packet, the peak memory of a 3 GiB sparse transfer and, last, the
-// ratio full/bare at 125 microseconds per bulk transfer.
+// time per packet, the peak memory of a 3 GiB sparse transfer, the ratio
+// full/bare with no delay and, last, the ratio at 125 microseconds per bulk
+// transfer.
 
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
+#include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 #include "sim/simulatedboard.h"
 #include "viewstandin.h"
@@ -42,12 +44,19 @@ struct Run {
 class BenchLink : public TUsbDevCommand
 {
 public:
-    explicit BenchLink(UsbBackend *backend) : TUsbDevCommand(backend) {}
+    // Called from the bench's thread: the look runs on the link's own.
     bool attachNow()
     {
-        QTimerEvent tick(timerId);
-        timerEvent(&tick);
-        return IsConnected();
+        bool connected = false;
+        QMetaObject::invokeMethod(
+                this,
+                [this, &connected] {
+                    QTimerEvent tick(timerId);
+                    timerEvent(&tick);
+                    connected = IsConnected();
+                },
+                Qt::BlockingQueuedConnection);
+        return connected;
     }
 };
 
@@ -112,15 +121,19 @@ struct Views {
         window.resize(460, 620);
         window.show();
     }
-    void connectTo(TUsbDevCommand *link)
+    // A link of the window's kind, on its own thread.
+    BenchLink *connectLink()
     {
-        front = std::make_unique<BoardLink>(link);
+        disconnectLink();
+        auto link = std::make_unique<BenchLink>();
+        BenchLink *made = link.get();
+        front = std::make_unique<BoardLink>(std::move(link));
         boardLink = front.get();
         for (auto &receiver : receivers)
             connectBoardLinkSignals(receiver.get());
+        return made;
     }
-    // Before the link it fronts goes away.
-    void release()
+    void disconnectLink()
     {
         boardLink = nullptr;
         front.reset();
@@ -137,21 +150,15 @@ struct Views {
     }
 };
 
-// Made after the link the views front, so the views let go of it first.
-struct ReleaseViews {
-    Views &views;
-    ~ReleaseViews() { views.release(); }
-};
-
 long long packetsFor(qint64 size, int dataSize) { return (size + dataSize - 1) / dataSize; }
 
-Run sendFull(BenchLink &link, Views &views, const QString &path, int dataSize)
+Run sendFull(Views &views, const QString &path, int dataSize)
 {
     views.reset();
     Run run;
     QElapsedTimer clock;
     clock.start();
-    link.SendKernel(path);
+    views.front->SendKernel(path);
     while (!views.mainWindow().finished)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.seconds = clock.nsecsElapsed() / 1e9;
@@ -258,16 +265,17 @@ bool largeTransfer(Views &views, const QString &workDir)
     }
     sparse.close();
     SimulatedBoard board(boardConfig(QStringLiteral("4412"), workDir + QStringLiteral("/store4412")));
-    BenchLink link(&board);
-    views.connectTo(&link);
-    const ReleaseViews release{views};
-    if (!link.attachNow())
+    setUsbBackend(&board);
+    BenchLink *link = views.connectLink();
+    if (!link->attachNow()) {
+        views.disconnectLink();
         return false;
+    }
     // Twice: the second transfer shows whether memory grows with what was sent.
     bool ok = true;
     for (int pass = 1; pass <= 2; ++pass) {
         const long long hwmBefore = statusKb("VmHWM");
-        const Run run = sendFull(link, views, path, 65534);
+        const Run run = sendFull(views, path, 65534);
         const long long hwmAfter = statusKb("VmHWM");
         const ViewStandIn &view = views.mainWindow();
         const bool progressOk = view.lowestPos >= 0 && view.lastPos == view.maxSize;
@@ -278,8 +286,10 @@ bool largeTransfer(Views &views, const QString &workDir)
         ok = ok && run.ok && progressOk
              && QFileInfo(board.storedFilePath(QStringLiteral("kern"))).size() == size;
     }
+    views.disconnectLink();
     QFile::remove(path);
     QFile::remove(board.storedFilePath(QStringLiteral("kern")));
+    setUsbBackend(nullptr);
     return ok;
 }
 
@@ -294,7 +304,9 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
             "Sends files to the simulated board through the whole board link and through a\n"
             "bare loop of the same exchanges, and prints packets/s, MB/s and host time per\n"
-            "packet of each, then the ratio full / bare at 125 us per bulk transfer.\n"
+            "packet of each, the ratio full / bare with no delay, then, last, the ratio at\n"
+            "125 us per bulk transfer. The full path runs the link on its own thread, as\n"
+            "the program does.\n"
             "It takes no options beyond --help and runs every case, in this order:\n"
             "  3 GiB sparse file to a 4412 board, 65534-byte packets, twice: peak memory\n"
             "  64 MiB, 510-byte packets, no delay: full path and bare loop, best of 5\n"
@@ -320,13 +332,13 @@ int main(int argc, char **argv)
 
     // Full path: the board link on its own simulated board.
     SimulatedBoard fullBoard(boardConfig(QStringLiteral("210"), work.filePath(QStringLiteral("full"))));
-    BenchLink link(&fullBoard);
-    views.connectTo(&link);
-    const ReleaseViews release{views};
-    if (!link.attachNow() || link.packetSizeValue() != 512)
+    setUsbBackend(&fullBoard);
+    BenchLink *link = views.connectLink();
+    if (!link->attachNow() || link->packetSizeValue() != 512)
         return 1;
     // Bare loop: the transport functions alone, on a second board.
     SimulatedBoard bareBoard(boardConfig(QStringLiteral("210"), work.filePath(QStringLiteral("bare"))));
+    setUsbBackend(&bareBoard);
     UsbTransport transport(&bareBoard);
     UsbHandle *handle = transport.findDevice(isBootloaderInterface);
     if (!handle)
@@ -340,16 +352,17 @@ int main(int argc, char **argv)
     const int repeats = 5;
     std::vector<Run> fullFast, bareFast, fullSlow, bareSlow;
     for (int i = 0; i < repeats; ++i) {
-        fullFast.push_back(sendFull(link, views, big, dataSize));
+        fullFast.push_back(sendFull(views, big, dataSize));
         bareFast.push_back(sendBare(transport, handle, big, dataSize));
     }
     print("full", "64 MiB, no delay", best(fullFast), bigSize, 0);
     print("bare", "64 MiB, no delay", best(bareFast), bigSize, 0);
+    std::printf("ratio at no delay %.3f\n", best(bareFast).seconds / best(fullFast).seconds);
 
     fullBoard.setTransferDelayUs(kDelayUs);
     bareBoard.setTransferDelayUs(kDelayUs);
     for (int i = 0; i < repeats; ++i) {
-        fullSlow.push_back(sendFull(link, views, small, dataSize));
+        fullSlow.push_back(sendFull(views, small, dataSize));
         bareSlow.push_back(sendBare(transport, handle, small, dataSize));
     }
     print("full", "8 MiB, 125 us", best(fullSlow), smallSize, delayUs);
@@ -357,7 +370,9 @@ int main(int argc, char **argv)
 
     ok = ok && allOk(fullFast) && allOk(bareFast) && allOk(fullSlow) && allOk(bareSlow)
          && fullBoard.storedFile(QStringLiteral("kern")) == bareBoard.storedFile(QStringLiteral("kern"));
+    views.disconnectLink();
     freeUsbHandle(handle);
+    setUsbBackend(nullptr);
     std::printf("ratio %.3f\n", best(bareSlow).seconds / best(fullSlow).seconds);
     return ok ? 0 : 1;
 }

@@ -73,6 +73,14 @@ private slots:
         QCOMPARE(int(interface.bInterfaceClass), 0xFF);
         QCOMPARE(int(interface.bInterfaceSubClass), 0x42);
         QCOMPARE(int(interface.bInterfaceProtocol), 0x03);
+        // Describing opens nothing; the host holds what it opened until it lets go.
+        QCOMPARE(board.openInterfaces(), 0);
+        {
+            std::unique_ptr<UsbInterface> held = board.open("sim:1");
+            QVERIFY(held);
+            QCOMPARE(board.openInterfaces(), 1);
+        }
+        QCOMPARE(board.openInterfaces(), 0);
         board.setAccessDenied(true);
         UsbResult why = UsbResult::Ok;
         QVERIFY(!board.open("sim:1", &why));
@@ -122,16 +130,20 @@ private slots:
         QTest::addColumn<QString>("cpu");
         QTest::addColumn<QString>("emmc");
         QTest::addColumn<int>("lowFormatMs");
-        QTest::newRow("plain") << "210" << true << "210" << "" << 0;
-        QTest::newRow("emmc") << "4412,emmc=16G" << true << "4412" << "16G" << 0;
-        QTest::newRow("spaces") << " 5250 , emmc = 8G " << true << "5250" << "8G" << 0;
-        QTest::newRow("low format time") << "210,format=60000" << true << "210" << "" << 60000;
-        QTest::newRow("not in the table") << "1234" << false << "" << "" << 0;
-        QTest::newRow("empty") << "" << false << "" << "" << 0;
-        QTest::newRow("unknown option") << "210,speed=3" << false << "" << "" << 0;
-        QTest::newRow("empty emmc") << "210,emmc=" << false << "" << "" << 0;
-        QTest::newRow("negative low format") << "210,format=-1" << false << "" << "" << 0;
-        QTest::newRow("low format not a number") << "210,format=long" << false << "" << "" << 0;
+        QTest::addColumn<int>("delayUs");
+        QTest::newRow("plain") << "210" << true << "210" << "" << 0 << 0;
+        QTest::newRow("emmc") << "4412,emmc=16G" << true << "4412" << "16G" << 0 << 0;
+        QTest::newRow("spaces") << " 5250 , emmc = 8G " << true << "5250" << "8G" << 0 << 0;
+        QTest::newRow("low format time") << "210,format=60000" << true << "210" << "" << 60000 << 0;
+        QTest::newRow("not in the table") << "1234" << false << "" << "" << 0 << 0;
+        QTest::newRow("empty") << "" << false << "" << "" << 0 << 0;
+        QTest::newRow("unknown option") << "210,speed=3" << false << "" << "" << 0 << 0;
+        QTest::newRow("empty emmc") << "210,emmc=" << false << "" << "" << 0 << 0;
+        QTest::newRow("negative low format") << "210,format=-1" << false << "" << "" << 0 << 0;
+        QTest::newRow("low format not a number") << "210,format=long" << false << "" << "" << 0 << 0;
+        QTest::newRow("delay") << "210,delay=200" << true << "210" << "" << 0 << 200;
+        QTest::newRow("negative delay") << "210,delay=-1" << false << "" << "" << 0 << 0;
+        QTest::newRow("delay not a number") << "210,delay=fast" << false << "" << "" << 0 << 0;
     }
     void parseSpec()
     {
@@ -142,10 +154,12 @@ private slots:
         if (ok) {
             QFETCH(QString, cpu);
             QFETCH(QString, emmc);
+            QFETCH(int, delayUs);
             QCOMPARE(config.cpuCode, cpu);
             QCOMPARE(config.emmc, emmc);
             QFETCH(int, lowFormatMs);
             QCOMPARE(config.lowFormatMs, lowFormatMs);
+            QCOMPARE(config.delayUs, delayUs);
         }
     }
 

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -200,6 +201,40 @@ private slots:
             QVERIFY(controlsEnabled(view));
         QVERIFY(board->storedFile("kern") == kernel);
         QVERIFY(!board->commandLog().join("\n").contains("CRVS boot"));
+    }
+
+    // Closing the window in the middle of a transfer stops it within a
+    // packet or so and lets go of the board.
+    void closingMidTransferReleasesTheBoard()
+    {
+        QByteArray kernel(8 * 1024 * 1024, 'k');
+        writeFile(applicationDirectory() + "images/zImage", kernel);
+        writeFile(applicationDirectory() + "images/Corvidstone.ini", "Linux-Kernel = zImage\n");
+        window.reset();
+        window = std::make_unique<TMainWidget>();
+        window->show();
+        page = window->burnSystemWidget;
+        board->setTransferDelayUs(200);
+        connectBoard();
+
+        QTest::mouseClick(page->menu->linuxButton, Qt::LeftButton);
+        MessageBoxCatcher catcher;
+        QTest::mouseClick(page->linuxView->oneKeyBurnButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(board->commandLog().contains("CRVS kern 800000"), 5000);
+        const int started = board->exchangeCount();
+        QTRY_VERIFY_WITH_TIMEOUT(board->exchangeCount() > started + 100, 5000);
+        QCOMPARE(board->openInterfaces(), 1);
+
+        QElapsedTimer clock;
+        clock.start();
+        window.reset();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(board->openInterfaces(), 0);
+        const int exchanges = board->exchangeCount();
+        QTest::qWait(100);
+        QCOMPARE(board->exchangeCount(), exchanges);
+        QVERIFY(board->storedFile("kern").size() < kernel.size());
+        QCOMPARE(catcher.seen, QStringList());
     }
 
     void quickBootBootsTheBoard()

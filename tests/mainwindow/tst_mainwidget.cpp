@@ -8,11 +8,13 @@
 #include "settings/productinfo.h"
 #include "sim/simulatedboard.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
@@ -152,6 +154,45 @@ private slots:
                                   5000);
         QVERIFY(window.hwInfo.isEmpty());
         QVERIFY(shows(window.statusIcon, window.disconnectedIcon));
+    }
+
+    // The board's exchanges run beside the window: while a slow board is
+    // greeted the window's own timers keep their pace, and closing the
+    // window in the middle of it ends the exchanges and releases the board.
+    void windowKeepsItsPaceWhileTheBoardIsSlow()
+    {
+        const int transferMs = 400;
+        board->setTransferDelayUs(transferMs * 1000);
+        auto window = std::make_unique<TMainWidget>();
+        window->show();
+        QVERIFY(boardLink->linkThread());
+        QVERIFY(boardLink->linkThread() != QThread::currentThread());
+        board->plug();
+        QTRY_VERIFY_WITH_TIMEOUT(board->exchangeCount() >= 1, 5000);
+
+        QElapsedTimer clock, sinceTick;
+        qint64 longestGap = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        clock.start();
+        sinceTick.start();
+        tick.start();
+        while (clock.elapsed() < 4 * transferMs)
+            QTest::qWait(5);
+        QVERIFY2(longestGap < transferMs, qPrintable(QString::number(longestGap)));
+        QVERIFY(board->exchangeCount() >= 2);
+        QCOMPARE(board->openInterfaces(), 1);
+
+        clock.restart();
+        window.reset();
+        QVERIFY2(clock.elapsed() < 3 * transferMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(board->openInterfaces(), 0);
+        const int exchanges = board->exchangeCount();
+        QTest::qWait(2 * transferMs);
+        QCOMPARE(board->exchangeCount(), exchanges);
     }
 
     void statusLineStates()

@@ -4,6 +4,10 @@
 #include "settings/productinfo.h"
 #include "programrun.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +118,43 @@ private slots:
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    void endsPromptlyOnTerminateMidTransfer()
+    {
+        const qint64 kernelSize = 8 * 1024 * 1024;
+        QDir().mkpath(dir.filePath("images"));
+        const auto removeImages = qScopeGuard([&] { QDir(dir.filePath("images")).removeRecursively(); });
+        QFile kernel(dir.filePath("images/zImage"));
+        QVERIFY(kernel.open(QIODevice::WriteOnly) && kernel.write(QByteArray(kernelSize, 'k')) == kernelSize);
+        kernel.close();
+        QFile ini(dir.filePath("images/Corvidstone.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly) && ini.write("Linux-Kernel = zImage\n") > 0);
+        ini.close();
+        // About 16000 packets of 0.4 ms each: well over five seconds to send.
+        run.board = "210,delay=200";
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        QVERIFY(run.start(program, "wait-text Board connected\nclick Linux\nclick Start flashing\n"));
+        const auto announced = [&] {
+            QFile log(QDir(run.storeDirectory()).filePath("commands.log"));
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("CRVS kern 800000");
+        };
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT(announced(), (said += program.readAll()).constData(), 30000);
+        QTest::qWait(200);
+        QCOMPARE(program.state(), QProcess::Running);
+
+        QElapsedTimer clock;
+        clock.start();
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        said += program.readAll();
+        QVERIFY2(!said.contains("did not stop"), said.constData());
+        QVERIFY(QFileInfo(QDir(run.storeDirectory()).filePath("kern")).size() < kernelSize);
     }
 };
 

@@ -38,6 +38,8 @@ public:
     PtyPair &operator=(const PtyPair &) = delete;
 
     bool isOpen() const { return master >= 0; }
+    // The raw, non-blocking master, for a test that plays the board from a thread of its own.
+    int masterDescriptor() const { return master; }
 
     static bool available() { return PtyPair().isOpen(); }
 

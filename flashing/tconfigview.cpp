@@ -3,6 +3,7 @@
 #include "app/appsettings.h"
 #include "app/textfile.h"
 #include "boardlink/boardlink.h"
+#include "flashing/flashsequence.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
 #include "mainwindow/plainmessagebox.h"
@@ -22,6 +23,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <climits>
 
 namespace {
 const int kViewWidth = 691;
@@ -472,20 +475,45 @@ void TConfigView::setProgressVisible(bool visible)
 
 void TConfigView::USBReportLog(int logCatalog, QString msg)
 {
-    // Board messages carry text the board sent; show it as text, not markup.
-    const QString format = logCatalog == 1 ? QStringLiteral("<font color=red>%1</font>")
-                                           : QStringLiteral("<font color=black>%1</font>");
-    appendLog(format.arg(msg.toHtmlEscaped()));
+    // While this view's run is under way its sequence reports the board's
+    // lines, in order with its own.
+    if (sequence && sequence->isRunning())
+        return;
+    showLogLine(msg, logCatalog == 1 ? FlashSequence::Error : FlashSequence::Info);
 }
 
-void TConfigView::USBSendMaxSize(int MaxSize)
+void TConfigView::showLogLine(const QString &text, int kind)
 {
-    progressBar->setMaximum(MaxSize);
+    // Log lines carry text the board sent; show it as text, not markup.
+    QString format = QStringLiteral("<font color=black>%1</font>");
+    if (kind == FlashSequence::Error)
+        format = QStringLiteral("<font color=red>%1</font>");
+    else if (kind == FlashSequence::Success)
+        format = QStringLiteral("<font color=blue>%1</font>");
+    appendLog(format.arg(text.toHtmlEscaped()));
 }
 
-void TConfigView::USBSendCurrentPos(int Pos)
+// The running sequence reports the progress of this view's transfers.
+void TConfigView::USBSendMaxSize(int) {}
+void TConfigView::USBSendCurrentPos(int) {}
+
+void TConfigView::showStep(const QString &text)
 {
-    progressBar->setValue(Pos);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressLabel->setText(text);
+}
+
+void TConfigView::showProgress(qint64 sent, qint64 total)
+{
+    if (total <= 0)
+        return;
+    // The bar counts in int: sources past 2 GiB are shown in halves.
+    int shift = 0;
+    while ((total >> shift) > INT_MAX)
+        ++shift;
+    progressBar->setMaximum(int(total >> shift));
+    progressBar->setValue(int(sent >> shift));
 }
 
 // ------------------------------------------------------- enabling, idle
@@ -610,16 +638,6 @@ bool TConfigView::prepareActions()
     return true;
 }
 
-bool TConfigView::stepsCanStart() const
-{
-    for (int i = 0; i < actionNames.size(); ++i) {
-        const StepCall call = stepCall({actionNames.at(i), actionArgs.at(i)}, cpuType(), runMode);
-        if (call.command == BoardCommand::None)
-            return false;
-    }
-    return true;
-}
-
 namespace {
 QList<FlashStep> stepsOf(const QStringList &names, const QStringList &args)
 {
@@ -630,22 +648,14 @@ QList<FlashStep> stepsOf(const QStringList &names, const QStringList &args)
 }
 }
 
+bool TConfigView::stepsCanStart() const
+{
+    return FlashSequence::stepsCanStart(stepsOf(actionNames, actionArgs), cpuType(), runMode);
+}
+
 QString TConfigView::actionMessage(int index) const
 {
     return ::actionMessage(stepsOf(actionNames, actionArgs), index, runMode);
-}
-
-bool TConfigView::runAction(int index)
-{
-    progressBar->setRange(0, 100);
-    progressBar->setValue(0);
-    progressLabel->setText(actionMessage(index));
-    if (index < 0 || index >= actionNames.size())
-        return false;
-    const StepCall call = stepCall({actionNames.at(index), actionArgs.at(index)}, cpuType(), runMode);
-    // The board link may finish the step, and start the next one through
-    // USBSendFinished, before this call returns.
-    return startStepCall(boardLink, call);
 }
 
 void TConfigView::oneKeyBurnButtonClicked_Func()
@@ -656,8 +666,6 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
         setActionButtonsEnabled(true);
         return;
     }
-    if (boardLink)
-        boardLink->SetOsType(targetOsTypeForKind(viewType));
     setProgressVisible(true);
     enableControls(false);
     emit needEnableControler(false, viewType);
@@ -671,8 +679,19 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
         appendLog(QStringLiteral(
             "<font color=black>-----------------------------------------------------------</font>"));
     busy = true;
-    if (!runAction(currentAction))
-        failSequence();
+    // A sequence of its own for each run, so it hears the link after this
+    // view does, whichever link the program holds now.
+    if (sequence)
+        sequence->deleteLater();
+    sequence = new FlashSequence(boardLink, this);
+    connect(sequence, &FlashSequence::stepStarted, this,
+            [this](int, int, const QString &, const QString &text) { showStep(text); });
+    connect(sequence, &FlashSequence::progress, this,
+            [this](qint64 sent, qint64 total) { showProgress(sent, total); });
+    connect(sequence, &FlashSequence::logLine, this,
+            [this](const QString &text, FlashSequence::LogKind kind) { showLogLine(text, kind); });
+    connect(sequence, &FlashSequence::finished, this, &TConfigView::sequenceFinished);
+    sequence->start(stepsOf(actionNames, actionArgs), viewType, runMode);
 }
 
 void TConfigView::failSequence()
@@ -683,24 +702,24 @@ void TConfigView::failSequence()
     restoreControls();
 }
 
-void TConfigView::USBSendFinished(bool ok)
+void TConfigView::sequenceFinished(bool ok)
 {
     if (!busy)
         return;
-    if (!ok) {
+    if (ok) {
+        busy = false;
+        restoreControls();
+        return;
+    }
+    // A board that went away returns every view to idle through USBConnected,
+    // without a message.
+    if (sequence->failure() != FlashSequence::BoardLost)
         failSequence();
-        return;
-    }
-    currentAction += 1;
-    if (currentAction < actionNames.size()) {
-        if (!runAction(currentAction))
-            failSequence();
-        return;
-    }
-    busy = false;
-    restoreControls();
-    appendLog(QStringLiteral("<font color=blue>%1</font>")
-                  .arg(tr("All operations was completed successfully.")));
+}
+
+void TConfigView::USBSendFinished(bool)
+{
+    // The running sequence follows the steps.
 }
 
 void TConfigView::cancelButtonClicked()

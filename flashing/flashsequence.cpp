@@ -90,7 +90,7 @@ void FlashSequence::end(Failure failure)
 
 qint64 FlashSequence::stepSize(const FlashStep &step) const
 {
-    switch (stepCall(step, 0, mode).command) {
+    switch (stepCall(step, link->cpuTypeValue(), mode).command) {
     case BoardCommand::None:
     case BoardCommand::LowFormat:
     case BoardCommand::SendLcdType:

@@ -1,6 +1,7 @@
 #include "flashing/flashsteps.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/cputype.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -300,25 +301,25 @@ QString commandLineWithSkipCali(const QString &commandLine, bool on)
 
 bool cpuOffersHdmi(int cpuType)
 {
-    return cpuType == 1 || cpuType == 6 || cpuType == 7;
+    return cpuType == Cpu210 || cpuType == Cpu4412 || cpuType == Cpu5250;
 }
 
 bool cpuOffersRamdisk(int cpuType)
 {
-    return cpuType == 6 || cpuType == 7;
+    return cpuType == Cpu4412 || cpuType == Cpu5250;
 }
 
 QString defaultRamAddress(int cpuType)
 {
     switch (cpuType) {
-    case 1: return QStringLiteral("20000000");
-    case 2: return QStringLiteral("50000000");
-    case 3:
-    case 4:
-    case 5: return QStringLiteral("30000000");
-    case 6: return QStringLiteral("4412-userbin-default-addr-should be here");
-    case 7: return QStringLiteral("5250-userbin-default-addr-should be here");
-    case 8: return QStringLiteral("3358-userbin-default-addr-should be here");
+    case Cpu210: return QStringLiteral("20000000");
+    case Cpu6410: return QStringLiteral("50000000");
+    case Cpu2440:
+    case Cpu2451:
+    case Cpu2416: return QStringLiteral("30000000");
+    case Cpu4412: return QStringLiteral("4412-userbin-default-addr-should be here");
+    case Cpu5250: return QStringLiteral("5250-userbin-default-addr-should be here");
+    case Cpu3358: return QStringLiteral("3358-userbin-default-addr-should be here");
     default: return QString();
     }
 }

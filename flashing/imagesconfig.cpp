@@ -1,5 +1,6 @@
 #include "flashing/imagesconfig.h"
 
+#include "boardlink/cputype.h"
 #include "flashing/flashsteps.h"
 
 #include <QFile>
@@ -115,7 +116,7 @@ UserDataKeyChoice chooseUserDataKey(int viewKind, int cpuType, const QString &hw
 {
     UserDataKeyChoice choice;
     QString size;
-    if (viewKind != AndroidView || cpuType != 6 || hwInfo.isEmpty() || !findEmmcSize(hwInfo, &size))
+    if (viewKind != AndroidView || cpuType != Cpu4412 || hwInfo.isEmpty() || !findEmmcSize(hwInfo, &size))
         return choice;
     for (const char *suffix : {"4G", "8G", "16G"}) {
         if (size.startsWith(QLatin1String(suffix))) {

@@ -3,6 +3,7 @@
 #include "app/appsettings.h"
 #include "app/textfile.h"
 #include "boardlink/boardlink.h"
+#include "boardlink/cputype.h"
 #include "flashing/flashsequence.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
@@ -559,7 +560,7 @@ void TConfigView::restoreControls()
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressLabel->clear();
-    if (cpuType() != 0)
+    if (cpuType() != NoCpuType)
         applyHdmiVisibility(cpuType());
 }
 

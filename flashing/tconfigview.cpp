@@ -832,8 +832,9 @@ void TConfigView::updateRamdiskEntry()
 
 void TConfigView::updateUserDataEntry()
 {
-    if (viewType == AndroidView)
-        applyOfferedEntry(QString::fromLatin1(kUserDataLabel), cpuOffersRamdisk(cpuType()));
+    const QString label = entryLabelForRole(viewType, EntryRole::UserData);
+    if (!label.isEmpty())
+        applyOfferedEntry(label, cpuOffersRamdisk(cpuType()));
 }
 
 void TConfigView::applyEntryRules()

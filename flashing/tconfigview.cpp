@@ -616,7 +616,6 @@ bool TConfigView::prepareActions()
 {
     actionNames.clear();
     actionArgs.clear();
-    currentAction = 0;
     const StepList list = buildStepList(selectionState());
     if (!list.ok()) {
         // The message may name a path from the configuration file.
@@ -680,8 +679,7 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
         appendLog(QStringLiteral(
             "<font color=black>-----------------------------------------------------------</font>"));
     busy = true;
-    // A sequence of its own for each run, so it hears the link after this
-    // view does, whichever link the program holds now.
+    // A fresh sequence for each run, on the link the program holds now.
     if (sequence)
         sequence->deleteLater();
     sequence = new FlashSequence(boardLink, this);

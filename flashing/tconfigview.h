@@ -74,7 +74,6 @@ public:
     bool busy = false;
     QStringList actionNames;
     QStringList actionArgs;
-    int currentAction = 0;
     int runMode = FlashMode;
 
 signals:

@@ -1,11 +1,19 @@
 #include "boardlink/boardreply.h"
 
+#include "boardlink/cputype.h"
+
 #include <cstring>
-#include <iterator>
 
 namespace {
-// Processor numbers of the CPU table; the CPU type is the row number (1-based).
-const char *const cpuNumbers[] = {"210", "6410", "2440", "2451", "2416", "4412", "5250", "3358"};
+// The CPU table: each family and the processor number a board names it by.
+struct CpuRow {
+    CpuType type;
+    const char *number;
+};
+const CpuRow cpuTable[] = {
+    {Cpu210, "210"},   {Cpu6410, "6410"}, {Cpu2440, "2440"}, {Cpu2451, "2451"},
+    {Cpu2416, "2416"}, {Cpu4412, "4412"}, {Cpu5250, "5250"}, {Cpu3358, "3358"},
+};
 }
 
 QByteArrayView replyText(const QByteArray &reply)
@@ -35,9 +43,9 @@ HwInfoLine hwInfoLine(const QByteArray &reply)
 QList<int> cpuTypesInLine(const QString &line)
 {
     QList<int> types;
-    for (int row = 1; row <= int(std::size(cpuNumbers)); ++row) {
-        if (line.contains(QLatin1String(cpuNumbers[row - 1])))
-            types.append(row);
+    for (const CpuRow &row : cpuTable) {
+        if (line.contains(QLatin1String(row.number)))
+            types.append(row.type);
     }
     return types;
 }

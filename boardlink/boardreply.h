@@ -22,7 +22,7 @@ struct HwInfoLine {
 };
 HwInfoLine hwInfoLine(const QByteArray &reply);
 
-// The CPU types (1-based rows of the CPU table) whose processor number
+// The CPU types (CpuType, the 1-based rows of the CPU table) whose processor number
 // occurs in `line`, in table order; every one of them is a match.
 QList<int> cpuTypesInLine(const QString &line);
 

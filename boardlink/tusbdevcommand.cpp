@@ -1,6 +1,7 @@
 #include "boardlink/tusbdevcommand.h"
 
 #include "boardlink/boardreply.h"
+#include "boardlink/cputype.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -25,10 +26,10 @@ constexpr qint64 progressIntervalMs = 50;
 // this keeps commands, the poll and a stop request waiting only briefly.
 constexpr qint64 sendTurnMs = 5;
 
-// CPUs 6 to 8 write different variants of some commands per target system.
+// The 4412, 5250 and 3358 write different variants of some commands per target system.
 const char *variantTag(int cpuType, int osType, const char *plain, const char *os1, const char *os2)
 {
-    if (cpuType < 6 || cpuType > 8)
+    if (cpuType < Cpu4412 || cpuType > Cpu3358)
         return plain;
     if (osType == 1)
         return os1;
@@ -59,7 +60,7 @@ void TUsbDevCommand::setUp()
     // Made before any view connects, so the link's own bookkeeping always runs first.
     connect(this, &TUsbDevCommand::SendFinished, this, &TUsbDevCommand::slotSendFinished);
     connect(this, &TUsbDevice::Connected, this, &TUsbDevCommand::HwInfoPooling);
-    SetCpuType(0);
+    SetCpuType(NoCpuType);
     osType = 5;
     stepTimer.setSingleShot(true);
     stepTimer.setInterval(0);
@@ -88,13 +89,13 @@ void TUsbDevCommand::SetOsType(int type) { osType = type; }
 void TUsbDevCommand::SetCpuType(int type)
 {
     cpuType = type;
-    if (type == 0) {
+    if (type == NoCpuType) {
         packetSize = 63;
         emit cpuTypeSet(type);
         return;
     }
     // Set before the signal, so a receiver never sees the new type with the old size.
-    const bool fullSpeedPackets = type >= 1 && type <= 8 && type != 3;
+    const bool fullSpeedPackets = type >= Cpu210 && type <= Cpu3358 && type != Cpu2440;
     packetSize = fullSpeedPackets ? 512 : 63;
     emit cpuTypeSet(type);
     emit CpuRecognized();
@@ -133,7 +134,7 @@ void TUsbDevCommand::HwInfoPooling(bool connected)
 
 void TUsbDevCommand::identifyBoard()
 {
-    SetCpuType(0);
+    SetCpuType(NoCpuType);
     QString hwInfo;
     for (char digit = '0'; digit <= '9'; ++digit) {
         const QByteArray reply = Transfer(QByteArray("GETHW ") + digit, true);
@@ -365,7 +366,7 @@ void TUsbDevCommand::BeginSend(const QString &tag)
 
 int TUsbDevCommand::packetDataSize() const
 {
-    return (cpuType == 3 || cpuType == 6) ? 65534 : packetSize - 2;
+    return (cpuType == Cpu2440 || cpuType == Cpu4412) ? 65534 : packetSize - 2;
 }
 
 void TUsbDevCommand::SendLoop()

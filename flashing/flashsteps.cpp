@@ -1,6 +1,8 @@
 #include "flashing/flashsteps.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/cputype.h"
+#include "flashing/imagesconfig.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,50 +37,86 @@ QString viewNameForKind(int kind)
     }
 }
 
+namespace {
+// Every entry of every view kind: a new image kind is one row.
+struct EntryRow {
+    int kind;
+    const char *label;
+    const char *configKey;
+    BoardCommand command;
+    EntryRole role;
+    int loadOrder;
+};
+using C = BoardCommand;
+using R = EntryRole;
+const EntryRow entryTable[] = {
+    {AndroidView, "Android BootLoader: ", "Android-BootLoader", C::SendHyperload, R::Image, 0},
+    {AndroidView, "Android Kernel: ", "Android-Kernel", C::SendKernel, R::Image, 1},
+    {AndroidView, "Kernel CommandLine: ", "Android-CommandLine", C::SendCmdLine, R::CommandLine, 2},
+    {AndroidView, "Android Ramdisk: ", "Android-RamDisk", C::SendRamdisk, R::Ramdisk, 3},
+    {AndroidView, "Android RootFs/System Image: ", "Android-RootFs-InstallImage", C::SendLinuxFs,
+     R::Image, 5},
+    {AndroidView, kUserDataLabel, kDefaultUserDataKey, C::SendUserDataFs, R::UserData, 4},
+    {LinuxView, "Linux BootLoader: ", "Linux-BootLoader", C::SendHyperload, R::Image, 0},
+    {LinuxView, "Linux Kernel: ", "Linux-Kernel", C::SendKernel, R::Image, 1},
+    {LinuxView, "Kernel CommandLine: ", "Linux-CommandLine", C::SendCmdLine, R::CommandLine, 2},
+    {LinuxView, "Linux Ramdisk: ", "Linux-RamDisk", C::SendRamdisk, R::Ramdisk, 3},
+    {LinuxView, "Linux RootFs: ", "Linux-RootFs-InstallImage", C::SendLinuxFs, R::Image, 4},
+    {WinCEView, "WinCE6 BootLoader: ", "WindowsCE6-Bootloader", C::SendHyperload, R::Image, 0},
+    {WinCEView, "WinCE6 BootLogo: ", "WindowsCE6-BootLogo", C::SendCeLogo, R::Image, 1},
+    {WinCEView, "WinCE6 InstallImage: ", "WindowsCE6-InstallImage", C::SendCeNk, R::Image, 2},
+    {UserBinRunView, kNoOsImageLabel, "", C::SendUserBin, R::UserBin, 0},
+    {UserBinInstallView, kHyperloadLabel, "", C::SendHyperload, R::Image, 0},
+    {UserBinInstallView, kNoOsImageLabel, "", C::SendUserBin, R::UserBin, 1},
+    {UbuntuView, "Ubuntu BootLoader: ", "Ubuntu-BootLoader", C::SendHyperload, R::Image, 0},
+    {UbuntuView, "Ubuntu Kernel: ", "Ubuntu-Kernel", C::SendKernel, R::Image, 1},
+    {UbuntuView, "Ubuntu CommandLine: ", "Ubuntu-CommandLine", C::SendCmdLine, R::CommandLine, 2},
+    {UbuntuView, "Ubuntu Ramdisk: ", "Ubuntu-RamDisk", C::SendRamdisk, R::Ramdisk, 3},
+    {UbuntuView, "Ubuntu RootFs: ", "Ubuntu-RootFs-InstallImage", C::SendLinuxFs, R::Image, 4},
+};
+
+ViewEntry entryOf(const EntryRow &row)
+{
+    return {row.kind, QString::fromLatin1(row.label), QString::fromLatin1(row.configKey),
+            row.command, row.role, row.loadOrder};
+}
+}
+
+QString entryLabelForRole(int kind, EntryRole role)
+{
+    for (const EntryRow &row : entryTable) {
+        if (row.kind == kind && row.role == role)
+            return QString::fromLatin1(row.label);
+    }
+    return QString();
+}
+
+QList<ViewEntry> entriesForKind(int kind)
+{
+    QList<ViewEntry> entries;
+    for (const EntryRow &row : entryTable) {
+        if (row.kind == kind)
+            entries.append(entryOf(row));
+    }
+    return entries;
+}
+
 QStringList entryLabelsForKind(int kind)
 {
-    switch (kind) {
-    case AndroidView:
-        return {QStringLiteral("Android BootLoader: "), QStringLiteral("Android Kernel: "),
-                QStringLiteral("Kernel CommandLine: "), QStringLiteral("Android Ramdisk: "),
-                QStringLiteral("Android RootFs/System Image: "), QString::fromLatin1(kUserDataLabel)};
-    case LinuxView:
-        return {QStringLiteral("Linux BootLoader: "), QStringLiteral("Linux Kernel: "),
-                QStringLiteral("Kernel CommandLine: "), QStringLiteral("Linux Ramdisk: "),
-                QStringLiteral("Linux RootFs: ")};
-    case WinCEView:
-        return {QStringLiteral("WinCE6 BootLoader: "), QStringLiteral("WinCE6 BootLogo: "),
-                QStringLiteral("WinCE6 InstallImage: ")};
-    case UserBinRunView:
-        return {QString::fromLatin1(kNoOsImageLabel)};
-    case UserBinInstallView:
-        return {QString::fromLatin1(kHyperloadLabel), QString::fromLatin1(kNoOsImageLabel)};
-    case UbuntuView:
-        return {QStringLiteral("Ubuntu BootLoader: "), QStringLiteral("Ubuntu Kernel: "),
-                QStringLiteral("Ubuntu CommandLine: "), QStringLiteral("Ubuntu Ramdisk: "),
-                QStringLiteral("Ubuntu RootFs: ")};
-    default:
-        return {};
-    }
+    QStringList labels;
+    for (const ViewEntry &entry : entriesForKind(kind))
+        labels.append(entry.label);
+    return labels;
 }
 
 QString commandLineLabelForKind(int kind)
 {
-    if (kind == AndroidView || kind == LinuxView)
-        return QStringLiteral("Kernel CommandLine: ");
-    if (kind == UbuntuView)
-        return QStringLiteral("Ubuntu CommandLine: ");
-    return QString();
+    return entryLabelForRole(kind, EntryRole::CommandLine);
 }
 
 QString ramdiskLabelForKind(int kind)
 {
-    switch (kind) {
-    case AndroidView: return QStringLiteral("Android Ramdisk: ");
-    case LinuxView: return QStringLiteral("Linux Ramdisk: ");
-    case UbuntuView: return QStringLiteral("Ubuntu Ramdisk: ");
-    default: return QString();
-    }
+    return entryLabelForRole(kind, EntryRole::Ramdisk);
 }
 
 int targetOsTypeForKind(int kind)
@@ -95,8 +133,11 @@ int targetOsTypeForKind(int kind)
 namespace {
 bool isCommandLineLabel(const QString &name)
 {
-    return name == QLatin1String("Kernel CommandLine: ")
-        || name == QLatin1String("Ubuntu CommandLine: ");
+    for (const EntryRow &row : entryTable) {
+        if (row.role == EntryRole::CommandLine && name == QLatin1String(row.label))
+            return true;
+    }
+    return false;
 }
 
 StepListFailure checkImageFile(const EntryState &entry)
@@ -168,33 +209,17 @@ QString stepListFailureMessage(const StepListFailure &failure)
 namespace {
 BoardCommand fileCommandFor(const QString &name)
 {
-    static const QList<QPair<QStringList, BoardCommand>> table = {
-        {{QStringLiteral("Android BootLoader: "), QStringLiteral("Linux BootLoader: "),
-          QStringLiteral("Ubuntu BootLoader: "), QStringLiteral("WinCE6 BootLoader: "),
-          QString::fromLatin1(kHyperloadLabel)},
-         BoardCommand::SendHyperload},
-        {{QStringLiteral("Kernel CommandLine: "), QStringLiteral("Ubuntu CommandLine: ")},
-         BoardCommand::SendCmdLine},
-        {{QStringLiteral("Android Kernel: "), QStringLiteral("Linux Kernel: "),
-          QStringLiteral("Ubuntu Kernel: ")},
-         BoardCommand::SendKernel},
-        {{QStringLiteral("Android Ramdisk: "), QStringLiteral("Linux Ramdisk: "),
-          QStringLiteral("Ubuntu Ramdisk: ")},
-         BoardCommand::SendRamdisk},
-        {{QString::fromLatin1(kUserDataLabel)}, BoardCommand::SendUserDataFs},
-        {{QStringLiteral("Android RootFs/System Image: "), QStringLiteral("Linux RootFs: "),
-          QStringLiteral("Ubuntu RootFs: ")},
-         BoardCommand::SendLinuxFs},
-        {{QStringLiteral("WinCE6 BootLogo: ")}, BoardCommand::SendCeLogo},
-        {{QStringLiteral("WinCE6 InstallImage: ")}, BoardCommand::SendCeNk},
-        {{QString::fromLatin1(kNoOsImageLabel)}, BoardCommand::SendUserBin},
-        {{QString::fromLatin1(kRamAddressStep)}, BoardCommand::SendAddrOfUserBin},
-        {{QString::fromLatin1(kLowFormatStep)}, BoardCommand::LowFormat},
-        {{QString::fromLatin1(kSetLcdModeStep)}, BoardCommand::SendLcdType},
-    };
-    for (const auto &row : table) {
-        if (row.first.contains(name))
-            return row.second;
+    // The steps that are no entry of a view.
+    if (name == QLatin1String(kRamAddressStep))
+        return BoardCommand::SendAddrOfUserBin;
+    if (name == QLatin1String(kLowFormatStep))
+        return BoardCommand::LowFormat;
+    if (name == QLatin1String(kSetLcdModeStep))
+        return BoardCommand::SendLcdType;
+    // A label shared by several kinds is sent by the same slot in each.
+    for (const EntryRow &row : entryTable) {
+        if (name == QLatin1String(row.label))
+            return row.command;
     }
     return BoardCommand::None;
 }
@@ -300,25 +325,25 @@ QString commandLineWithSkipCali(const QString &commandLine, bool on)
 
 bool cpuOffersHdmi(int cpuType)
 {
-    return cpuType == 1 || cpuType == 6 || cpuType == 7;
+    return cpuType == Cpu210 || cpuType == Cpu4412 || cpuType == Cpu5250;
 }
 
 bool cpuOffersRamdisk(int cpuType)
 {
-    return cpuType == 6 || cpuType == 7;
+    return cpuType == Cpu4412 || cpuType == Cpu5250;
 }
 
 QString defaultRamAddress(int cpuType)
 {
     switch (cpuType) {
-    case 1: return QStringLiteral("20000000");
-    case 2: return QStringLiteral("50000000");
-    case 3:
-    case 4:
-    case 5: return QStringLiteral("30000000");
-    case 6: return QStringLiteral("4412-userbin-default-addr-should be here");
-    case 7: return QStringLiteral("5250-userbin-default-addr-should be here");
-    case 8: return QStringLiteral("3358-userbin-default-addr-should be here");
+    case Cpu210: return QStringLiteral("20000000");
+    case Cpu6410: return QStringLiteral("50000000");
+    case Cpu2440:
+    case Cpu2451:
+    case Cpu2416: return QStringLiteral("30000000");
+    case Cpu4412: return QStringLiteral("4412-userbin-default-addr-should be here");
+    case Cpu5250: return QStringLiteral("5250-userbin-default-addr-should be here");
+    case Cpu3358: return QStringLiteral("3358-userbin-default-addr-should be here");
     default: return QString();
     }
 }

@@ -26,6 +26,57 @@ enum RunMode { FlashMode = 4, DownloadAndRunMode = 5 };
 bool isOsViewKind(int kind);
 bool isUserBinViewKind(int kind);
 QString viewNameForKind(int kind);
+
+inline const char kNoOsImageLabel[] = "No OS Image: ";
+inline const char kHyperloadLabel[] = "Hyperload: ";
+inline const char kUserDataLabel[] = "Android Userdata Image: ";
+inline const char kLowFormatStep[] = "LowFormat";
+inline const char kSetLcdModeStep[] = "SetLCDMode";
+inline const char kRamAddressStep[] = "RAM Address (Download/Loading): 0x";
+
+// The board-link slot a step calls.
+enum class BoardCommand {
+    None,   // the step cannot start
+    LowFormat,
+    SendLcdType,
+    SendAddrOfUserBin,
+    SendHyperload,
+    SendCmdLine,
+    SendKernel,
+    SendRamdisk,
+    SendUserDataFs,
+    SendLinuxFs,
+    SendCeLogo,
+    SendCeNk,
+    SendUserBin,
+};
+
+// What an entry is to the rules around it.
+enum class EntryRole {
+    Image,         // a file to flash
+    CommandLine,   // text typed or loaded, sent as it is
+    Ramdisk,       // a file only some CPU families take
+    UserData,      // likewise, and its key follows the board's eMMC size
+    UserBin,       // the user bin: always part of the run
+};
+
+// One entry of a view: its label (also its identifier and the step's name),
+// its key in the board configuration file (empty: not loaded from it), the
+// board-link slot that sends it, its role, and where the configuration file
+// load takes it among the kind's entries.
+struct ViewEntry {
+    int kind;
+    QString label;
+    QString configKey;
+    BoardCommand command;
+    EntryRole role;
+    int loadOrder;
+};
+// The kind's entries in display order.
+QList<ViewEntry> entriesForKind(int kind);
+// The label of the kind's entry of `role`, or empty when it has none.
+QString entryLabelForRole(int kind, EntryRole role);
+
 // Entry labels in display order; they are also the entries' identifiers.
 QStringList entryLabelsForKind(int kind);
 // "Kernel CommandLine: " or "Ubuntu CommandLine: "; empty for other kinds.
@@ -34,13 +85,6 @@ QString commandLineLabelForKind(int kind);
 QString ramdiskLabelForKind(int kind);
 // The target system number handed to the board link before the first step.
 int targetOsTypeForKind(int kind);
-
-inline const char kNoOsImageLabel[] = "No OS Image: ";
-inline const char kHyperloadLabel[] = "Hyperload: ";
-inline const char kUserDataLabel[] = "Android Userdata Image: ";
-inline const char kLowFormatStep[] = "LowFormat";
-inline const char kSetLcdModeStep[] = "SetLCDMode";
-inline const char kRamAddressStep[] = "RAM Address (Download/Loading): 0x";
 
 // What a view holds when its action button is pressed.
 struct EntryState {
@@ -83,22 +127,6 @@ StepList buildStepList(const SelectionState &selection);
 // The message box text of a failure, translated.
 QString stepListFailureMessage(const StepListFailure &failure);
 
-// The board-link slot a step calls.
-enum class BoardCommand {
-    None,   // the step cannot start
-    LowFormat,
-    SendLcdType,
-    SendAddrOfUserBin,
-    SendHyperload,
-    SendCmdLine,
-    SendKernel,
-    SendRamdisk,
-    SendUserDataFs,
-    SendLinuxFs,
-    SendCeLogo,
-    SendCeNk,
-    SendUserBin,
-};
 struct StepCall {
     BoardCommand command = BoardCommand::None;
     QString arg;

@@ -1,9 +1,12 @@
 #include "flashing/imagesconfig.h"
 
+#include "boardlink/cputype.h"
 #include "flashing/flashsteps.h"
 
 #include <QFile>
 #include <QTextStream>
+
+#include <algorithm>
 
 QString readIniValue(const QString &iniPath, const QString &key)
 {
@@ -115,7 +118,7 @@ UserDataKeyChoice chooseUserDataKey(int viewKind, int cpuType, const QString &hw
 {
     UserDataKeyChoice choice;
     QString size;
-    if (viewKind != AndroidView || cpuType != 6 || hwInfo.isEmpty() || !findEmmcSize(hwInfo, &size))
+    if (viewKind != AndroidView || cpuType != Cpu4412 || hwInfo.isEmpty() || !findEmmcSize(hwInfo, &size))
         return choice;
     for (const char *suffix : {"4G", "8G", "16G"}) {
         if (size.startsWith(QLatin1String(suffix))) {
@@ -129,50 +132,27 @@ UserDataKeyChoice chooseUserDataKey(int viewKind, int cpuType, const QString &hw
 
 QString commandLineKeyForKind(int viewKind)
 {
-    switch (viewKind) {
-    case AndroidView: return QStringLiteral("Android-CommandLine");
-    case LinuxView: return QStringLiteral("Linux-CommandLine");
-    case UbuntuView: return QStringLiteral("Ubuntu-CommandLine");
-    default: return QString();
+    for (const ViewEntry &entry : entriesForKind(viewKind)) {
+        if (entry.role == EntryRole::CommandLine)
+            return entry.configKey;
     }
+    return QString();
 }
 
 QList<ConfigKey> configKeysForKind(int viewKind, const QString &userDataKey)
 {
-    auto image = [](const char *label, const QString &key) {
-        return ConfigKey{QString::fromLatin1(label), key, false};
-    };
-    auto commandLine = [](const char *label, const char *key) {
-        return ConfigKey{QString::fromLatin1(label), QString::fromLatin1(key), true};
-    };
-    auto key = [](const char *k) { return QString::fromLatin1(k); };
-    switch (viewKind) {
-    case AndroidView:
-        return {image("Android BootLoader: ", key("Android-BootLoader")),
-                image("Android Kernel: ", key("Android-Kernel")),
-                commandLine("Kernel CommandLine: ", "Android-CommandLine"),
-                image("Android Ramdisk: ", key("Android-RamDisk")),
-                image(kUserDataLabel, userDataKey),
-                image("Android RootFs/System Image: ", key("Android-RootFs-InstallImage"))};
-    case LinuxView:
-        return {image("Linux BootLoader: ", key("Linux-BootLoader")),
-                image("Linux Kernel: ", key("Linux-Kernel")),
-                commandLine("Kernel CommandLine: ", "Linux-CommandLine"),
-                image("Linux Ramdisk: ", key("Linux-RamDisk")),
-                image("Linux RootFs: ", key("Linux-RootFs-InstallImage"))};
-    case UbuntuView:
-        return {image("Ubuntu BootLoader: ", key("Ubuntu-BootLoader")),
-                image("Ubuntu Kernel: ", key("Ubuntu-Kernel")),
-                commandLine("Ubuntu CommandLine: ", "Ubuntu-CommandLine"),
-                image("Ubuntu Ramdisk: ", key("Ubuntu-RamDisk")),
-                image("Ubuntu RootFs: ", key("Ubuntu-RootFs-InstallImage"))};
-    case WinCEView:
-        return {image("WinCE6 BootLoader: ", key("WindowsCE6-Bootloader")),
-                image("WinCE6 BootLogo: ", key("WindowsCE6-BootLogo")),
-                image("WinCE6 InstallImage: ", key("WindowsCE6-InstallImage"))};
-    default:
-        return {};
+    QList<ViewEntry> entries = entriesForKind(viewKind);
+    std::stable_sort(entries.begin(), entries.end(), [](const ViewEntry &a, const ViewEntry &b) {
+        return a.loadOrder < b.loadOrder;
+    });
+    QList<ConfigKey> keys;
+    for (const ViewEntry &entry : std::as_const(entries)) {
+        if (entry.configKey.isEmpty())
+            continue;
+        const QString key = entry.role == EntryRole::UserData ? userDataKey : entry.configKey;
+        keys.append({entry.label, key, entry.role == EntryRole::CommandLine});
     }
+    return keys;
 }
 
 ImagesConfig readImagesConfig(int viewKind, const QString &imagesDir, const QString &iniPath,

@@ -1,6 +1,8 @@
 #include "flashing/tconfigview.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/cputype.h"
+#include "flashing/flashsequence.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
 #include "settings/appsettings.h"
@@ -22,6 +24,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <climits>
 
 namespace {
 const int kViewWidth = 691;
@@ -472,20 +476,45 @@ void TConfigView::setProgressVisible(bool visible)
 
 void TConfigView::USBReportLog(int logCatalog, QString msg)
 {
-    // Board messages carry text the board sent; show it as text, not markup.
-    const QString format = logCatalog == 1 ? QStringLiteral("<font color=red>%1</font>")
-                                           : QStringLiteral("<font color=black>%1</font>");
-    appendLog(format.arg(msg.toHtmlEscaped()));
+    // While this view's run is under way its sequence reports the board's
+    // lines, in order with its own.
+    if (sequence && sequence->isRunning())
+        return;
+    showLogLine(msg, logCatalog == 1 ? FlashSequence::Error : FlashSequence::Info);
 }
 
-void TConfigView::USBSendMaxSize(int MaxSize)
+void TConfigView::showLogLine(const QString &text, int kind)
 {
-    progressBar->setMaximum(MaxSize);
+    // Log lines carry text the board sent; show it as text, not markup.
+    QString format = QStringLiteral("<font color=black>%1</font>");
+    if (kind == FlashSequence::Error)
+        format = QStringLiteral("<font color=red>%1</font>");
+    else if (kind == FlashSequence::Success)
+        format = QStringLiteral("<font color=blue>%1</font>");
+    appendLog(format.arg(text.toHtmlEscaped()));
 }
 
-void TConfigView::USBSendCurrentPos(int Pos)
+// The running sequence reports the progress of this view's transfers.
+void TConfigView::USBSendMaxSize(int) {}
+void TConfigView::USBSendCurrentPos(int) {}
+
+void TConfigView::showStep(const QString &text)
 {
-    progressBar->setValue(Pos);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressLabel->setText(text);
+}
+
+void TConfigView::showProgress(qint64 sent, qint64 total)
+{
+    if (total <= 0)
+        return;
+    // The bar counts in int: sources past 2 GiB are shown in halves.
+    int shift = 0;
+    while ((total >> shift) > INT_MAX)
+        ++shift;
+    progressBar->setMaximum(int(total >> shift));
+    progressBar->setValue(int(sent >> shift));
 }
 
 // ------------------------------------------------------- enabling, idle
@@ -531,7 +560,7 @@ void TConfigView::restoreControls()
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressLabel->clear();
-    if (cpuType() != 0)
+    if (cpuType() != NoCpuType)
         applyHdmiVisibility(cpuType());
 }
 
@@ -587,7 +616,6 @@ bool TConfigView::prepareActions()
 {
     actionNames.clear();
     actionArgs.clear();
-    currentAction = 0;
     const StepList list = buildStepList(selectionState());
     if (!list.ok()) {
         // The message may name a path from the configuration file.
@@ -610,16 +638,6 @@ bool TConfigView::prepareActions()
     return true;
 }
 
-bool TConfigView::stepsCanStart() const
-{
-    for (int i = 0; i < actionNames.size(); ++i) {
-        const StepCall call = stepCall({actionNames.at(i), actionArgs.at(i)}, cpuType(), runMode);
-        if (call.command == BoardCommand::None)
-            return false;
-    }
-    return true;
-}
-
 namespace {
 QList<FlashStep> stepsOf(const QStringList &names, const QStringList &args)
 {
@@ -630,22 +648,14 @@ QList<FlashStep> stepsOf(const QStringList &names, const QStringList &args)
 }
 }
 
+bool TConfigView::stepsCanStart() const
+{
+    return FlashSequence::stepsCanStart(stepsOf(actionNames, actionArgs), cpuType(), runMode);
+}
+
 QString TConfigView::actionMessage(int index) const
 {
     return ::actionMessage(stepsOf(actionNames, actionArgs), index, runMode);
-}
-
-bool TConfigView::runAction(int index)
-{
-    progressBar->setRange(0, 100);
-    progressBar->setValue(0);
-    progressLabel->setText(actionMessage(index));
-    if (index < 0 || index >= actionNames.size())
-        return false;
-    const StepCall call = stepCall({actionNames.at(index), actionArgs.at(index)}, cpuType(), runMode);
-    // The board link may finish the step, and start the next one through
-    // USBSendFinished, before this call returns.
-    return startStepCall(boardLink, call);
 }
 
 void TConfigView::oneKeyBurnButtonClicked_Func()
@@ -656,8 +666,6 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
         setActionButtonsEnabled(true);
         return;
     }
-    if (boardLink)
-        boardLink->SetOsType(targetOsTypeForKind(viewType));
     setProgressVisible(true);
     enableControls(false);
     emit needEnableControler(false, viewType);
@@ -671,8 +679,18 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
         appendLog(QStringLiteral(
             "<font color=black>-----------------------------------------------------------</font>"));
     busy = true;
-    if (!runAction(currentAction))
-        failSequence();
+    // A fresh sequence for each run, on the link the program holds now.
+    if (sequence)
+        sequence->deleteLater();
+    sequence = new FlashSequence(boardLink, this);
+    connect(sequence, &FlashSequence::stepStarted, this,
+            [this](int, int, const QString &, const QString &text) { showStep(text); });
+    connect(sequence, &FlashSequence::progress, this,
+            [this](qint64 sent, qint64 total) { showProgress(sent, total); });
+    connect(sequence, &FlashSequence::logLine, this,
+            [this](const QString &text, FlashSequence::LogKind kind) { showLogLine(text, kind); });
+    connect(sequence, &FlashSequence::finished, this, &TConfigView::sequenceFinished);
+    sequence->start(stepsOf(actionNames, actionArgs), viewType, runMode);
 }
 
 void TConfigView::failSequence()
@@ -683,24 +701,24 @@ void TConfigView::failSequence()
     restoreControls();
 }
 
-void TConfigView::USBSendFinished(bool ok)
+void TConfigView::sequenceFinished(bool ok)
 {
     if (!busy)
         return;
-    if (!ok) {
+    if (ok) {
+        busy = false;
+        restoreControls();
+        return;
+    }
+    // A board that went away returns every view to idle through USBConnected,
+    // without a message.
+    if (sequence->failure() != FlashSequence::BoardLost)
         failSequence();
-        return;
-    }
-    currentAction += 1;
-    if (currentAction < actionNames.size()) {
-        if (!runAction(currentAction))
-            failSequence();
-        return;
-    }
-    busy = false;
-    restoreControls();
-    appendLog(QStringLiteral("<font color=blue>%1</font>")
-                  .arg(tr("All operations was completed successfully.")));
+}
+
+void TConfigView::USBSendFinished(bool)
+{
+    // The running sequence follows the steps.
 }
 
 void TConfigView::cancelButtonClicked()
@@ -812,8 +830,9 @@ void TConfigView::updateRamdiskEntry()
 
 void TConfigView::updateUserDataEntry()
 {
-    if (viewType == AndroidView)
-        applyOfferedEntry(QString::fromLatin1(kUserDataLabel), cpuOffersRamdisk(cpuType()));
+    const QString label = entryLabelForRole(viewType, EntryRole::UserData);
+    if (!label.isEmpty())
+        applyOfferedEntry(label, cpuOffersRamdisk(cpuType()));
 }
 
 void TConfigView::applyEntryRules()

@@ -10,6 +10,7 @@
 
 #include "flashing/flashsteps.h"
 
+class FlashSequence;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -37,7 +38,6 @@ public:
     void appendLog(const QString &text);
     void restoreControls();
     bool prepareActions();
-    bool runAction(int index);
     QString actionMessage(int index) const;
     void updateRamdiskEntry();
     void updateUserDataEntry();
@@ -74,7 +74,6 @@ public:
     bool busy = false;
     QStringList actionNames;
     QStringList actionArgs;
-    int currentAction = 0;
     int runMode = FlashMode;
 
 signals:
@@ -117,6 +116,10 @@ private:
     void buildBottom();
     void startSequence(int mode);
     void failSequence();
+    void sequenceFinished(bool ok);
+    void showStep(const QString &text);
+    void showProgress(qint64 sent, qint64 total);
+    void showLogLine(const QString &text, int kind);
     void applyHdmiVisibility(int cpuType);
     void applyOfferedEntry(const QString &label, bool offered);
     void applyEntryRules();
@@ -131,4 +134,6 @@ private:
     // from the first time they were applied on, a reload or an unlock must
     // not hand back an entry the board cannot take, whatever its CPU type.
     bool entryRulesApplied = false;
+    // The run under way or the last one.
+    FlashSequence *sequence = nullptr;
 };

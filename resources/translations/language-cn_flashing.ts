@@ -136,6 +136,10 @@
         <translation>所有操作均已成功完成。</translation>
     </message>
     <message>
+        <source>The board was disconnected.</source>
+        <translation>开发板已断开连接。</translation>
+    </message>
+    <message>
         <source>To abort the current operation, restart the board.</source>
         <translation>如需中止当前操作，请重启开发板。</translation>
     </message>

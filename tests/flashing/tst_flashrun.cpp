@@ -122,6 +122,37 @@ private slots:
         QVERIFY(f.view(AndroidView)->fileCheckBoxFor(QStringLiteral("Android Kernel: "))->isEnabled());
     }
 
+    // The running view shows the board's lines once, in colour, like the idle
+    // views beside it; markup the board sends stays text.
+    void boardLinesShownOnceInEveryView()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        showAll(f);
+        TConfigView *lin = f.view(LinuxView);
+        TConfigView *idle = f.view(WinCEView);
+        QVERIFY(f.attach());
+        QVERIFY(f.pickImagesDirectory(lin));
+        ViewFixture::setOption(lin->lowFormatCheckBox, false);
+        ViewFixture::setOption(lin->hdmiCheckBox, false);
+        for (const char *label : {"Linux BootLoader: ", "Kernel CommandLine: ", "Linux RootFs: "})
+            ViewFixture::setEntry(lin, QString::fromLatin1(label), false);
+        // The board's status while it stores the kernel comes with markup.
+        QObject::connect(f.link, &TUsbDevCommand::ReportLog, lin, [&f](int, const QString &msg) {
+            if (msg.startsWith(QLatin1String("Send File completed")))
+                f.board.replyAtExchange(f.board.exchangeCount() + 1, "0 <b>Writing</b> kern");
+        });
+        QVERIFY(f.runToEnd(lin));
+        const QStringList lines = ViewFixture::logText(lin).split(QLatin1Char('\n'));
+        const QStringList idleLines = ViewFixture::logText(idle).split(QLatin1Char('\n'));
+        for (const QString &line : {QStringLiteral("Send File completed, Waitting..."),
+                                    QStringLiteral("<b>Writing</b> kern")}) {
+            QCOMPARE(lines.count(line), 1);
+            QCOMPARE(idleLines.count(line), 1);
+        }
+        QCOMPARE(lines.constLast(), QStringLiteral("All operations was completed successfully."));
+        QVERIFY(lin->logTextEdit->toHtml().contains(QStringLiteral("#0000ff")));
+    }
+
     void windowsCe()
     {
         ViewFixture f(QStringLiteral("210"));

@@ -1,6 +1,7 @@
 // The rules of a flashing run: step lists, step-to-command mapping,
 // progress texts, the skipcali token and what each CPU family offers.
 #include "flashing/flashsteps.h"
+#include "flashing/imagesconfig.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,6 +84,28 @@ private slots:
         QCOMPARE(entryLabelsForKind(kind).size(), entries);
         if (!commandLine.isEmpty())
             QCOMPARE(entryLabelsForKind(kind).at(2), commandLine);
+    }
+
+    // Every entry a view shows is sent by a slot on a board that takes them
+    // all, and an OS view loads each of its entries from the configuration
+    // file exactly once.
+    void everyEntryIsSentAndLoadedOnce()
+    {
+        for (int kind : {AndroidView, LinuxView, WinCEView, UserBinRunView, UserBinInstallView,
+                         UbuntuView}) {
+            const QStringList labels = entryLabelsForKind(kind);
+            for (const QString &label : labels) {
+                const StepCall call = stepCall({label, QStringLiteral("arg")}, 6, FlashMode);
+                QVERIFY2(call.command != BoardCommand::None, qPrintable(label));
+            }
+            QStringList loaded;
+            for (const ConfigKey &key : configKeysForKind(kind, QStringLiteral("Android-UserData")))
+                loaded << key.label;
+            QStringList shown = isUserBinViewKind(kind) ? QStringList() : labels;
+            loaded.sort();
+            shown.sort();
+            QCOMPARE(loaded, shown);
+        }
     }
 
     void stepList_data()

@@ -1,0 +1,172 @@
+#include "flashing/flashsequence.h"
+
+#include "boardlink/boardlink.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+// The rate follows the last few seconds, so a stall or a burst shows soon
+// without one slow packet swinging the time left.
+const qint64 kRateWindowMs = 3000;
+
+QString trView(const char *text)
+{
+    return QCoreApplication::translate("TConfigView", text);
+}
+}
+
+FlashSequence::FlashSequence(BoardLink *boardLink, QObject *parent)
+    : QObject(parent), link(boardLink)
+{
+    if (!link)
+        return;
+    connect(link, &BoardLink::Connected, this, &FlashSequence::onConnected);
+    connect(link, &BoardLink::ReportLog, this, &FlashSequence::onReportLog);
+    connect(link, &BoardLink::SendFinished, this, &FlashSequence::onSendFinished);
+    connect(link, &BoardLink::SendMaxSize, this, &FlashSequence::onSendMaxSize);
+    connect(link, &BoardLink::SendCurrentPos, this, &FlashSequence::onSendCurrentPos);
+}
+
+bool FlashSequence::stepsCanStart(const QList<FlashStep> &steps, int cpuType, int runMode)
+{
+    for (const FlashStep &step : steps) {
+        if (stepCall(step, cpuType, runMode).command == BoardCommand::None)
+            return false;
+    }
+    return true;
+}
+
+bool FlashSequence::start(const QList<FlashStep> &steps, int viewKind, int runMode)
+{
+    if (running)
+        return false;
+    stepList = steps;
+    mode = runMode;
+    current = 0;
+    lastFailure = NoFailure;
+    if (!link || steps.isEmpty() || !stepsCanStart(steps, link->cpuTypeValue(), runMode)) {
+        end(Refused);
+        return false;
+    }
+    link->SetOsType(targetOsTypeForKind(viewKind));
+    running = true;
+    runStep();
+    return true;
+}
+
+void FlashSequence::runStep()
+{
+    const FlashStep &step = stepList.at(current);
+    resetProgress();
+    bytesTotal = stepSize(step);
+    emit stepStarted(current + 1, int(stepList.size()), step.name,
+                     actionMessage(stepList, current, mode));
+    const StepCall call = stepCall(step, link->cpuTypeValue(), mode);
+    // The link may finish the step, and start the next one through
+    // onSendFinished, before this call returns.
+    if (!startStepCall(link, call))
+        end(StepFailed);
+}
+
+void FlashSequence::end(Failure failure)
+{
+    running = false;
+    lastFailure = failure;
+    switch (failure) {
+    case NoFailure:
+        emit logLine(trView("All operations was completed successfully."), Success);
+        emit finished(true, QString());
+        break;
+    case BoardLost:
+        emit finished(false, trView("The board was disconnected."));
+        break;
+    case Refused:
+    case StepFailed:
+        emit finished(false, trView("An error occurred during flashing."));
+        break;
+    }
+}
+
+qint64 FlashSequence::stepSize(const FlashStep &step) const
+{
+    switch (stepCall(step, link->cpuTypeValue(), mode).command) {
+    case BoardCommand::None:
+    case BoardCommand::LowFormat:
+    case BoardCommand::SendLcdType:
+    case BoardCommand::SendAddrOfUserBin:
+        return 0;
+    case BoardCommand::SendCmdLine:
+        return step.arg.toLatin1().size();
+    default:
+        return QFileInfo(step.arg).size();
+    }
+}
+
+void FlashSequence::onConnected(bool connected)
+{
+    if (running && !connected)
+        end(BoardLost);
+}
+
+void FlashSequence::onReportLog(int logCatalog, QString msg)
+{
+    if (running)
+        emit logLine(msg, logCatalog == 1 ? Error : Info);
+}
+
+void FlashSequence::onSendFinished(bool ok)
+{
+    if (!running)
+        return;
+    if (!ok) {
+        end(StepFailed);
+        return;
+    }
+    current += 1;
+    if (current < stepList.size())
+        runStep();
+    else
+        end(NoFailure);
+}
+
+void FlashSequence::onSendMaxSize(int maxSize)
+{
+    if (!running)
+        return;
+    linkMaximum = maxSize;
+    // A step whose size the sequence cannot tell counts in the link's units.
+    if (bytesTotal <= 0)
+        bytesTotal = maxSize;
+    reportProgress(samples.isEmpty() ? 0 : samples.constLast().second);
+}
+
+void FlashSequence::onSendCurrentPos(int pos)
+{
+    if (!running)
+        return;
+    // The link scales positions down for sources past 2 GiB.
+    const qint64 sent = linkMaximum > 0 ? bytesTotal * pos / linkMaximum : pos;
+    reportProgress(qMin(sent, bytesTotal));
+}
+
+void FlashSequence::resetProgress()
+{
+    bytesTotal = 0;
+    linkMaximum = 0;
+    samples.clear();
+    clock.start();
+}
+
+void FlashSequence::reportProgress(qint64 sent)
+{
+    const qint64 now = clock.elapsed();
+    samples.append({now, sent});
+    while (samples.size() > 2 && now - samples.at(1).first >= kRateWindowMs)
+        samples.removeFirst();
+    const qint64 spanMs = now - samples.constFirst().first;
+    const qint64 gained = sent - samples.constFirst().second;
+    const qint64 rate = spanMs > 0 && gained > 0 ? gained * 1000 / spanMs : 0;
+    const int secondsLeft = rate > 0 ? int((bytesTotal - sent + rate - 1) / rate) : -1;
+    emit progress(sent, bytesTotal, rate, secondsLeft);
+}

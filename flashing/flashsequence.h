@@ -1,0 +1,78 @@
+#pragma once
+// Runs the steps of one flashing run (or of a user-bin run or install) on
+// the board link, one after the other, and reports what happens as plain
+// data: which step started, how far its transfer is, the log lines and how
+// the run ended. It knows no widget; whoever shows a run renders the reports.
+
+#include "flashing/flashsteps.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+class BoardLink;
+
+class FlashSequence : public QObject
+{
+    Q_OBJECT
+public:
+    enum LogKind { Info, Error, Success };
+    Q_ENUM(LogKind)
+    // Why a run ended without success.
+    enum Failure { NoFailure, Refused, StepFailed, BoardLost };
+    Q_ENUM(Failure)
+
+    explicit FlashSequence(BoardLink *link, QObject *parent = nullptr);
+
+    // Whether the board as last reported takes every step of `steps`; a run
+    // that would stop half-way must not change the board at all.
+    static bool stepsCanStart(const QList<FlashStep> &steps, int cpuType, int runMode);
+
+    // Hands the target system of `viewKind` to the link and starts the first
+    // step. False when a run is under way, or when a step cannot start: then
+    // nothing is sent and finished(false, ...) has been reported.
+    bool start(const QList<FlashStep> &steps, int viewKind, int runMode);
+
+    bool isRunning() const { return running; }
+    Failure failure() const { return lastFailure; }
+    const QList<FlashStep> &steps() const { return stepList; }
+    int runMode() const { return mode; }
+
+signals:
+    // `number` counts from 1; `text` is the translated progress text.
+    void stepStarted(int number, int total, const QString &name, const QString &text);
+    // Bytes of the current step's transfer; the rate is over the last few
+    // seconds, 0 (and the time left -1) while it is not known yet.
+    void progress(qint64 sent, qint64 total, qint64 bytesPerSecond, int secondsLeft);
+    // Plain text, never markup.
+    void logLine(const QString &text, FlashSequence::LogKind kind);
+    void finished(bool ok, const QString &reason);
+
+private slots:
+    void onConnected(bool connected);
+    void onReportLog(int logCatalog, QString msg);
+    void onSendFinished(bool ok);
+    void onSendMaxSize(int maxSize);
+    void onSendCurrentPos(int pos);
+
+private:
+    void runStep();
+    void end(Failure failure);
+    qint64 stepSize(const FlashStep &step) const;
+    void resetProgress();
+    void reportProgress(qint64 sent);
+
+    BoardLink *link = nullptr;
+    QList<FlashStep> stepList;
+    int mode = FlashMode;
+    int current = 0;
+    bool running = false;
+    Failure lastFailure = NoFailure;
+
+    qint64 bytesTotal = 0;
+    int linkMaximum = 0;
+    QElapsedTimer clock;
+    QList<QPair<qint64, qint64>> samples;   // (ms on the clock, bytes sent)
+};

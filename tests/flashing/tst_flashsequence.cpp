@@ -1,0 +1,410 @@
+// The flashing sequence without any widget: each view kind's run against the
+// simulated board, a board lost or refusing at each stage, and the refusal
+// of a run the board cannot take.
+
+#include "boardlink/boardlink.h"
+#include "boardlink/usbbackendselect.h"
+#include "flashing/flashsequence.h"
+#include "sim/simulatedboard.h"
+#include "tests/support/patternbytes.h"
+#include "tests/support/polledlink.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+struct Progress {
+    int step;
+    qint64 sent;
+    qint64 total;
+    qint64 rate;
+    int secondsLeft;
+};
+
+// A step list written as "name=arg" lines; an argument "@<size>" stands for a
+// file of that many bytes, written for the run.
+using StepSpec = QStringList;
+
+struct SequenceFixture {
+    explicit SequenceFixture(const QString &cpuCode) : board(config(cpuCode))
+    {
+        setUsbBackend(&board);
+        link = std::make_unique<PolledLink>();
+        front = std::make_unique<BoardLink>(link.get());
+        sequence = std::make_unique<FlashSequence>(front.get());
+        QObject::connect(sequence.get(), &FlashSequence::stepStarted, sequence.get(),
+                         [this](int number, int total, const QString &name, const QString &text) {
+                             started << QStringLiteral("%1/%2 %3").arg(number).arg(total).arg(name);
+                             texts << text;
+                             current = number;
+                         });
+        QObject::connect(sequence.get(), &FlashSequence::progress, sequence.get(),
+                         [this](qint64 sent, qint64 total, qint64 rate, int left) {
+                             progress.append({current, sent, total, rate, left});
+                         });
+        QObject::connect(sequence.get(), &FlashSequence::logLine, sequence.get(),
+                         [this](const QString &text, FlashSequence::LogKind kind) {
+                             logs.append({text, kind});
+                         });
+        QObject::connect(sequence.get(), &FlashSequence::finished, sequence.get(),
+                         [this](bool ok, const QString &why) {
+                             results << ok;
+                             reason = why;
+                         });
+    }
+    ~SequenceFixture()
+    {
+        sequence.reset();
+        front.reset();
+        link.reset();
+        setUsbBackend(nullptr);
+    }
+    SequenceFixture(const SequenceFixture &) = delete;
+    SequenceFixture &operator=(const SequenceFixture &) = delete;
+
+    static SimulatedBoard::Config config(const QString &cpuCode)
+    {
+        SimulatedBoard::Config c;
+        c.cpuCode = cpuCode;
+        c.resetMs = 0;
+        c.busyPolls = 1;
+        return c;
+    }
+
+    bool attach()
+    {
+        link->poll();
+        return front->IsConnected();
+    }
+
+    // The steps of `spec`, with its files written; `sent` gets what each
+    // transfer must store, in order.
+    QList<FlashStep> steps(const StepSpec &spec)
+    {
+        QList<FlashStep> list;
+        for (const QString &line : spec) {
+            const qsizetype at = line.indexOf(QLatin1Char('='));
+            FlashStep step{line.left(at), line.mid(at + 1)};
+            if (step.arg.startsWith(QLatin1Char('@'))) {
+                const QByteArray data = patternBytes(step.arg.mid(1).toInt(), int(list.size()) + 1);
+                step.arg = files.filePath(QStringLiteral("image%1.bin").arg(list.size()));
+                QFile file(step.arg);
+                if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+                    qFatal("cannot write %s", qPrintable(step.arg));
+                sent << data;
+                sizes << data.size();
+            } else if (step.name.contains(QLatin1String("CommandLine"))) {
+                sent << step.arg.toLatin1();
+                sizes << step.arg.size();
+            } else {
+                sizes << 0;
+            }
+            list << step;
+        }
+        return list;
+    }
+
+    bool run(const QList<FlashStep> &list, int kind, int mode)
+    {
+        commandMark = int(board.commandLog().size());
+        sequence->start(list, kind, mode);
+        return QTest::qWaitFor([this] { return !results.isEmpty() && !link->IsBusy(); }, 20000);
+    }
+
+    // The board's operations since the run began ("CRVS ..." lines).
+    QStringList operations() const
+    {
+        QStringList ops;
+        for (const QString &line : board.commandLog().mid(commandMark)) {
+            if (line.startsWith(QLatin1String("CRVS ")))
+                ops << line;
+        }
+        return ops;
+    }
+    // The tags of the files announced since the run began.
+    QStringList announcedTags() const
+    {
+        QStringList tags;
+        for (const QString &op : operations()) {
+            const QStringList parts = op.split(QLatin1Char(' '));
+            if (parts.size() == 3 && !parts.at(2).isEmpty() && parts.at(1) != QLatin1String("lcdt")
+                && parts.at(1) != QLatin1String("abin"))
+                tags << parts.at(1);
+        }
+        return tags;
+    }
+    QList<FlashSequence::LogKind> logKinds() const
+    {
+        QList<FlashSequence::LogKind> kinds;
+        for (const auto &line : logs)
+            kinds << line.second;
+        return kinds;
+    }
+
+    QTemporaryDir files;
+    SimulatedBoard board;
+    std::unique_ptr<PolledLink> link;
+    std::unique_ptr<BoardLink> front;
+    std::unique_ptr<FlashSequence> sequence;
+    QList<QByteArray> sent;
+    QList<qint64> sizes;   // of each step's transfer, 0 without one
+    QStringList started;
+    QStringList texts;
+    QList<Progress> progress;
+    QList<QPair<QString, FlashSequence::LogKind>> logs;
+    QList<bool> results;
+    QString reason;
+    int current = 0;
+    int commandMark = 0;
+};
+
+const StepSpec linuxOn210 = {"LowFormat=yes", "Linux BootLoader: =@3000", "Linux Kernel: =@5000",
+                             "Kernel CommandLine: =root=/dev/mtdblock4 console=ttySAC0,115200",
+                             "Linux RootFs: =@9000"};
+}
+
+Q_DECLARE_METATYPE(StepSpec)
+
+class TestFlashSequence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runsEachViewKind_data()
+    {
+        QTest::addColumn<QString>("cpu");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<StepSpec>("spec");
+        QTest::addColumn<QStringList>("commands");   // operations without a file, in order
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<int>("osType");
+
+        QTest::newRow("android on 4412")
+            << "4412" << int(AndroidView) << int(FlashMode)
+            << StepSpec{"LowFormat=yes", "SetLCDMode=HDMI720P60", "Android BootLoader: =@3000",
+                        "Android Kernel: =@70000",
+                        "Kernel CommandLine: =console=ttySAC2,115200 androidboot.console=ttySAC2",
+                        "Android Ramdisk: =@2000", "Android RootFs/System Image: =@140000",
+                        "Android Userdata Image: =@1000"}
+            << QStringList{"CRVS lfmt ", "CRVS lcdt HDMI720P60"}
+            << QStringList{"spbt", "kern", "cmdl", "rmdk", "fsig", "fuig"} << 0;
+        QTest::newRow("linux on 210")
+            << "210" << int(LinuxView) << int(FlashMode) << linuxOn210
+            << QStringList{"CRVS lfmt "} << QStringList{"spbt", "kern", "cmdl", "fsig"} << 2;
+        QTest::newRow("windows ce on 210")
+            << "210" << int(WinCEView) << int(FlashMode)
+            << StepSpec{"SetLCDMode=HDMI1080P60", "WinCE6 BootLoader: =@1200", "WinCE6 BootLogo: =@800",
+                        "WinCE6 InstallImage: =@11000"}
+            << QStringList{"CRVS lcdt HDMI1080P60"} << QStringList{"spbt", "celg", "cenk"} << 3;
+        QTest::newRow("ubuntu on 5250")
+            << "5250" << int(UbuntuView) << int(FlashMode)
+            << StepSpec{"Ubuntu BootLoader: =@3000", "Ubuntu Kernel: =@4000",
+                        "Ubuntu CommandLine: =console=ttySAC0 root=/dev/mmcblk0p2 rootwait skipcali=y",
+                        "Ubuntu RootFs: =@6000"}
+            << QStringList() << QStringList{"spbt", "kern", "cmdl", "lfsi"} << 2;
+        QTest::newRow("user bin run on 210")
+            << "210" << int(UserBinRunView) << int(DownloadAndRunMode)
+            << StepSpec{"RAM Address (Download/Loading): 0x=20008000", "No OS Image: =@2500"}
+            << QStringList{"CRVS abin 20008000"} << QStringList{"rbin"} << 4;
+        QTest::newRow("user bin install on 6410")
+            << "6410" << int(UserBinInstallView) << int(FlashMode)
+            << StepSpec{"LowFormat=yes", "RAM Address (Download/Loading): 0x=50000000",
+                        "Hyperload: =@1300", "No OS Image: =@2100"}
+            << QStringList{"CRVS lfmt ", "CRVS abin 50000000"} << QStringList{"spbt", "ubin"} << 4;
+    }
+    void runsEachViewKind()
+    {
+        QFETCH(QString, cpu);
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(StepSpec, spec);
+        QFETCH(QStringList, commands);
+        QFETCH(QStringList, tags);
+        QFETCH(int, osType);
+
+        SequenceFixture f(cpu);
+        QVERIFY(f.attach());
+        const QList<FlashStep> steps = f.steps(spec);
+        QVERIFY(f.run(steps, kind, mode));
+        QCOMPARE(f.results, QList<bool>{true});
+        QCOMPARE(f.sequence->failure(), FlashSequence::NoFailure);
+        QCOMPARE(f.link->osTypeValue(), osType);
+
+        QStringList expectedStarts;
+        for (int i = 0; i < steps.size(); ++i)
+            expectedStarts << QStringLiteral("%1/%2 %3").arg(i + 1).arg(steps.size()).arg(steps.at(i).name);
+        QCOMPARE(f.started, expectedStarts);
+        QCOMPARE(f.texts.constLast(), actionMessage(steps, int(steps.size()) - 1, mode));
+
+        QStringList fileless;
+        for (const QString &op : f.operations()) {
+            if (op.endsWith(QLatin1Char(' ')) || op.startsWith(QLatin1String("CRVS lcdt"))
+                || op.startsWith(QLatin1String("CRVS abin")))
+                fileless << op;
+        }
+        QCOMPARE(fileless, commands);
+        QCOMPARE(f.announcedTags(), tags);
+        for (int i = 0; i < tags.size(); ++i)
+            QCOMPARE(f.board.storedFile(tags.at(i)), f.sent.at(i));
+
+        // Each transfer ends at its whole size, in bytes, never past it.
+        for (int step = 1; step <= steps.size(); ++step) {
+            QList<Progress> reports;
+            for (const Progress &p : f.progress) {
+                if (p.step == step)
+                    reports << p;
+            }
+            const qint64 size = f.sizes.at(step - 1);
+            QCOMPARE(reports.isEmpty(), size == 0);
+            for (const Progress &p : reports)
+                QVERIFY2(p.sent <= p.total && p.total == size, qPrintable(QStringLiteral("step %1: %2 of %3, size %4").arg(step).arg(p.sent).arg(p.total).arg(size)));
+            if (!reports.isEmpty()) {
+                QCOMPARE(reports.constLast().sent, size);
+                QVERIFY(reports.constLast().secondsLeft <= 0);
+            }
+        }
+
+        // The board's messages are information; the run ends with one success.
+        const QList<FlashSequence::LogKind> kinds = f.logKinds();
+        QVERIFY(!kinds.contains(FlashSequence::Error));
+        QCOMPARE(kinds.count(FlashSequence::Success), 1);
+        QCOMPARE(kinds.constLast(), FlashSequence::Success);
+        QCOMPARE(f.logs.constLast().first, QStringLiteral("All operations was completed successfully."));
+        QVERIFY(kinds.count(FlashSequence::Info) >= tags.size());
+        for (const auto &line : f.logs)
+            QVERIFY2(!line.first.contains(QLatin1Char('<')), qPrintable(line.first));
+    }
+
+    // The board goes away, or answers "x", at one stage of a Linux run.
+    void interruptedAtEachStage_data()
+    {
+        QTest::addColumn<int>("maxSizes");    // transfers announced before the fault; -1: at once
+        QTest::addColumn<int>("exchange");    // the fault's exchange after that point
+        QTest::addColumn<QString>("fault");   // lost, lostBeforeReply, refused
+        QTest::addColumn<int>("lastStep");
+        QTest::addColumn<int>("failure");
+
+        QTest::newRow("lost at the low format") << -1 << 1 << "lost" << 1 << int(FlashSequence::BoardLost);
+        QTest::newRow("lost at the first announcement") << 1 << 1 << "lost" << 2 << int(FlashSequence::BoardLost);
+        QTest::newRow("lost at a data packet") << 2 << 2 << "lost" << 3 << int(FlashSequence::BoardLost);
+        QTest::newRow("lost before a data packet's reply")
+            << 2 << 3 << "lostBeforeReply" << 3 << int(FlashSequence::BoardLost);
+        QTest::newRow("lost at the command line") << 3 << 1 << "lost" << 4 << int(FlashSequence::BoardLost);
+        QTest::newRow("lost at the last file's packet") << 4 << 4 << "lost" << 5 << int(FlashSequence::BoardLost);
+        QTest::newRow("kernel announcement refused")
+            << 2 << 1 << "refused" << 3 << int(FlashSequence::StepFailed);
+        QTest::newRow("low format refused") << -1 << 1 << "refused" << 1 << int(FlashSequence::StepFailed);
+    }
+    void interruptedAtEachStage()
+    {
+        QFETCH(int, maxSizes);
+        QFETCH(int, exchange);
+        QFETCH(QString, fault);
+        QFETCH(int, lastStep);
+        QFETCH(int, failure);
+
+        SequenceFixture f(QStringLiteral("210"));
+        QVERIFY(f.attach());
+        auto inject = [&f, exchange, fault] {
+            const int n = f.board.exchangeCount() + exchange;
+            if (fault == QLatin1String("lost"))
+                f.board.loseDeviceAtExchange(n);
+            else if (fault == QLatin1String("lostBeforeReply"))
+                f.board.loseDeviceBeforeReply(n);
+            else
+                f.board.replyAtExchange(n, "x");
+        };
+        int transfers = 0;
+        QObject::connect(f.front.get(), &BoardLink::SendMaxSize, f.sequence.get(), [&] {
+            if (++transfers == maxSizes)
+                inject();
+        });
+        if (maxSizes < 0)
+            inject();
+        QVERIFY(f.run(f.steps(linuxOn210), LinuxView, FlashMode));
+        QTest::qWait(20);
+
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(int(f.sequence->failure()), failure);
+        QVERIFY(!f.sequence->isRunning());
+        QCOMPARE(f.started.size(), lastStep);
+        QVERIFY(!f.logKinds().contains(FlashSequence::Success));
+        QVERIFY(!f.reason.isEmpty());
+        if (failure == FlashSequence::StepFailed)
+            QVERIFY(f.logKinds().contains(FlashSequence::Error));
+        // The run is over: a board that comes back gets no further step.
+        const int operations = int(f.operations().size());
+        f.board.plug();
+        f.link->poll();
+        QTest::qWait(20);
+        QCOMPARE(f.started.size(), lastStep);
+        QCOMPARE(int(f.operations().size()), operations);
+    }
+
+    // A run the board cannot take is refused whole: nothing reaches it.
+    void refusedBeforeAnythingIsSent_data()
+    {
+        QTest::addColumn<QString>("cpu");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<StepSpec>("spec");
+
+        QTest::newRow("ramdisk on a board without one")
+            << "210" << int(FlashMode) << StepSpec{"LowFormat=yes", "Linux Kernel: =@500", "Linux Ramdisk: =@300"};
+        QTest::newRow("user data on a board without it")
+            << "6410" << int(FlashMode) << StepSpec{"Android Kernel: =@500", "Android Userdata Image: =@300"};
+        QTest::newRow("user bin in an unknown mode")
+            << "210" << 0 << StepSpec{"RAM Address (Download/Loading): 0x=20008000", "No OS Image: =@400"};
+        QTest::newRow("a step no command serves") << "210" << int(FlashMode) << StepSpec{"Linux Logo: =@400"};
+        QTest::newRow("no steps") << "210" << int(FlashMode) << StepSpec();
+    }
+    void refusedBeforeAnythingIsSent()
+    {
+        QFETCH(QString, cpu);
+        QFETCH(int, mode);
+        QFETCH(StepSpec, spec);
+
+        SequenceFixture f(cpu);
+        QVERIFY(f.attach());
+        const int osType = f.link->osTypeValue();
+        const int exchanges = f.board.exchangeCount();
+        QVERIFY(!f.sequence->start(f.steps(spec), AndroidView, mode));
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(f.sequence->failure(), FlashSequence::Refused);
+        QVERIFY(!f.sequence->isRunning());
+        QVERIFY(f.started.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(f.board.exchangeCount(), exchanges);
+        QCOMPARE(f.link->osTypeValue(), osType);
+    }
+
+    // A slow transfer reports a rate and a time left that runs down to 0.
+    void rateAndTimeLeftOfASlowTransfer()
+    {
+        SequenceFixture f(QStringLiteral("210"));
+        QVERIFY(f.attach());
+        f.board.setTransferDelayUs(400);
+        QVERIFY(f.run(f.steps({"Linux Kernel: =@200000"}), LinuxView, FlashMode));
+        QCOMPARE(f.results, QList<bool>{true});
+        QList<Progress> timed;
+        for (const Progress &p : f.progress) {
+            if (p.rate > 0)
+                timed << p;
+        }
+        QVERIFY(timed.size() >= 2);
+        for (const Progress &p : timed) {
+            // Never faster than the board takes data: one packet per 400 us.
+            QVERIFY2(p.rate < 512 * 2500 * 2, qPrintable(QString::number(p.rate)));
+            QVERIFY(p.secondsLeft >= 0);
+        }
+        QCOMPARE(timed.constLast().secondsLeft, 0);
+        QVERIFY(f.progress.constFirst().rate == 0 && f.progress.constFirst().secondsLeft == -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFlashSequence)
+#include "tst_flashsequence.moc"

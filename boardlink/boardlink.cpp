@@ -1,6 +1,7 @@
 #include "boardlink/boardlink.h"
 
 #include "boardlink/tusbdevcommand.h"
+#include "boardlink/usbtransport.h"
 
 #include <QThread>
 
@@ -50,11 +51,15 @@ void BoardLink::stopThread()
             },
             Qt::QueuedConnection);
     if (!thread->wait(stopWaitMs)) {
-        // An exchange longer than the bound (a board still erasing): the
-        // thread is left to the end of the process rather than destroyed
-        // while it runs.
-        qWarning("The board link did not stop within %lu ms", stopWaitMs);
-        return;
+        // Reads give up within one driver transfer of the request, so only a
+        // write the board does not take holds the link this long, and that
+        // ends within the write bound. Waiting for it keeps the thread from
+        // outliving the backend it is using.
+        qWarning("The board link is finishing a write the board does not take");
+        if (!thread->wait(kUsbDefaultWriteWaitLimitMs + stopWaitMs)) {
+            qWarning("The board link did not stop");
+            return;
+        }
     }
     delete thread;
 }

@@ -41,7 +41,11 @@ public:
     // Safe from any thread: the exchange in hand is the last one, later ones
     // fail at once without touching the bus, and no further step is started.
     // The link is to be deleted next, which releases the board.
-    void requestStop() { stopping = true; }
+    void requestStop()
+    {
+        stopping = true;
+        transport.requestStop();
+    }
     bool stopRequested() const { return stopping; }
 
 signals:

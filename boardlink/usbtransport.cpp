@@ -229,7 +229,7 @@ int UsbTransport::readWithin(UsbHandle *handle, void *buffer, int length, unsign
             if (kept > 0 && (received == 0 || kept == piece))
                 return int(kept);
             waitedMs += timeoutMs;
-            if (waitedMs < waitLimitMs)
+            if (waitedMs < waitLimitMs && !stopping)
                 continue;
             if (kept > 0)
                 return int(kept);

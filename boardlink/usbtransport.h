@@ -7,6 +7,7 @@
 
 #include "boardlink/usbbackend.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,6 +114,12 @@ public:
     // allowed to open (missing permissions); empty when there was none.
     std::string accessDeniedInterface() const { return accessDeniedName; }
 
+    // Safe from any thread: a read waiting for its reply gives up at the end
+    // of the driver transfer in hand instead of issuing the next one, so a
+    // link being shut down waits one transfer time-out at most, not the ten
+    // minutes a low format may take.
+    void requestStop() { stopping = true; }
+
 private:
     int fail(UsbResult why);
     UsbHandle *open(UsbBackend *from, const std::string &name, UsbResult &why);
@@ -125,4 +132,5 @@ private:
     unsigned readLimitMs = kUsbDefaultReadWaitLimitMs;
     unsigned writeLimitMs = kUsbDefaultWriteWaitLimitMs;
     std::string accessDeniedName;
+    std::atomic<bool> stopping{false};
 };

@@ -237,6 +237,43 @@ private slots:
         QCOMPARE(catcher.seen, QStringList());
     }
 
+    // A low format is answered only when the board has erased its flash,
+    // which may take minutes: closing the window meanwhile ends the wait
+    // within one driver transfer and lets go of the board.
+    void closingDuringALowFormatReleasesTheBoard()
+    {
+        writeFile(applicationDirectory() + "images/zImage", QByteArray(4096, 'k'));
+        writeFile(applicationDirectory() + "images/Corvidstone.ini", "Linux-Kernel = zImage\n");
+        window.reset();
+        setUsbBackend(nullptr);
+        SimulatedBoard::Config config;
+        config.lowFormatMs = 10 * 60 * 1000;
+        board = std::make_unique<SimulatedBoard>(config);
+        board->setTimeoutSitOutMs(-1);   // every read waits its whole time-out, as on a board
+        setUsbBackend(board.get());
+        window = std::make_unique<TMainWidget>();
+        window->show();
+        page = window->burnSystemWidget;
+        QTRY_VERIFY_WITH_TIMEOUT(boardLink->IsConnected(), 5000);
+
+        QTest::mouseClick(page->menu->linuxButton, Qt::LeftButton);
+        page->linuxView->lowFormatCheckBox->setChecked(true);
+        MessageBoxCatcher catcher;
+        QTest::mouseClick(page->linuxView->oneKeyBurnButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(board->commandLog().join("\n").contains("CRVS "), 5000);
+        QTest::qWait(300);   // the link is now inside the reply's wait
+        QCOMPARE(board->openInterfaces(), 1);
+
+        QElapsedTimer clock;
+        clock.start();
+        window.reset();
+        // One driver transfer for a 512-byte reply waits at most 4.6 s.
+        QVERIFY2(clock.elapsed() < qint64(BoardLink::stopWaitMs), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(board->openInterfaces(), 0);
+        QVERIFY(board->storedFile("kern").isEmpty());
+        QCOMPARE(catcher.seen, QStringList());
+    }
+
     void quickBootBootsTheBoard()
     {
         connectBoard();

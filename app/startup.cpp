@@ -3,7 +3,7 @@
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
 #include "app/terminationsignals.h"
-#include "app/usbbackendchoice.h"
+#include "sim/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
 #include "settings/appsettings.h"
 

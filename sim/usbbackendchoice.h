@@ -1,6 +1,7 @@
 #pragma once
-// The program's choice of USB backend: the real USB stack, or a simulated
-// board when TESSALINK_SIMULATED_BOARD names a CPU code (for example 210 or
+// The choice of USB backend, for the window and the command line alike: the
+// real USB stack, or a simulated board when TESSALINK_SIMULATED_BOARD names a
+// CPU code (for example 210 or
 // "4412,emmc=16G"); TESSALINK_SIMULATED_BOARD_STORE names the directory
 // where the simulated board keeps what it receives.
 

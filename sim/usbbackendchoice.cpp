@@ -1,4 +1,4 @@
-#include "app/usbbackendchoice.h"
+#include "sim/usbbackendchoice.h"
 
 #include "boardlink/libusbbackend.h"
 #include "boardlink/usbbackendselect.h"

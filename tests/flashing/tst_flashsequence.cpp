@@ -6,6 +6,7 @@
 #include "boardlink/usbbackendselect.h"
 #include "flashing/flashsequence.h"
 #include "sim/simulatedboard.h"
+#include "tests/support/boardlog.h"
 #include "tests/support/patternbytes.h"
 #include "tests/support/polledlink.h"
 
@@ -115,28 +116,10 @@ struct SequenceFixture {
         return QTest::qWaitFor([this] { return !results.isEmpty() && !link->IsBusy(); }, 20000);
     }
 
-    // The board's operations since the run began ("CRVS ..." lines).
-    QStringList operations() const
-    {
-        QStringList ops;
-        for (const QString &line : board.commandLog().mid(commandMark)) {
-            if (line.startsWith(QLatin1String("CRVS ")))
-                ops << line;
-        }
-        return ops;
-    }
-    // The tags of the files announced since the run began.
-    QStringList announcedTags() const
-    {
-        QStringList tags;
-        for (const QString &op : operations()) {
-            const QStringList parts = op.split(QLatin1Char(' '));
-            if (parts.size() == 3 && !parts.at(2).isEmpty() && parts.at(1) != QLatin1String("lcdt")
-                && parts.at(1) != QLatin1String("abin"))
-                tags << parts.at(1);
-        }
-        return tags;
-    }
+    // The board's operations ("CRVS ..." lines) since the mark.
+    QStringList operations() const { return boardOperations(board.commandLog().mid(commandMark)); }
+    // The tags of the files announced since the mark.
+    QStringList announcedTags() const { return ::announcedTags(operations()); }
     QList<FlashSequence::LogKind> logKinds() const
     {
         QList<FlashSequence::LogKind> kinds;

@@ -9,6 +9,7 @@
 #include "flashing/imagesdirectory.h"
 #include "flashing/tconfigview.h"
 #include "sim/simulatedboard.h"
+#include "tests/support/boardlog.h"
 #include "tests/support/patternbytes.h"
 #include "tests/support/polledlink.h"
 
@@ -248,28 +249,10 @@ struct ViewFixture {
 
     // Starts marks: what the board receives from here on.
     void mark() { commandMark = int(board.commandLog().size()); }
-    // The operations the board received since the mark ("CRVS ..." lines).
-    QStringList operations() const
-    {
-        QStringList ops;
-        for (const QString &line : board.commandLog().mid(commandMark)) {
-            if (line.startsWith(QLatin1String("CRVS ")))
-                ops << line;
-        }
-        return ops;
-    }
+    // The board's operations ("CRVS ..." lines) since the mark.
+    QStringList operations() const { return boardOperations(board.commandLog().mid(commandMark)); }
     // The tags of the files announced since the mark.
-    QStringList announcedTags() const
-    {
-        QStringList tags;
-        for (const QString &op : operations()) {
-            const QStringList parts = op.split(QLatin1Char(' '));
-            if (parts.size() == 3 && !parts.at(2).isEmpty() && parts.at(1) != QLatin1String("lcdt")
-                && parts.at(1) != QLatin1String("abin"))
-                tags << parts.at(1);
-        }
-        return tags;
-    }
+    QStringList announcedTags() const { return ::announcedTags(operations()); }
 
     // Presses the view's action button and waits for the sequence to end.
     bool runToEnd(TConfigView *view, int timeoutMs = 20000)

@@ -366,7 +366,7 @@ private slots:
         monitor.retrySilentBoardsAfter(retryMs);
         monitor.tick();
         const QStringList silent{"log 1 No answer from the board", "connected 0"};
-        QCOMPARE(monitor.takeEvents(), silent + QStringList{"log 1 " + QString(kLeftAlone).arg("sim:1")});
+        QCOMPARE(monitor.takeEvents(), silent + QStringList{"log 1 " + QString(kLeftAlone).arg("usb:1-1:0")});
         for (int i = 0; i < 3; ++i)
             monitor.tick();
         QVERIFY(monitor.events.isEmpty());

@@ -1,8 +1,8 @@
 // Flashes the same image to 1, 2, 4 and 8 simulated boards at once, one
 // pinned board link on its own thread and one flashing sequence per board,
 // as a run on every attached board does. Each board takes 125 us per bulk
-// transfer. Prints the aggregate rate per count and, last, how close 8
-// boards come to 8 times one.
+// transfer. Prints the aggregate rate per count (best of three runs) and,
+// last, how close 8 boards come to 8 times one.
 
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
@@ -28,6 +28,9 @@ namespace {
 const int kDelayUs = 125;   // one USB 2.0 high-speed micro-frame
 const int kCounts[] = {1, 2, 4, 8};
 const char kStep[] = "Linux Kernel: ";
+// Best of this many runs per count: another process taking a core for a
+// moment slows one run, not the figure.
+const int kRuns = 3;
 
 struct Result {
     bool ok = false;
@@ -147,8 +150,9 @@ int main(int argc, char **argv)
             "Flashes the same image to 1, 2, 4 and 8 simulated 210 boards at once (510-byte\n"
             "packets, 125 us per bulk transfer), each through its own pinned board link on\n"
             "its own thread and its own flashing sequence. Prints the aggregate MB/s per\n"
-            "count and, last, \"scaling <aggregate at 8 / (8 x one board)>\"; 1.00 is\n"
-            "perfect, the goal is at least 0.9."));
+            "count (best of 3 runs) and, last,\n"
+            "\"scaling <aggregate at 8 / (8 x one board)>\"; 1.00 is perfect, the goal is\n"
+            "at least 0.9."));
     parser.addHelpOption();
     QCommandLineOption sizeOption(QStringLiteral("size"),
                                   QStringLiteral("Image size in MiB (default 4)."),
@@ -174,10 +178,16 @@ int main(int argc, char **argv)
 
     double single = 0, eight = 0;
     for (int count : kCounts) {
-        const Result run = flashAll(count, image, work.filePath(QStringLiteral("%1").arg(count)));
-        if (!run.ok) {
-            std::fprintf(stderr, "%d boards: the run failed\n", count);
-            return 1;
+        Result run;
+        for (int i = 0; i < kRuns; ++i) {
+            const Result one = flashAll(count, image,
+                                        work.filePath(QStringLiteral("%1-%2").arg(count).arg(i)));
+            if (!one.ok) {
+                std::fprintf(stderr, "%d boards: the run failed\n", count);
+                return 1;
+            }
+            if (!run.ok || one.seconds < run.seconds)
+                run = one;
         }
         const double aggregate = double(size) * count / run.seconds / 1e6;
         std::printf("%d boards: %6.3f s, aggregate %7.2f MB/s, %6.2f MB/s per board\n", count,

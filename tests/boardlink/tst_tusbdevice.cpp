@@ -470,20 +470,25 @@ private slots:
 
     void newMessagesReadInChinese_data()
     {
+        QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("chinese");
-        QTest::newRow("left alone") << kLeftAlone << QString::fromUtf8("开发板（%1）没有应答：重新插上后或一分钟后再与它连接");
-        QTest::newRow("reply too long")
+        QTest::newRow("left alone") << "TUsbDevice" << kLeftAlone << QString::fromUtf8("开发板（%1）没有应答：重新插上后或一分钟后再与它连接");
+        QTest::newRow("reply too long") << "TUsbDevice"
             << "The board's reply was longer than %1 bytes: %2 more bytes were dropped"
             << QString::fromUtf8("开发板的应答超过 %1 字节：多出的 %2 字节已丢弃");
+        QTest::newRow("listed board denied") << "BoardList"
+            << "Access was denied: install the udev rules (see README)"
+            << QString::fromUtf8("没有访问权限：请安装 udev 规则（见 README）");
     }
     void newMessagesReadInChinese()
     {
+        QFETCH(QString, context);
         QFETCH(QString, source);
         QFETCH(QString, chinese);
         QTranslator translator;
         QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));
-        QCOMPARE(translator.translate("TUsbDevice", source.toUtf8().constData()), chinese);
+        QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()), chinese);
     }
 
     void replugClearsQuiet()

@@ -9,9 +9,21 @@ BoardLink *boardLink = nullptr;
 
 BoardLink::BoardLink(QObject *parent) : BoardLink(std::make_unique<TUsbDevCommand>(), parent) {}
 
+namespace {
+std::unique_ptr<TUsbDevCommand> pinnedLink(const QString &port)
+{
+    auto link = std::make_unique<TUsbDevCommand>();
+    link->pinToPort(port);
+    return link;
+}
+} // namespace
+
+BoardLink::BoardLink(const QString &port, QObject *parent) : BoardLink(pinnedLink(port), parent) {}
+
 BoardLink::BoardLink(std::unique_ptr<TUsbDevCommand> link, QObject *parent)
     : QObject(parent), command(link.release()), thread(new QThread), ownsLink(true)
 {
+    pin = command->pinnedPort();
     thread->setObjectName(QStringLiteral("board link"));
     // Connected before the link can say anything; its signals cross to this
     // thread queued, in the order it sent them.
@@ -25,6 +37,8 @@ BoardLink::BoardLink(TUsbDevCommand *link, QObject *parent) : QObject(parent), c
 {
     connected = link->IsConnected();
     cpuType = link->cpuTypeValue();
+    pin = link->pinnedPort();
+    heldPort = link->heldPort();
     follow();
 }
 
@@ -74,6 +88,7 @@ void BoardLink::follow()
             hardwareInfo.clear();
         emit Connected(on);
     });
+    connect(command, &TUsbDevice::heldPortChanged, this, [this](const QString &port) { heldPort = port; });
     connect(command, &TUsbDevice::ReportLog, this, &BoardLink::ReportLog);
     connect(command, &TUsbDevice::accessDeniedChanged, this, &BoardLink::accessDeniedChanged);
     connect(command, &TUsbDevCommand::SendFinished, this, &BoardLink::SendFinished);

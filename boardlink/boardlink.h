@@ -22,6 +22,10 @@ class BoardLink : public QObject
 public:
     // Makes a link of its own and runs it on a thread of its own.
     explicit BoardLink(QObject *parent = nullptr);
+    // Makes a link of its own that holds only the board on `port` (see
+    // TUsbDevice::pinToPort) and runs it on a thread of its own; several such
+    // links, each with its own port, run side by side.
+    explicit BoardLink(const QString &port, QObject *parent = nullptr);
     // Takes `link` (made without a parent, not yet used) and runs it on a
     // thread of its own, as for the program's own link.
     explicit BoardLink(std::unique_ptr<TUsbDevCommand> link, QObject *parent = nullptr);
@@ -39,6 +43,10 @@ public:
     int cpuTypeValue() const { return cpuType; }
     // The hardware information of the board held, empty while none is.
     QString hwInfo() const { return hardwareInfo; }
+    // The port the link is pinned to, empty when it takes the first board.
+    QString pinnedPort() const { return pin; }
+    // The port of the board held, empty while none is.
+    QString port() const { return heldPort; }
     // The link behind, for tests that inspect it; never call it from here
     // while it runs on a thread of its own.
     TUsbDevCommand *link() const { return command; }
@@ -83,6 +91,8 @@ private:
     bool connected = false;
     int cpuType = 0;
     QString hardwareInfo;
+    QString pin;
+    QString heldPort;
 };
 
 // The one board link of the program, set by the main window right after

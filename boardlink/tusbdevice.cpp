@@ -128,6 +128,7 @@ QByteArray TUsbDevice::loseBoard(bool silent)
     lostInSilence = silent;
     freeUsbHandle(handle);
     handle = nullptr;
+    emit heldPortChanged(QString());
     emit Connected(false);
     return QByteArray("");
 }
@@ -154,7 +155,7 @@ void TUsbDevice::lookForBoard()
 {
     if (!transport.busMayHaveChanged() && !silentBoardDue())
         return;
-    const std::vector<UsbListedInterface> present = transport.listInterfaces();
+    const std::vector<UsbListedInterface> present = onPinnedPort(transport.listInterfaces());
     handle = transport.findDevice(present, isBootloaderInterface, boardsLeftAlone(present));
     noteDeniedBoard(handle ? QString() : QString::fromStdString(transport.accessDeniedInterface()));
     if (!handle)
@@ -168,10 +169,31 @@ void TUsbDevice::lookForBoard()
         boardGreeted();
     if (handle) {
         silentBoards.erase(name);
+        emit heldPortChanged(heldPort());
         emit Connected(true);
     } else if (lostInSilence) {
         leaveAlone(name);
     }
+}
+
+// A pinned link sees nothing but its port: another board neither is held
+// nor counts as denied or silent here.
+std::vector<UsbListedInterface> TUsbDevice::onPinnedPort(std::vector<UsbListedInterface> present) const
+{
+    if (pin.isEmpty())
+        return present;
+    const std::string port = pin.toStdString();
+    present.erase(std::remove_if(present.begin(), present.end(),
+                                 [&](const UsbListedInterface &listed) {
+                                     return usbPortName(listed.name) != port;
+                                 }),
+                  present.end());
+    return present;
+}
+
+QString TUsbDevice::heldPort() const
+{
+    return handle ? QString::fromStdString(usbPortName(handle->name)) : QString();
 }
 
 bool TUsbDevice::silentBoardDue() const

@@ -48,6 +48,14 @@ public:
     }
     bool stopRequested() const { return stopping; }
 
+    // Holds only the board on `port` (e.g. "usb:1-2.4"), whatever else is
+    // attached; empty, the default, holds the first board found. Set before
+    // the link is used or moved to a thread of its own.
+    void pinToPort(const QString &port) { pin = port; }
+    QString pinnedPort() const { return pin; }
+    // The port of the board held, empty while none is.
+    QString heldPort() const;
+
 signals:
     void Connected(bool);
     void ReportLog(int, QString);
@@ -55,6 +63,9 @@ signals:
     // device permissions), false when no such board is left. Each board is
     // reported once, however many polls find it again.
     void accessDeniedChanged(bool denied);
+    // The port of the board held, just before Connected(true), and empty
+    // just before Connected(false).
+    void heldPortChanged(const QString &port);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -84,7 +95,9 @@ private:
     void leaveAlone(const std::string &interfaceName);
     QByteArray loseBoard(bool silent = false);
     void noteDeniedBoard(const QString &interfaceName);
+    std::vector<UsbListedInterface> onPinnedPort(std::vector<UsbListedInterface> present) const;
 
+    QString pin;   // the only port looked at, or empty for any
     QString deniedInterface;   // the board last reported as denied, or empty
     bool delivered = false;
     std::atomic<bool> stopping{false};

@@ -176,6 +176,22 @@ bool matchUsbInterface(UsbHandle *handle, UsbInterfaceFilter filter)
     return accepts(info, interface, filter);
 }
 
+bool usbInterfaceQualifies(const UsbListedInterface &listed, UsbInterfaceFilter filter)
+{
+    return qualifies(listed, filter);
+}
+
+std::string usbPortName(const std::string &interfaceName)
+{
+    const size_t colon = interfaceName.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == interfaceName.size()
+        || interfaceName.find(':') == colon)
+        return interfaceName;
+    const bool number = std::all_of(interfaceName.begin() + long(colon) + 1, interfaceName.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    return number ? interfaceName.substr(0, colon) : interfaceName;
+}
+
 int isBootloaderInterface(const UsbInterfaceInfo *info)
 {
     const bool knownVendor = std::find(std::begin(kBootloaderVendors), std::end(kBootloaderVendors),

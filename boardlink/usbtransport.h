@@ -49,6 +49,13 @@ constexpr unsigned kUsbDefaultWriteWaitLimitMs = 30 * 1000;
 
 // The filter for a bootloader in download mode.
 int isBootloaderInterface(const UsbInterfaceInfo *info);
+// Whether a listed interface passes the filter on its descriptors alone
+// (nothing is opened, so nothing is claimed).
+bool usbInterfaceQualifies(const UsbListedInterface &listed, UsbInterfaceFilter filter);
+// The user-facing port of an interface: its name without the interface
+// number ("usb:1-2.4:0" is on port "usb:1-2.4"); a name without one is its
+// own port.
+std::string usbPortName(const std::string &interfaceName);
 // Whether an open interface passes the filter, its serial number included.
 bool matchUsbInterface(UsbHandle *handle, UsbInterfaceFilter filter);
 // Time-out of one driver transfer for `length` bytes asked for.

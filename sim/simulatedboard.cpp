@@ -17,7 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string kInterfaceName = "sim:1";
 const uint16_t kProductId = 0x0001;
 const size_t kTransferHistory = 65536;   // enough for any test, bounded for benches
 
@@ -67,6 +66,7 @@ QString describeCommand(const QByteArray &command)
 struct SimulatedBoard::State {
     mutable std::mutex mutex;
     Config config;
+    std::string interfaceName;
     std::unique_ptr<QTemporaryDir> tempDir;
     QString store;
     QFile logFile;
@@ -381,7 +381,7 @@ public:
     }
     ~SimulatedInterface() override { --d->openInterfaces; }
 
-    std::string name() const override { return kInterfaceName; }
+    std::string name() const override { return d->interfaceName; }
     bool deviceDescriptor(UsbDeviceDescriptor &out) override
     {
         std::lock_guard<std::mutex> lock(d->mutex);
@@ -457,6 +457,7 @@ SimulatedBoard::SimulatedBoard() : SimulatedBoard(Config()) {}
 SimulatedBoard::SimulatedBoard(const Config &config) : d(std::make_shared<State>())
 {
     d->config = config;
+    d->interfaceName = config.port.toStdString() + ":0";
     d->delayUs = config.delayUs;
     if (config.storeDir.isEmpty()) {
         d->tempDir = std::make_unique<QTemporaryDir>();
@@ -513,7 +514,12 @@ std::vector<std::string> SimulatedBoard::enumerateInterfaces()
     std::lock_guard<std::mutex> lock(d->mutex);
     if (!d->present())
         return {};
-    return {kInterfaceName};
+    return {d->interfaceName};
+}
+
+std::string SimulatedBoard::interfaceName() const
+{
+    return d->interfaceName;
 }
 
 bool SimulatedBoard::describe(const std::string &name, UsbDeviceDescriptor &device,
@@ -521,7 +527,7 @@ bool SimulatedBoard::describe(const std::string &name, UsbDeviceDescriptor &devi
 {
     {
         std::lock_guard<std::mutex> lock(d->mutex);
-        if (name != kInterfaceName || !d->present())
+        if (name != d->interfaceName || !d->present())
             return false;
     }
     SimulatedInterface probe(d, 0);
@@ -532,7 +538,7 @@ std::unique_ptr<UsbInterface> SimulatedBoard::open(const std::string &name, UsbR
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     UsbResult result = UsbResult::Ok;
-    if (name != kInterfaceName || !d->present())
+    if (name != d->interfaceName || !d->present())
         result = UsbResult::NoDevice;
     else if (d->accessDenied)
         result = UsbResult::AccessDenied;

@@ -32,6 +32,9 @@ public:
         int delayUs = 0;                           // see setTransferDelayUs()
         QString storeDir;                          // where received files go; a temp dir when empty
         uint16_t vendorId = 0x18D1;
+        // The port it sits on; its one interface is "<port>:0", named as a
+        // real board's is.
+        QString port = QStringLiteral("usb:1-1");
     };
 
     SimulatedBoard();
@@ -43,6 +46,9 @@ public:
     // (per bulk transfer); false (config untouched) for a code outside the CPU
     // table or an unknown option.
     static bool parseSpec(const QString &setting, Config &config);
+
+    // The name of its one interface.
+    std::string interfaceName() const;
 
     // UsbBackend
     std::vector<std::string> enumerateInterfaces() override;

@@ -3,24 +3,50 @@
 #include "boardlink/libusbbackend.h"
 #include "boardlink/usbbackendselect.h"
 #include "sim/simulatedboard.h"
+#include "sim/simulatedbus.h"
 
 #include <QDebug>
 #include <QDir>
+
+namespace {
+
+// One board keeps what it receives in the store itself, as it always did;
+// several keep theirs apart, each in STORE/<port as a file name>.
+std::unique_ptr<UsbBackend> simulatedBackend(const QString &setting,
+                                             std::vector<SimulatedBoard::Config> configs)
+{
+    const QString store = qEnvironmentVariable("TESSALINK_SIMULATED_BOARD_STORE");
+    if (configs.size() == 1) {
+        configs[0].storeDir = store;
+        auto board = std::make_unique<SimulatedBoard>(configs[0]);
+        qInfo().noquote() << "Simulated board" << setting << "keeps what it receives in"
+                          << QDir::toNativeSeparators(board->storeDirectory());
+        return board;
+    }
+    for (SimulatedBoard::Config &config : configs) {
+        if (!store.isEmpty())
+            config.storeDir = QDir(store).filePath(SimulatedBus::storeNameOf(config.port));
+    }
+    auto bus = std::make_unique<SimulatedBus>(configs);
+    for (int i = 0; i < bus->count(); ++i)
+        qInfo().noquote() << "Simulated board" << configs[size_t(i)].port
+                          << "keeps what it receives in"
+                          << QDir::toNativeSeparators(bus->board(i).storeDirectory());
+    return bus;
+}
+
+} // namespace
 
 std::unique_ptr<UsbBackend> usbBackendFromEnvironment()
 {
     const QString setting = qEnvironmentVariable("TESSALINK_SIMULATED_BOARD");
     if (!setting.isEmpty()) {
-        SimulatedBoard::Config config;
-        if (SimulatedBoard::parseSpec(setting, config)) {
-            config.storeDir = qEnvironmentVariable("TESSALINK_SIMULATED_BOARD_STORE");
-            auto board = std::make_unique<SimulatedBoard>(config);
-            qInfo().noquote() << "Simulated board" << setting << "keeps what it receives in"
-                              << QDir::toNativeSeparators(board->storeDirectory());
-            return board;
-        }
+        std::vector<SimulatedBoard::Config> configs;
+        if (SimulatedBus::parseSpec(setting, configs))
+            return simulatedBackend(setting, configs);
         qWarning().noquote() << "TESSALINK_SIMULATED_BOARD not understood:" << setting
-                             << "(expected a CPU code such as 210 or 4412, optionally ,emmc=16G)";
+                             << "(expected a CPU code such as 210 or 4412, optionally ,emmc=16G;"
+                                " several boards separated by ;)";
     }
     return std::make_unique<LibusbBackend>();
 }

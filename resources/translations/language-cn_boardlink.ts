@@ -19,4 +19,11 @@
         <translation>设备忙：开发板仍在启动刚收到的用户程序</translation>
     </message>
 </context>
+<context>
+    <name>BoardList</name>
+    <message>
+        <source>Access was denied: install the udev rules (see README)</source>
+        <translation>没有访问权限：请安装 udev 规则（见 README）</translation>
+    </message>
+</context>
 </TS>

@@ -19,6 +19,7 @@ private slots:
         const QString serial = QStringLiteral(BENCH_SERIAL);
         const QString transfer = QStringLiteral(BENCH_TRANSFER);
         const QString responsiveness = QStringLiteral(BENCH_RESPONSIVENESS);
+        const QString parallel = QStringLiteral(BENCH_PARALLEL);
         QTest::newRow("serial help")
                 << serial << QStringList{"--help"} << 0
                 << QStringList{"[case]", "plain", "lines", "none", "cr", "lines-hex",
@@ -39,6 +40,11 @@ private slots:
                 << responsiveness << QStringList{"--quick", "bogus"} << 2 << QStringList{"bogus"};
         QTest::newRow("responsiveness bad low format")
                 << responsiveness << QStringList{"--low-format", "soon"} << 2 << QStringList{"soon"};
+        QTest::newRow("parallel help")
+                << parallel << QStringList{"--help"} << 0
+                << QStringList{"1, 2, 4 and 8", "125 us", "scaling", "--size", "--help"};
+        QTest::newRow("parallel argument") << parallel << QStringList{"8"} << 2 << QStringList{"no arguments"};
+        QTest::newRow("parallel bad size") << parallel << QStringList{"--size", "0"} << 2 << QStringList{"--size 0"};
     }
     void answersWithoutRunning()
     {

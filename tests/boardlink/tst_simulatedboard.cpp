@@ -64,10 +64,10 @@ private slots:
         SimulatedBoard::Config config;
         config.vendorId = 0x0BB4;
         SimulatedBoard board(config);
-        QCOMPARE(board.enumerateInterfaces(), std::vector<std::string>{"sim:1"});
+        QCOMPARE(board.enumerateInterfaces(), std::vector<std::string>{"usb:1-1:0"});
         UsbDeviceDescriptor device;
         UsbInterfaceDescriptor interface;
-        QVERIFY(board.describe("sim:1", device, interface));
+        QVERIFY(board.describe("usb:1-1:0", device, interface));
         QCOMPARE(device.idVendor, 0x0BB4);
         QCOMPARE(interface.bNumEndpoints, 2);
         QCOMPARE(int(interface.bInterfaceClass), 0xFF);
@@ -76,14 +76,14 @@ private slots:
         // Describing opens nothing; the host holds what it opened until it lets go.
         QCOMPARE(board.openInterfaces(), 0);
         {
-            std::unique_ptr<UsbInterface> held = board.open("sim:1");
+            std::unique_ptr<UsbInterface> held = board.open("usb:1-1:0");
             QVERIFY(held);
             QCOMPARE(board.openInterfaces(), 1);
         }
         QCOMPARE(board.openInterfaces(), 0);
         board.setAccessDenied(true);
         UsbResult why = UsbResult::Ok;
-        QVERIFY(!board.open("sim:1", &why));
+        QVERIFY(!board.open("usb:1-1:0", &why));
         QCOMPARE(why, UsbResult::AccessDenied);
     }
 

@@ -2,8 +2,10 @@
 #include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 #include "sim/simulatedboard.h"
+#include "sim/simulatedbus.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QTimerEvent>
@@ -139,6 +141,13 @@ class TestTUsbDevice : public QObject
         c.resetMs = 0;
         return c;
     }
+    std::vector<SimulatedBoard::Config> boardsOnBus(int count)
+    {
+        std::vector<SimulatedBoard::Config> configs(size_t(count), config());
+        for (SimulatedBoard::Config &c : configs)
+            c.port.clear();   // numbered by the bus
+        return configs;
+    }
 
 private slots:
     void init()
@@ -250,6 +259,77 @@ private slots:
         monitor.tick();
         QVERIFY(monitor.events.isEmpty());
         QVERIFY(board->commandLog().isEmpty());
+    }
+
+    // A pinned link holds the board on its port, whatever else is on the
+    // bus, touches no other, and is told only of its own board leaving.
+    void pinnedLinkHoldsOnlyItsPort()
+    {
+        SimulatedBus bus(boardsOnBus(3));
+        Monitor monitor(&bus);
+        monitor.pinToPort("usb:1-2");
+        monitor.tick();
+        QCOMPARE(monitor.takeEvents(), (QStringList{"greeted", "connected 1"}));
+        QCOMPARE(monitor.heldPort(), QString("usb:1-2"));
+        QCOMPARE(bus.board(1).commandLog(), QStringList(3, kGreeting));
+
+        bus.board(0).unplug();
+        bus.board(2).unplug();
+        monitor.tick();
+        QCOMPARE(monitor.takeEvents(), QStringList());
+        QVERIFY(monitor.IsConnected());
+
+        bus.board(1).unplug();
+        monitor.tick();
+        QCOMPARE(monitor.takeEvents(), QStringList{"connected 0"});
+        QCOMPARE(monitor.heldPort(), QString());
+
+        bus.board(0).plug();
+        monitor.tick();
+        QCOMPARE(monitor.takeEvents(), QStringList());
+        bus.board(1).plug();
+        monitor.tick();
+        QCOMPARE(monitor.takeEvents(), (QStringList{"greeted", "connected 1"}));
+        QVERIFY(bus.board(0).commandLog().isEmpty());
+        QVERIFY(bus.board(2).commandLog().isEmpty());
+    }
+
+    // Without a pin the first board present is held, as with one board.
+    void unpinnedLinkHoldsTheFirstBoard()
+    {
+        SimulatedBus bus(boardsOnBus(2));
+        bus.board(0).unplug();
+        Monitor monitor(&bus);
+        monitor.tick();
+        QCOMPARE(monitor.heldPort(), QString("usb:1-2"));
+        QCOMPARE(monitor.pinnedPort(), QString());
+        bus.board(0).plug();
+        bus.board(1).unplug();
+        monitor.tick();   // the keep-alive finds the board gone
+        monitor.tick();
+        QCOMPARE(monitor.heldPort(), QString("usb:1-1"));
+    }
+
+    // A board on another port is nothing to a pinned link, not even a denied
+    // one; a denied board on its own port is reported as usual.
+    void pinnedLinkReportsOnlyItsOwnDeniedBoard()
+    {
+        SimulatedBus bus(boardsOnBus(2));
+        bus.board(0).setAccessDenied(true);
+        Monitor elsewhere(&bus);
+        elsewhere.pinToPort("usb:1-3");
+        Monitor onDenied(&bus);
+        onDenied.pinToPort("usb:1-1");
+        QSignalSpy elsewhereDenied(&elsewhere, &TUsbDevice::accessDeniedChanged);
+        QSignalSpy denied(&onDenied, &TUsbDevice::accessDeniedChanged);
+        elsewhere.tick();
+        onDenied.tick();
+        QCOMPARE(elsewhere.events, QStringList());
+        QCOMPARE(elsewhereDenied.count(), 0);
+        QCOMPARE(denied.count(), 1);
+        QCOMPARE(onDenied.events.size(), 1);
+        QVERIFY(onDenied.events[0].contains("(usb:1-1:0), but access was denied"));
+        QVERIFY(bus.board(1).commandLog().isEmpty());
     }
 
     void exchangeIsOneWriteAndOneRead()
@@ -366,7 +446,7 @@ private slots:
         monitor.retrySilentBoardsAfter(retryMs);
         monitor.tick();
         const QStringList silent{"log 1 No answer from the board", "connected 0"};
-        QCOMPARE(monitor.takeEvents(), silent + QStringList{"log 1 " + QString(kLeftAlone).arg("sim:1")});
+        QCOMPARE(monitor.takeEvents(), silent + QStringList{"log 1 " + QString(kLeftAlone).arg("usb:1-1:0")});
         for (int i = 0; i < 3; ++i)
             monitor.tick();
         QVERIFY(monitor.events.isEmpty());
@@ -390,20 +470,25 @@ private slots:
 
     void newMessagesReadInChinese_data()
     {
+        QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("chinese");
-        QTest::newRow("left alone") << kLeftAlone << QString::fromUtf8("开发板（%1）没有应答：重新插上后或一分钟后再与它连接");
-        QTest::newRow("reply too long")
+        QTest::newRow("left alone") << "TUsbDevice" << kLeftAlone << QString::fromUtf8("开发板（%1）没有应答：重新插上后或一分钟后再与它连接");
+        QTest::newRow("reply too long") << "TUsbDevice"
             << "The board's reply was longer than %1 bytes: %2 more bytes were dropped"
             << QString::fromUtf8("开发板的应答超过 %1 字节：多出的 %2 字节已丢弃");
+        QTest::newRow("listed board denied") << "BoardList"
+            << "Access was denied: install the udev rules (see README)"
+            << QString::fromUtf8("没有访问权限：请安装 udev 规则（见 README）");
     }
     void newMessagesReadInChinese()
     {
+        QFETCH(QString, context);
         QFETCH(QString, source);
         QFETCH(QString, chinese);
         QTranslator translator;
         QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));
-        QCOMPARE(translator.translate("TUsbDevice", source.toUtf8().constData()), chinese);
+        QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()), chinese);
     }
 
     void replugClearsQuiet()

@@ -155,6 +155,26 @@ class TestUsbTransport : public QObject
     }
 
 private slots:
+    // The port is what the user names a board by: the interface's name
+    // without its interface number, and nothing else taken off.
+    void portName_data()
+    {
+        QTest::addColumn<QString>("interfaceName");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("behind a hub") << "usb:1-2.4:0" << "usb:1-2.4";
+        QTest::newRow("second interface") << "usb:3-1:12" << "usb:3-1";
+        QTest::newRow("by bus address") << "usb:1@7:0" << "usb:1@7";
+        QTest::newRow("already a port") << "usb:1-2" << "usb:1-2";
+        QTest::newRow("not a number") << "usb:1-2:x" << "usb:1-2:x";
+        QTest::newRow("no colon") << "board" << "board";
+    }
+    void portName()
+    {
+        QFETCH(QString, interfaceName);
+        QFETCH(QString, port);
+        QCOMPARE(QString::fromStdString(usbPortName(interfaceName.toStdString())), port);
+    }
+
     void init()
     {
         bus = new FakeBus;

@@ -229,7 +229,7 @@ void TestBoardFaults::silentBoard()
         expected << "CpuRecognized";
     expected << "Log(1,No answer from the board)" << "Connected(0)";
     if (beforeAttach(s))
-        expected << "Log(1,The board (sim:1) does not answer: it is greeted again when it is "
+        expected << "Log(1,The board (usb:1-1:0) does not answer: it is greeted again when it is "
                     "plugged in again, or in a minute)";
     QCOMPARE(f.receiver.events, expected + stageEnd(s));
     QVERIFY(!f.link->IsConnected());

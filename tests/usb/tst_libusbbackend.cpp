@@ -3,6 +3,7 @@
 
 #include "emulatedusb.h"  // glib before Qt: Qt's keyword macros clash with it
 
+#include "boardlink/boardlist.h"
 #include "boardlink/libusbbackend.h"
 #include "boardlink/usbtransport.h"
 #include "filepermissions.h"
@@ -90,6 +91,7 @@ private slots:
     void unplugEndsABlockedRead();
     void refusedPermissionIsAccessDenied();
     void searchClaimsOnlyBoards_data();
+    void listsBoardsByPort();
     void searchClaimsOnlyBoards();
 };
 
@@ -498,6 +500,40 @@ void TestLibusbBackend::searchClaimsOnlyBoards()
         freeUsbHandle(handle);
     }
     QCOMPARE(emulated.claimsSeen(), board ? std::vector<unsigned>(3, 0) : std::vector<unsigned>());
+}
+
+// Every board in download mode by its port, a locked one as denied; the
+// phone beside them is never claimed, the boards only for the look.
+void TestLibusbBackend::listsBoardsByPort()
+{
+    EmulatedBus bus;
+    LibusbBackend backend;
+    QVERIFY(BoardList::present(&backend).isEmpty());
+
+    bus.plug("2", hubDevice());
+    EmulatedDevice &open = bus.plug("2.4", bootloaderDevice());
+    EmulatedDevice &phone = bus.plug("3", withInterfaces({{0, 0xFF, 0x42, 0x01, {{0x81, 2}, {0x02, 2}}}}));
+    bus.plug("5", bootloaderDevice());
+    QVERIFY(QFile::setPermissions(bus.nodeFile("5"), QFileDevice::Permissions()));
+
+    QList<PresentBoard> boards;
+    {
+        FilePermissionsApply asUser;
+        if (!asUser.active && geteuid() == 0)
+            QSKIP("root that cannot drop its file capabilities opens anything");
+        QTRY_COMPARE_WITH_TIMEOUT(BoardList::present(&backend).size(), 2, 2000);
+        boards = BoardList::present(&backend);
+    }
+    std::sort(boards.begin(), boards.end(),
+              [](const PresentBoard &a, const PresentBoard &b) { return a.port < b.port; });
+    QCOMPARE(boards[0].port, QString("usb:1-2.4"));
+    QCOMPARE(boards[0].interfaceName, QString("usb:1-2.4:0"));
+    QVERIFY(boards[0].openable);
+    QCOMPARE(boards[1].port, QString("usb:1-5"));
+    QVERIFY(!boards[1].openable);
+    QCOMPARE(phone.claimsSeen(), std::vector<unsigned>());
+    QVERIFY(!open.claimsSeen().empty());
+    QCOMPARE(open.claimedInterfaces(), std::vector<unsigned>());
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,203 @@
+// Flashes the same image to 1, 2, 4 and 8 simulated boards at once, one
+// pinned board link on its own thread and one flashing sequence per board,
+// as a run on every attached board does. Each board takes 125 us per bulk
+// transfer. Prints the aggregate rate per count (best of three runs) and,
+// last, how close 8 boards come to 8 times one.
+
+#include "boardlink/boardlink.h"
+#include "boardlink/tusbdevcommand.h"
+#include "flashing/flashsequence.h"
+#include "flashing/flashsteps.h"
+#include "sim/simulatedbus.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int kDelayUs = 125;   // one USB 2.0 high-speed micro-frame
+const int kCounts[] = {1, 2, 4, 8};
+const char kStep[] = "Linux Kernel: ";
+// Best of this many runs per count: another process taking a core for a
+// moment slows one run, not the figure.
+const int kRuns = 3;
+
+struct Result {
+    bool ok = false;
+    double seconds = 0;
+};
+
+bool writeImage(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (qint64 written = 0; written < size; written += block.size()) {
+        for (char &c : block) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 16);
+        }
+        const qint64 piece = qMin<qint64>(block.size(), size - written);
+        if (file.write(block.constData(), piece) != piece)
+            return false;
+    }
+    return true;
+}
+
+std::vector<SimulatedBoard::Config> boardConfigs(int count, const QString &storeDir)
+{
+    std::vector<SimulatedBoard::Config> configs;
+    for (int i = 0; i < count; ++i) {
+        SimulatedBoard::Config config;
+        config.cpuCode = QStringLiteral("210");
+        config.port = SimulatedBus::portOf(i);
+        config.busyPolls = 0;
+        config.resetMs = 0;
+        config.delayUs = kDelayUs;
+        config.storeDir = QDir(storeDir).filePath(SimulatedBus::storeNameOf(config.port));
+        configs.push_back(config);
+    }
+    return configs;
+}
+
+bool waitFor(const std::function<bool()> &condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    QFile first(a), second(b);
+    return first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly)
+           && first.readAll() == second.readAll();
+}
+
+// The links are attached (and their boards identified) before the clock
+// starts: the time is the flashing alone, from the first start to the last end.
+Result flashAll(int count, const QString &image, const QString &storeDir)
+{
+    SimulatedBus bus(boardConfigs(count, storeDir));
+    std::vector<std::unique_ptr<BoardLink>> links;
+    std::vector<std::unique_ptr<FlashSequence>> sequences;
+    int finished = 0;
+    bool allOk = true;
+    for (int i = 0; i < count; ++i) {
+        auto command = std::make_unique<TUsbDevCommand>(&bus);
+        command->pinToPort(SimulatedBus::portOf(i));
+        links.push_back(std::make_unique<BoardLink>(std::move(command)));
+        sequences.push_back(std::make_unique<FlashSequence>(links.back().get()));
+        QObject::connect(sequences.back().get(), &FlashSequence::finished,
+                         [&](bool ok, const QString &) {
+                             ++finished;
+                             allOk = allOk && ok;
+                         });
+    }
+    const bool attached = waitFor([&] {
+        for (const auto &link : links) {
+            if (!link->IsConnected() || link->cpuTypeValue() == 0)
+                return false;
+        }
+        return true;
+    }, 10000);
+    if (!attached) {
+        std::fprintf(stderr, "%d boards: not every board was attached\n", count);
+        return {};
+    }
+    const QList<FlashStep> steps = {FlashStep{QString::fromLatin1(kStep), image}};
+    QElapsedTimer clock;
+    clock.start();
+    for (auto &sequence : sequences) {
+        if (!sequence->start(steps, LinuxView, FlashMode))
+            return {};
+    }
+    if (!waitFor([&] { return finished == count; }, 10 * 60 * 1000) || !allOk)
+        return {};
+    Result result{true, clock.nsecsElapsed() / 1e9};
+    for (int i = 0; i < count; ++i) {
+        if (!sameFile(bus.board(i).storedFilePath(QStringLiteral("kern")), image)) {
+            std::fprintf(stderr, "%d boards: board %d stored something else\n", count, i + 1);
+            return {};
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+            "Flashes the same image to 1, 2, 4 and 8 simulated 210 boards at once (510-byte\n"
+            "packets, 125 us per bulk transfer), each through its own pinned board link on\n"
+            "its own thread and its own flashing sequence. Prints the aggregate MB/s per\n"
+            "count (best of 3 runs) and, last,\n"
+            "\"scaling <aggregate at 8 / (8 x one board)>\"; 1.00 is perfect, the goal is\n"
+            "at least 0.9."));
+    parser.addHelpOption();
+    QCommandLineOption sizeOption(QStringLiteral("size"),
+                                  QStringLiteral("Image size in MiB (default 4)."),
+                                  QStringLiteral("MiB"), QStringLiteral("4"));
+    parser.addOption(sizeOption);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "bench_parallel takes no arguments (see --help)\n");
+        return 2;
+    }
+    bool sizeOk = false;
+    const int mib = parser.value(sizeOption).toInt(&sizeOk);
+    if (!sizeOk || mib < 1 || mib > 1024) {
+        std::fprintf(stderr, "--size %s: a whole number of MiB from 1 to 1024 is needed\n",
+                     qPrintable(parser.value(sizeOption)));
+        return 2;
+    }
+    QTemporaryDir work;
+    const qint64 size = qint64(mib) << 20;
+    const QString image = work.filePath(QStringLiteral("image.bin"));
+    if (!work.isValid() || !writeImage(image, size))
+        return 1;
+
+    double single = 0, eight = 0;
+    for (int count : kCounts) {
+        Result run;
+        for (int i = 0; i < kRuns; ++i) {
+            const Result one = flashAll(count, image,
+                                        work.filePath(QStringLiteral("%1-%2").arg(count).arg(i)));
+            if (!one.ok) {
+                std::fprintf(stderr, "%d boards: the run failed\n", count);
+                return 1;
+            }
+            if (!run.ok || one.seconds < run.seconds)
+                run = one;
+        }
+        const double aggregate = double(size) * count / run.seconds / 1e6;
+        std::printf("%d boards: %6.3f s, aggregate %7.2f MB/s, %6.2f MB/s per board\n", count,
+                    run.seconds, aggregate, aggregate / count);
+        std::fflush(stdout);
+        if (count == 1)
+            single = aggregate;
+        if (count == 8)
+            eight = aggregate;
+    }
+    std::printf("scaling %.3f\n", eight / (8 * single));
+    return 0;
+}

@@ -458,6 +458,7 @@ SimulatedBoard::SimulatedBoard(const Config &config) : d(std::make_shared<State>
 {
     d->config = config;
     d->delayUs = config.delayUs;
+    d->loseAt = config.loseAt;
     if (config.storeDir.isEmpty()) {
         d->tempDir = std::make_unique<QTemporaryDir>();
         d->store = d->tempDir->path();
@@ -498,10 +499,12 @@ bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
             parsed.lowFormatMs = value.toInt(&ok);
         else if (key == QLatin1String("delay"))
             parsed.delayUs = value.toInt(&ok);
+        else if (key == QLatin1String("lose"))
+            parsed.loseAt = value.toInt(&ok);
         else
             return false;
         if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.lowFormatMs < 0
-            || parsed.delayUs < 0)
+            || parsed.delayUs < 0 || parsed.loseAt < 0)
             return false;
     }
     config = parsed;

@@ -30,6 +30,7 @@ public:
         int resetMs = 3000;                        // how long the board is away after boot/run
         int lowFormatMs = 0;                       // how long a low format takes before its "o"
         int delayUs = 0;                           // see setTransferDelayUs()
+        int loseAt = 0;                            // see loseDeviceAtExchange(); 0: never
         QString storeDir;                          // where received files go; a temp dir when empty
         uint16_t vendorId = 0x18D1;
     };
@@ -39,8 +40,8 @@ public:
     ~SimulatedBoard() override;
 
     // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
-    // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>" and ",delay=<us>"
-    // (per bulk transfer); false (config untouched) for a code outside the CPU
+    // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>", ",delay=<us>"
+    // (per bulk transfer) and ",lose=<exchange>"; false (config untouched) for a code outside the CPU
     // table or an unknown option.
     static bool parseSpec(const QString &setting, Config &config);
 

@@ -1,4 +1,4 @@
-#include "app/terminationsignals.h"
+#include "process/terminationsignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -10,10 +10,10 @@
 #include <cstdio>
 
 namespace {
-// The loops below end with this code when what they wait for arrives; the
-// termination signal ends every loop of the thread with 0.
+// How the loops below end.
 const int kLoopDone = 1;
 const int kLoopTimeout = 2;
+const int kLoopInterrupted = 3;
 const qint64 kJsonProgressMs = 250;
 
 void writeOut(const QString &text)
@@ -52,17 +52,18 @@ CliSession::~CliSession() = default;
 
 int CliSession::waitForBoard(int seconds)
 {
-    if (boardLink->IsConnected() && boardLink->cpuTypeValue() != 0)
+    if (boardLink->IsConnected() && !boardLink->hwInfo().isEmpty())
         return ExitOk;
     QEventLoop loop;
     bool denied = false;
-    connect(boardLink, &BoardLink::CpuRecognized, &loop, [&loop] { loop.exit(kLoopDone); });
+    // The hardware information comes after the CPU is recognised from it.
+    connect(boardLink, &BoardLink::NewDeviceAttached, &loop, [&loop] { loop.exit(kLoopDone); });
     connect(boardLink, &BoardLink::accessDeniedChanged, &loop, [&denied](bool d) { denied = d; });
     QTimer::singleShot(seconds * 1000, &loop, [&loop] { loop.exit(kLoopTimeout); });
-    const int why = loop.exec();
+    const int why = waitIn(loop);
     if (why == kLoopDone)
         return ExitOk;
-    if (why != kLoopTimeout)
+    if (why == kLoopInterrupted)
         return ExitInterrupted;
     if (denied) {
         error(QCoreApplication::translate(
@@ -95,9 +96,9 @@ int CliSession::run(const QList<FlashStep> &steps, int viewKind, int runMode)
             error(QCoreApplication::translate("TConfigView", "An error occurred during flashing."));
         return ExitBoardFailed;
     }
-    const int why = loop.exec();
+    const int why = waitIn(loop);
     endProgressLine();
-    if (why != kLoopDone) {
+    if (why == kLoopInterrupted) {
         error(QStringLiteral("Interrupted during step \"%1\": the board holds a partial image.")
                   .arg(currentStep));
         return ExitInterrupted;
@@ -123,15 +124,32 @@ int CliSession::boot()
             loop.exit(kLoopDone);
     });
     QTimer::singleShot(10000, &loop, [&loop] { loop.exit(kLoopTimeout); });
-    const int why = loop.exec();
+    const int why = waitIn(loop);
     if (why == kLoopDone) {
         info(QStringLiteral("Booting."));
         return ExitOk;
     }
-    if (why != kLoopTimeout)
+    if (why == kLoopInterrupted)
         return ExitInterrupted;
     error(QStringLiteral("The board did not boot."));
     return ExitBoardFailed;
+}
+
+void CliSession::interrupt()
+{
+    interrupted = true;
+    if (waiting)
+        waiting->exit(kLoopInterrupted);
+}
+
+int CliSession::waitIn(QEventLoop &loop)
+{
+    if (interrupted)
+        return kLoopInterrupted;
+    waiting = &loop;
+    const int why = loop.exec();
+    waiting = nullptr;
+    return interrupted ? kLoopInterrupted : why;
 }
 
 void CliSession::error(const QString &text) const

@@ -11,6 +11,7 @@
 #include <QString>
 
 class BoardLink;
+class QEventLoop;
 
 // The exit codes, as --help and the README list them.
 enum ExitCode {
@@ -42,6 +43,9 @@ public:
     // Asks the board to boot; the exit code.
     int boot();
 
+    // Ends what the session waits for, as a termination signal asks.
+    void interrupt();
+
     // A message for the user: on stderr, or as a JSON "log" object.
     void error(const QString &text) const;
     void info(const QString &text) const;
@@ -52,6 +56,7 @@ private:
     void onLog(const QString &text, FlashSequence::LogKind kind);
     void endProgressLine();
     void writeJson(const QJsonObject &object) const;
+    int waitIn(QEventLoop &loop);
 
     OutputStyle style;
     BoardLink *boardLink = nullptr;
@@ -59,4 +64,5 @@ private:
     bool lineOpen = false;
     QElapsedTimer sinceProgress;
     bool interrupted = false;
+    QEventLoop *waiting = nullptr;
 };

@@ -159,8 +159,9 @@ int runSteps(CliSession &session, const QList<FlashStep> &steps, int kind, int m
 class Command
 {
 public:
-    Command(QCommandLineParser &p, const Options &o, CliSession::OutputStyle s)
-        : parser(p), opt(o), style(s)
+    Command(QCommandLineParser &p, const Options &o, CliSession::OutputStyle s,
+            TerminationSignals &stop)
+        : parser(p), opt(o), style(s), stopSignals(stop)
     {
     }
 
@@ -204,6 +205,7 @@ public:
             return code;
         }
         CliSession session(style);
+        watchStop(session);
         if (const int code = session.waitForBoard(waitSeconds()))
             return code;
         BoardLink *link = session.link();
@@ -234,6 +236,7 @@ public:
             return code;
         }
         CliSession session(style);
+        watchStop(session);
         if (const int code = session.waitForBoard(waitSeconds()))
             return code;
         const SelectionState selection =
@@ -246,6 +249,7 @@ public:
     int list()
     {
         CliSession session(style);
+        watchStop(session);
         if (const int code = session.waitForBoard(waitSeconds()))
             return code;
         printOut(QStringLiteral("usb\t%1").arg(connectedStatusText(session.link()->hwInfo())));
@@ -255,6 +259,7 @@ public:
     int info()
     {
         CliSession session(style);
+        watchStop(session);
         if (const int code = session.waitForBoard(waitSeconds()))
             return code;
         printOut(session.link()->hwInfo().trimmed());
@@ -264,12 +269,18 @@ public:
     int boot()
     {
         CliSession session(style);
+        watchStop(session);
         if (const int code = session.waitForBoard(waitSeconds()))
             return code;
         return session.boot();
     }
 
 private:
+    void watchStop(CliSession &session) const
+    {
+        QObject::connect(&stopSignals, &TerminationSignals::arrived, &session, &CliSession::interrupt);
+    }
+
     static QString entryNames(int kind)
     {
         QStringList names;
@@ -299,9 +310,11 @@ private:
     QCommandLineParser &parser;
     const Options &opt;
     CliSession::OutputStyle style;
+    TerminationSignals &stopSignals;
 };
 
-int runCommand(const QString &command, QCommandLineParser &parser, const Options &o)
+int runCommand(const QString &command, QCommandLineParser &parser, const Options &o,
+               TerminationSignals &stop)
 {
     const bool isList = command == QLatin1String("list");
     if ((!isList && parser.isSet(o.device)) || (isList && parser.isSet(o.all)))
@@ -314,7 +327,7 @@ int runCommand(const QString &command, QCommandLineParser &parser, const Options
     const CliSession::OutputStyle style = parser.isSet(o.json) ? CliSession::Json
         : isatty(fileno(stdout))                               ? CliSession::Terminal
                                                                : CliSession::Plain;
-    Command run(parser, o, style);
+    Command run(parser, o, style, stop);
     if (command == QLatin1String("flash"))
         return run.flash();
     if (command == QLatin1String("run"))
@@ -378,5 +391,5 @@ int main(int argc, char *argv[])
     if (!useUsbBackendFromEnvironment())
         return ExitUsage;
     TerminationSignals signalsToStop;
-    return runCommand(command, parser, options);
+    return runCommand(command, parser, options, signalsToStop);
 }

@@ -15,6 +15,11 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+signals:
+    // A signal arrived; emitted before the event loop is told to end, for
+    // a program that waits in loops of its own.
+    void arrived();
+
 private:
     void signalArrived();
 

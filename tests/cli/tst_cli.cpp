@@ -1,6 +1,7 @@
 // The command-line program run as a user runs it, against the simulated
 // board: its output, its exit codes and what the board stored.
 #include "tests/flashing/viewfixture.h"
+#include "tests/support/ptypair.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -287,17 +288,62 @@ private slots:
         QVERIFY(last.value("ok").toBool());
     }
 
-    void dryRunNeedsNoBoard()
+    // What the file gives, changed by the options; no board is asked.
+    void dryRun_data()
     {
-        const CliResult run = runCli({"flash", "--images", images.path(), "--system", "linux", "--skip",
-                                      "linux rootfs", "--low-format", "--skip-cali", "--dry-run"},
-                                     boardEnvironment(QString(), store.path()));
-        QCOMPARE(run.code, 0);
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("steps");
         const QString dir = images.path();
-        QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 QStringList({"1. LowFormat yes", "2. Linux BootLoader: " + dir + "/u-boot.bin",
-                              "3. Linux Kernel: " + dir + "/linux/zImage",
-                              "4. Kernel CommandLine: console=ttySAC0 skipcali=y"}));
+        const QString kernel = "Linux Kernel: " + dir + "/linux/zImage";
+        QTest::newRow("file as it is")
+            << QStringList()
+            << QStringList{"1. Linux BootLoader: " + dir + "/u-boot.bin", "2. " + kernel,
+                           "3. Kernel CommandLine: console=ttySAC0",
+                           "4. Linux RootFs: " + dir + "/linux/rootfs.img"};
+        QTest::newRow("skip by label, low format, skip cali")
+            << QStringList{"--skip", "linux rootfs,Linux-BootLoader", "--low-format", "--skip-cali"}
+            << QStringList{"1. LowFormat yes", "2. " + kernel,
+                           "3. Kernel CommandLine: console=ttySAC0 skipcali=y"};
+        QTest::newRow("only, with hdmi")
+            << QStringList{"--only", "Linux-Kernel", "--hdmi", "HDMI1080P60"}
+            << QStringList{"1. SetLCDMode HDMI1080P60", "2. " + kernel};
+        QTest::newRow("lcd type as the file's")
+            << QStringList{"--only", "linux kernel", "--lcd", "HDMI576P4X3"}
+            << QStringList{"1. SetLCDMode HDMI576P4X3", "2. " + kernel};
+        QTest::newRow("lcd type that is no hdmi mode")
+            << QStringList{"--only", "Linux-Kernel", "--lcd", "LCD7"} << QStringList{"1. " + kernel};
+    }
+    void dryRun()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, steps);
+        const CliResult run =
+            runCli(QStringList{"flash", "--images", images.path(), "--system", "linux", "--dry-run"} + options,
+                   boardEnvironment(QString(), store.path()));
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), steps);
+    }
+
+    // On a terminal a step is one line, redrawn in place as it goes.
+    void progressOnTerminal()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        QProcess process;
+        process.setStandardOutputFile(pty.slavePath);
+        startCli(process, {"flash", "--images", images.path(), "--system", "linux", "--only", "Linux-Kernel"},
+                 boardEnvironment(boardSpec("210", ""), store.path()));
+        QByteArray shown;
+        QVERIFY(QTest::qWaitFor([&] {
+            shown += pty.readWaiting();
+            return process.state() == QProcess::NotRunning;
+        }, 30000));
+        QCOMPARE(process.exitCode(), 0);
+        shown += pty.readFor(100);
+        QVERIFY2(shown.contains("Flashing Linux Kernel (Step1/1) ...\r\033[KLinux Kernel 0% "), shown.constData());
+        QVERIFY2(shown.contains("\r\033[KLinux Kernel 100% "), shown.constData());
+        QVERIFY(shown.contains(" MB/s "));
+        QVERIFY(shown.contains(" left"));
     }
 
     void boardCommands()

@@ -109,8 +109,9 @@ int CliSession::run(const QList<FlashStep> &steps, int viewKind, int runMode)
                    {QStringLiteral("reason"), reason}});
     if (succeeded)
         return ExitOk;
-    if (sequence.failure() != FlashSequence::BoardLost)
-        error(QCoreApplication::translate("TConfigView", "An error occurred during flashing."));
+    // The window says nothing of a board that went away, its status line
+    // does; here the reason is all there is.
+    error(reason);
     return ExitBoardFailed;
 }
 

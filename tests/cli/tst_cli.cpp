@@ -215,7 +215,7 @@ private slots:
             << QStringList{"run", dir + "/missing.bin"} << board << 5 << "File not found";
         // The board goes away as the kernel's packets are written.
         QTest::newRow("board lost") << QStringList{"flash", "--images", dir, "--system", "linux"}
-                                    << boardSpec("210", "", ",lose=10") << 1 << "";
+                                    << boardSpec("210", "", ",lose=10") << 1 << "The board was disconnected.";
     }
     void exitCodes()
     {

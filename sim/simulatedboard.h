@@ -31,6 +31,7 @@ public:
         int lowFormatMs = 0;                       // how long a low format takes before its "o"
         int delayUs = 0;                           // see setTransferDelayUs()
         int loseAt = 0;                            // see loseDeviceAtExchange(); 0: never
+        bool accessDenied = false;                 // see setAccessDenied()
         QString storeDir;                          // where received files go; a temp dir when empty
         uint16_t vendorId = 0x18D1;
     };
@@ -41,7 +42,7 @@ public:
 
     // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
     // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>", ",delay=<us>"
-    // (per bulk transfer) and ",lose=<exchange>"; false (config untouched) for a code outside the CPU
+    // (per bulk transfer), ",lose=<exchange>" and ",denied"; false (config untouched) for a code outside the CPU
     // table or an unknown option.
     static bool parseSpec(const QString &setting, Config &config);
 

@@ -206,6 +206,8 @@ private slots:
                                         << "not supported yet";
         QTest::newRow("no board") << QStringList{"list", "--wait", "1"} << QString() << 3
                                   << "Board is not connected";
+        QTest::newRow("access denied") << QStringList{"list", "--wait", "2"} << boardSpec("210", "", ",denied")
+                                       << 4 << "install the udev rules";
         QTest::newRow("no configuration file")
             << QStringList{"flash", "--images", dir + "/linux", "--system", "linux"} << board << 5
             << "Cannot find the file \"Corvidstone.ini\"";

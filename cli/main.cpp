@@ -94,8 +94,10 @@ void addCommandOptions(QCommandLineParser &parser, const Options &o, const QStri
                                                   : QStringLiteral("Install a user bin to flash."));
         parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The user bin."));
         parser.addOption(o.address);
-        if (command == QLatin1String("install"))
+        if (command == QLatin1String("install")) {
             parser.addOption(o.hyperload);
+            parser.addOption(o.lowFormat);
+        }
     } else if (command == QLatin1String("list")) {
         parser.addPositionalArgument(command, QStringLiteral("List the boards in USB download mode."));
     } else if (command == QLatin1String("info")) {
@@ -295,6 +297,7 @@ private:
         SelectionState state;
         state.kind = kind;
         state.hasLowFormat = kind != UserBinRunView;
+        state.lowFormat = state.hasLowFormat && parser.isSet(opt.lowFormat);
         state.hasRamAddress = true;
         state.ramAddress = address.isEmpty() ? defaultRamAddress(cpuType) : address;
         const QString hyperload = parser.value(opt.hyperload);

@@ -180,6 +180,51 @@ private slots:
         }
     }
 
+    // Likewise for a user bin, run or installed at the board's own address.
+    void userBinMatchesView_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("cpu");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("run 210") << int(UserBinRunView) << "210" << QStringList();
+        QTest::newRow("install 6410, hyperload, low format")
+            << int(UserBinInstallView) << "6410" << QStringList{"--hyperload", "HYPERLOAD", "--low-format"};
+    }
+    void userBinMatchesView()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, cpu);
+        QFETCH(QStringList, options);
+        const QString bin = images.filePath(QStringLiteral("linux/zImage"));
+        const QString hyperload = images.filePath(QStringLiteral("u-boot.bin"));
+        options.replaceInStrings(QStringLiteral("HYPERLOAD"), hyperload);
+        std::map<QString, QByteArray> byView;
+        {
+            ViewFixture f(cpu);
+            TConfigView *view = f.view(kind);
+            view->show();
+            QVERIFY(f.attach());
+            if (options.contains(QStringLiteral("--hyperload"))) {
+                f.dialogs.fileAnswers << hyperload;
+                QTest::mouseClick(view->browerButtonFor(QStringLiteral("Hyperload: ")), Qt::LeftButton);
+            }
+            if (options.contains(QStringLiteral("--low-format")))
+                ViewFixture::setOption(view->lowFormatCheckBox, true);
+            f.dialogs.fileAnswers << bin;
+            QTest::mouseClick(view->browerButtonFor(QStringLiteral("No OS Image: ")), Qt::LeftButton);
+            QVERIFY(f.runToEnd(view));
+            QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('\n')));
+            byView = storeContents(f.board.storeDirectory());
+        }
+        const QString command = kind == UserBinRunView ? "run" : "install";
+        const CliResult run = runCli(QStringList{command, bin} + options,
+                                     boardEnvironment(boardSpec(cpu, ""), store.path()));
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        const std::map<QString, QByteArray> byCli = storeContents(store.path());
+        QVERIFY(byView.size() >= 2);
+        QVERIFY(byCli == byView);
+    }
+
     // Every exit code from a cause a user meets.
     void exitCodes_data()
     {

@@ -2,7 +2,7 @@
 
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
-#include "app/terminationsignals.h"
+#include "process/terminationsignals.h"
 #include "sim/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
 #include "settings/appsettings.h"

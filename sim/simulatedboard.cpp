@@ -459,6 +459,8 @@ SimulatedBoard::SimulatedBoard(const Config &config) : d(std::make_shared<State>
     d->config = config;
     d->interfaceName = config.port.toStdString() + ":0";
     d->delayUs = config.delayUs;
+    d->loseAt = config.loseAt;
+    d->accessDenied = config.accessDenied;
     if (config.storeDir.isEmpty()) {
         d->tempDir = std::make_unique<QTemporaryDir>();
         d->store = d->tempDir->path();
@@ -499,10 +501,14 @@ bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
             parsed.lowFormatMs = value.toInt(&ok);
         else if (key == QLatin1String("delay"))
             parsed.delayUs = value.toInt(&ok);
+        else if (key == QLatin1String("lose"))
+            parsed.loseAt = value.toInt(&ok);
+        else if (key == QLatin1String("denied") && value.isEmpty())
+            parsed.accessDenied = true;
         else
             return false;
         if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.lowFormatMs < 0
-            || parsed.delayUs < 0)
+            || parsed.delayUs < 0 || parsed.loseAt < 0)
             return false;
     }
     config = parsed;

@@ -30,6 +30,8 @@ public:
         int resetMs = 3000;                        // how long the board is away after boot/run
         int lowFormatMs = 0;                       // how long a low format takes before its "o"
         int delayUs = 0;                           // see setTransferDelayUs()
+        int loseAt = 0;                            // see loseDeviceAtExchange(); 0: never
+        bool accessDenied = false;                 // see setAccessDenied()
         QString storeDir;                          // where received files go; a temp dir when empty
         uint16_t vendorId = 0x18D1;
         // The port it sits on; its one interface is "<port>:0", named as a
@@ -42,8 +44,8 @@ public:
     ~SimulatedBoard() override;
 
     // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
-    // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>" and ",delay=<us>"
-    // (per bulk transfer); false (config untouched) for a code outside the CPU
+    // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>", ",delay=<us>"
+    // (per bulk transfer), ",lose=<exchange>" and ",denied"; false (config untouched) for a code outside the CPU
     // table or an unknown option.
     static bool parseSpec(const QString &setting, Config &config);
 

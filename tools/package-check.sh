@@ -11,7 +11,7 @@ build=${1:-build-package}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
-cmake --build "$build" -j"$jobs" --target tessalink translations package_docs tessalink_driver
+cmake --build "$build" -j"$jobs" --target tessalink tessalink-cli translations package_docs tessalink_driver
 rm -f "$build"/tessalink_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/tessalink_*.deb)
@@ -21,6 +21,7 @@ fail() { echo "package check: $*" >&2; exit 1; }
 
 # The files, directories left out.
 expected="./usr/bin/tessalink
+./usr/bin/tessalink-cli
 ./usr/lib/tessalink/language-cn.qm
 ./usr/lib/tessalink/tessalink
 ./usr/lib/udev/rules.d/70-tessalink.rules
@@ -28,8 +29,9 @@ expected="./usr/bin/tessalink
 ./usr/share/doc/tessalink/changelog.gz
 ./usr/share/doc/tessalink/copyright
 ./usr/share/icons/hicolor/64x64/apps/tessalink.png
+./usr/share/man/man1/tessalink-cli.1.gz
 ./usr/share/man/man1/tessalink.1.gz"
-actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "unexpected file list:
 $actual"
 dpkg-deb -c "$deb" | awk '$1 !~ /^l/ && $1 ~ /w.$/ {bad=1; print} END {exit bad}' \
@@ -83,3 +85,10 @@ env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
     timeout 60 "$work/root/usr/bin/tessalink" || status=$?
 [ $status -eq 0 ] || fail "the installed program ended with status $status"
 echo "package check: the installed program found the simulated board and closed cleanly"
+
+# The command line runs from the package where no display is.
+cli_out=$(env -i PATH=/usr/bin:/bin HOME="$work/home" TESSALINK_SIMULATED_BOARD=210 \
+    TESSALINK_SIMULATED_BOARD_STORE="$work/store" timeout 60 "$work/root/usr/bin/tessalink-cli" list 2>/dev/null) \
+    || fail "the installed tessalink-cli list ended with status $?"
+[[ "$cli_out" == *"Board connected"* ]] || fail "the installed tessalink-cli does not list the board: $cli_out"
+echo "package check: the installed command line lists the simulated board"

@@ -144,6 +144,9 @@ private slots:
         QTest::newRow("delay") << "210,delay=200" << true << "210" << "" << 0 << 200;
         QTest::newRow("negative delay") << "210,delay=-1" << false << "" << "" << 0 << 0;
         QTest::newRow("delay not a number") << "210,delay=fast" << false << "" << "" << 0 << 0;
+        QTest::newRow("lost board, denied access") << "210,lose=9,denied" << true << "210" << "" << 0 << 0;
+        QTest::newRow("negative lose") << "210,lose=-1" << false << "" << "" << 0 << 0;
+        QTest::newRow("denied with a value") << "210,denied=no" << false << "" << "" << 0 << 0;
     }
     void parseSpec()
     {

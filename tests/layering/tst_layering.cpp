@@ -20,6 +20,7 @@ const QMap<QString, QStringList> &allowedIncludes()
 {
     static const QMap<QString, QStringList> allowed = {
         {"settings", {}},
+        {"process", {}},
         {"boardlink", {"settings"}},
         {"sim", {"boardlink", "settings"}},
         {"widgets", {"settings"}},
@@ -28,8 +29,10 @@ const QMap<QString, QStringList> &allowedIncludes()
         {"about", {"settings", "widgets"}},
         {"utilities", {"settings", "widgets"}},
         {"mainwindow", {"about", "boardlink", "flashing", "serialterm", "settings", "utilities", "widgets"}},
-        {"app", {"about", "boardlink", "flashing", "mainwindow", "serialterm", "settings", "sim", "utilities",
-                 "widgets"}},
+        {"app", {"about", "boardlink", "flashing", "mainwindow", "process", "serialterm", "settings", "sim",
+                 "utilities", "widgets"}},
+        // QtCore only: the status-line texts are all it takes of mainwindow/.
+        {"cli", {"boardlink", "flashing", "mainwindow", "process", "settings", "sim"}},
     };
     return allowed;
 }

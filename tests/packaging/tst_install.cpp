@@ -48,13 +48,13 @@ private slots:
         install.start(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix()});
         QVERIFY(install.waitForFinished(120000));
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
-        for (const char *file : {"bin/tessalink", "lib/tessalink/tessalink",
+        for (const char *file : {"bin/tessalink", "bin/tessalink-cli", "lib/tessalink/tessalink",
                                  "lib/tessalink/language-cn.qm",
                                  "lib/udev/rules.d/70-tessalink.rules",
                                  "share/applications/tessalink.desktop",
                                  "share/icons/hicolor/64x64/apps/tessalink.png",
                                  "share/doc/tessalink/copyright", "share/doc/tessalink/changelog.gz",
-                                 "share/man/man1/tessalink.1.gz"})
+                                 "share/man/man1/tessalink.1.gz", "share/man/man1/tessalink-cli.1.gz"})
             QVERIFY2(QFile::exists(prefix() + "/" + file), file);
         // An installed program's directory is not the user's to write.
         QVERIFY(QFile::setPermissions(prefix() + "/lib/tessalink", readAndEnter));
@@ -73,6 +73,22 @@ private slots:
     void cleanupTestCase()
     {
         QFile::setPermissions(prefix() + "/lib/tessalink", readAndEnter | QFile::WriteOwner);
+    }
+
+    // The installed command line finds the board on its own, with no
+    // display and nothing beside it.
+    void commandLineRuns()
+    {
+        QProcess cli;
+        QProcessEnvironment env;
+        env.insert("PATH", "/usr/bin:/bin");
+        env.insert("TESSALINK_SIMULATED_BOARD", "210");
+        env.insert("TESSALINK_SIMULATED_BOARD_STORE", work.filePath("cli-store"));
+        cli.setProcessEnvironment(env);
+        cli.start(prefix() + "/bin/tessalink-cli", {"list"});
+        QVERIFY(cli.waitForFinished(30000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        QVERIFY(cli.readAllStandardOutput().startsWith("usb\tBoard connected"));
     }
 
     void chineseSurvivesRestart()

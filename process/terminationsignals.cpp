@@ -1,4 +1,4 @@
-#include "app/terminationsignals.h"
+#include "process/terminationsignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -51,6 +51,7 @@ void TerminationSignals::signalArrived()
 {
     char byte;
     [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
+    emit arrived();
     QCoreApplication::quit();
 }
 

@@ -1,0 +1,246 @@
+#include "cli/clisession.h"
+
+#include "boardlink/boardlink.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+// How the loops below end.
+const int kLoopDone = 1;
+const int kLoopTimeout = 2;
+const int kLoopInterrupted = 3;
+const qint64 kJsonProgressMs = 250;
+
+void writeOut(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+QString timeText(int seconds)
+{
+    if (seconds < 0)
+        return QStringLiteral("--:--");
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString kindName(FlashSequence::LogKind kind)
+{
+    switch (kind) {
+    case FlashSequence::Error: return QStringLiteral("error");
+    case FlashSequence::Success: return QStringLiteral("success");
+    case FlashSequence::Info: break;
+    }
+    return QStringLiteral("info");
+}
+}
+
+CliSession::CliSession(OutputStyle outputStyle, QObject *parent)
+    : QObject(parent), style(outputStyle), boardLink(new BoardLink(this))
+{
+}
+
+// The link's destructor stops a transfer after the packet in hand and
+// releases the board.
+CliSession::~CliSession() = default;
+
+int CliSession::waitForBoard(int seconds)
+{
+    if (boardLink->IsConnected() && !boardLink->hwInfo().isEmpty())
+        return ExitOk;
+    QEventLoop loop;
+    bool denied = false;
+    // The hardware information comes after the CPU is recognised from it.
+    connect(boardLink, &BoardLink::NewDeviceAttached, &loop, [&loop] { loop.exit(kLoopDone); });
+    connect(boardLink, &BoardLink::accessDeniedChanged, &loop, [&denied](bool d) { denied = d; });
+    QTimer::singleShot(seconds * 1000, &loop, [&loop] { loop.exit(kLoopTimeout); });
+    const int why = waitIn(loop);
+    if (why == kLoopDone)
+        return ExitOk;
+    if (why == kLoopInterrupted)
+        return ExitInterrupted;
+    if (denied) {
+        error(QCoreApplication::translate(
+            "TMainWidget", "Board found, but access was denied: install the udev rules (see README)"));
+        return ExitAccessDenied;
+    }
+    error(QCoreApplication::translate(
+        "TMainWidget", "Board is not connected, or Hyperload is not in USB download mode"));
+    return ExitNoBoard;
+}
+
+int CliSession::run(const QList<FlashStep> &steps, int viewKind, int runMode)
+{
+    FlashSequence sequence(boardLink);
+    connect(&sequence, &FlashSequence::stepStarted, this, &CliSession::onStep);
+    connect(&sequence, &FlashSequence::progress, this, &CliSession::onProgress);
+    connect(&sequence, &FlashSequence::logLine, this, &CliSession::onLog);
+    QEventLoop loop;
+    bool succeeded = false;
+    QString reason;
+    connect(&sequence, &FlashSequence::finished, &loop,
+            [&](bool ok, const QString &why) {
+                succeeded = ok;
+                reason = why;
+                loop.exit(kLoopDone);
+            });
+    if (!sequence.start(steps, viewKind, runMode)) {
+        endProgressLine();
+        if (sequence.failure() == FlashSequence::Refused)
+            error(QCoreApplication::translate("TConfigView", "An error occurred during flashing."));
+        return ExitBoardFailed;
+    }
+    const int why = waitIn(loop);
+    endProgressLine();
+    if (why == kLoopInterrupted) {
+        error(QStringLiteral("Interrupted during step \"%1\": the board holds a partial image.")
+                  .arg(currentStep));
+        return ExitInterrupted;
+    }
+    if (style == Json)
+        writeJson({{QStringLiteral("event"), QStringLiteral("finished")},
+                   {QStringLiteral("ok"), succeeded},
+                   {QStringLiteral("reason"), reason}});
+    if (succeeded)
+        return ExitOk;
+    // The window says nothing of a board that went away, its status line
+    // does; here the reason is all there is.
+    error(reason);
+    return ExitBoardFailed;
+}
+
+int CliSession::boot()
+{
+    boardLink->Boot();
+    // Booting, the board leaves download mode.
+    QEventLoop loop;
+    connect(boardLink, &BoardLink::Connected, &loop, [&loop](bool on) {
+        if (!on)
+            loop.exit(kLoopDone);
+    });
+    QTimer::singleShot(10000, &loop, [&loop] { loop.exit(kLoopTimeout); });
+    const int why = waitIn(loop);
+    if (why == kLoopDone) {
+        info(QStringLiteral("Booting."));
+        return ExitOk;
+    }
+    if (why == kLoopInterrupted)
+        return ExitInterrupted;
+    error(QStringLiteral("The board did not boot."));
+    return ExitBoardFailed;
+}
+
+void CliSession::interrupt()
+{
+    interrupted = true;
+    if (waiting)
+        waiting->exit(kLoopInterrupted);
+}
+
+int CliSession::waitIn(QEventLoop &loop)
+{
+    if (interrupted)
+        return kLoopInterrupted;
+    waiting = &loop;
+    const int why = loop.exec();
+    waiting = nullptr;
+    return interrupted ? kLoopInterrupted : why;
+}
+
+void CliSession::error(const QString &text) const
+{
+    if (style == Json) {
+        writeJson({{QStringLiteral("event"), QStringLiteral("log")},
+                   {QStringLiteral("kind"), QStringLiteral("error")},
+                   {QStringLiteral("text"), text}});
+    }
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
+void CliSession::info(const QString &text) const
+{
+    if (style == Json)
+        writeJson({{QStringLiteral("event"), QStringLiteral("log")},
+                   {QStringLiteral("kind"), QStringLiteral("info")},
+                   {QStringLiteral("text"), text}});
+    else
+        writeOut(text + QLatin1Char('\n'));
+}
+
+void CliSession::onStep(int number, int total, const QString &name, const QString &text)
+{
+    endProgressLine();
+    currentStep = name.trimmed();
+    if (currentStep.endsWith(QLatin1Char(':')))
+        currentStep.chop(1);
+    sinceProgress.invalidate();
+    if (style == Json) {
+        writeJson({{QStringLiteral("event"), QStringLiteral("step")},
+                   {QStringLiteral("number"), number},
+                   {QStringLiteral("total"), total},
+                   {QStringLiteral("name"), currentStep},
+                   {QStringLiteral("text"), text}});
+        return;
+    }
+    writeOut(text + (style == Terminal ? QString() : QStringLiteral("\n")));
+    lineOpen = style == Terminal;
+}
+
+void CliSession::onProgress(qint64 sent, qint64 total, qint64 bytesPerSecond, int secondsLeft)
+{
+    const bool last = sent >= total;
+    if (style == Json) {
+        if (!last && sinceProgress.isValid() && sinceProgress.elapsed() < kJsonProgressMs)
+            return;
+        sinceProgress.start();
+        writeJson({{QStringLiteral("event"), QStringLiteral("progress")},
+                   {QStringLiteral("sent"), sent},
+                   {QStringLiteral("total"), total},
+                   {QStringLiteral("bytesPerSecond"), bytesPerSecond},
+                   {QStringLiteral("secondsLeft"), secondsLeft}});
+        return;
+    }
+    if (style != Terminal)
+        return;
+    const int percent = total > 0 ? int(sent * 100 / total) : 100;
+    writeOut(QStringLiteral("\r\033[K%1 %2% %3 MB/s %4 left")
+                 .arg(currentStep)
+                 .arg(percent)
+                 .arg(double(bytesPerSecond) / 1e6, 0, 'f', 1)
+                 .arg(timeText(secondsLeft)));
+    lineOpen = true;
+}
+
+void CliSession::onLog(const QString &text, FlashSequence::LogKind kind)
+{
+    endProgressLine();
+    if (style == Json) {
+        writeJson({{QStringLiteral("event"), QStringLiteral("log")},
+                   {QStringLiteral("kind"), kindName(kind)},
+                   {QStringLiteral("text"), text}});
+        return;
+    }
+    if (kind == FlashSequence::Error)
+        std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    else
+        writeOut(text + QLatin1Char('\n'));
+}
+
+void CliSession::endProgressLine()
+{
+    if (lineOpen)
+        writeOut(QStringLiteral("\n"));
+    lineOpen = false;
+}
+
+void CliSession::writeJson(const QJsonObject &object) const
+{
+    writeOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))
+             + QLatin1Char('\n'));
+}

@@ -1,0 +1,470 @@
+// The command-line program run as a user runs it, against the simulated
+// board: its output, its exit codes and what the board stored.
+#include "tests/flashing/viewfixture.h"
+#include "tests/support/ptypair.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+struct CliResult {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+QString cliPath()
+{
+    return QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath(QStringLiteral("tessalink-cli"));
+}
+
+// The environment for a run on a simulated board of `spec` (none: empty)
+// that stores into `store`.
+QProcessEnvironment boardEnvironment(const QString &spec, const QString &store)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TESSALINK_SIMULATED_BOARD"));
+    if (!spec.isEmpty())
+        env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD"), spec);
+    env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD_STORE"), store);
+    return env;
+}
+
+void startCli(QProcess &process, const QStringList &args, const QProcessEnvironment &env)
+{
+    process.setProcessEnvironment(env);
+    process.start(cliPath(), args);
+}
+
+CliResult runCli(const QStringList &args, const QProcessEnvironment &env)
+{
+    QProcess process;
+    startCli(process, args, env);
+    CliResult result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+// What a board keeps of a run: every stored file, and the operations in
+// the order it took them.
+std::map<QString, QByteArray> storeContents(const QString &dir)
+{
+    std::map<QString, QByteArray> contents;
+    for (const QString &name : QDir(dir).entryList(QDir::Files)) {
+        QFile file(QDir(dir).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray data = file.readAll();
+        if (name == QLatin1String("commands.log")) {
+            QByteArrayList operations;
+            for (const QByteArray &line : data.split('\n')) {
+                if (line.startsWith("CRVS "))
+                    operations << line;
+            }
+            data = operations.join('\n');
+        }
+        contents[name] = data;
+    }
+    return contents;
+}
+
+QString boardSpec(const QString &cpu, const QString &emmc, const QString &extra = QString())
+{
+    QString spec = cpu;
+    if (!emmc.isEmpty())
+        spec += QStringLiteral(",emmc=") + emmc;
+    return spec + QStringLiteral(",busy=1,reset=0") + extra;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), data.size());
+}
+
+}
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+private:
+    // A Linux images directory with a root file system of `rootFsSize`.
+    void writeLinuxImages(const QString &dir, int rootFsSize)
+    {
+        writeFile(dir + QStringLiteral("/Corvidstone.ini"),
+                  "Linux-BootLoader = u-boot.bin\r\n"
+                  "Linux-Kernel = linux\\zImage\r\n"
+                  "Linux-CommandLine = console=ttySAC0\r\n"
+                  "Linux-RootFs-InstallImage = linux\\rootfs.img\r\n");
+        writeFile(dir + QStringLiteral("/u-boot.bin"), patternBytes(3000, 1));
+        writeFile(dir + QStringLiteral("/linux/zImage"), patternBytes(70000, 2));
+        writeFile(dir + QStringLiteral("/linux/rootfs.img"), patternBytes(rootFsSize, 3));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(cliPath()), qPrintable(cliPath()));
+        QVERIFY(images.isValid() && store.isValid());
+        writeLinuxImages(images.path(), 9000);
+    }
+
+    void init()
+    {
+        QDir(store.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(store.path()));
+    }
+
+    // The command line flashes what the view flashes from the same
+    // directory on the same board, byte for byte and in the same order.
+    void flashMatchesView_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("cpu");
+        QTest::addColumn<QString>("emmc");
+        QTest::newRow("android 4412 16G") << int(AndroidView) << "android" << "4412" << "16G";
+        QTest::newRow("android 210") << int(AndroidView) << "android" << "210" << "";
+        QTest::newRow("linux 210") << int(LinuxView) << "linux" << "210" << "";
+        QTest::newRow("linux 4412") << int(LinuxView) << "linux" << "4412" << "";
+        QTest::newRow("wince 210") << int(WinCEView) << "wince" << "210" << "";
+        QTest::newRow("ubuntu 4412") << int(UbuntuView) << "ubuntu" << "4412" << "";
+    }
+    void flashMatchesView()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, system);
+        QFETCH(QString, cpu);
+        QFETCH(QString, emmc);
+        std::map<QString, QByteArray> byView;
+        QString imagesDir;
+        {
+            ViewFixture f(cpu, emmc);
+            TConfigView *view = f.view(kind);
+            view->show();
+            QVERIFY(f.pickImagesDirectory(view));
+            QVERIFY(f.attach());
+            QVERIFY(f.runToEnd(view));
+            QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('\n')));
+            byView = storeContents(f.board.storeDirectory());
+            // The fixture removes its images with it: keep a copy.
+            imagesDir = store.filePath(QStringLiteral("images"));
+            QVERIFY(QProcess::execute(QStringLiteral("cp"), {"-r", f.images.path(), imagesDir}) == 0);
+        }
+        const QString boardStore = store.filePath(QStringLiteral("board"));
+        const CliResult run =
+            runCli({"flash", "--images", imagesDir, "--system", system},
+                   boardEnvironment(boardSpec(cpu, emmc), boardStore));
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY(run.out.contains(QStringLiteral("All operations was completed successfully.")));
+        const std::map<QString, QByteArray> byCli = storeContents(boardStore);
+        QVERIFY(byView.size() > 2);
+        QCOMPARE(byCli.size(), byView.size());
+        for (const auto &[name, data] : byView) {
+            QVERIFY2(byCli.count(name), qPrintable(name));
+            QVERIFY2(byCli.at(name) == data, qPrintable(name));
+        }
+    }
+
+    // Likewise for a user bin, run or installed at the board's own address.
+    void userBinMatchesView_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("cpu");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("run 210") << int(UserBinRunView) << "210" << QStringList();
+        QTest::newRow("install 6410, hyperload, low format")
+            << int(UserBinInstallView) << "6410" << QStringList{"--hyperload", "HYPERLOAD", "--low-format"};
+    }
+    void userBinMatchesView()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, cpu);
+        QFETCH(QStringList, options);
+        const QString bin = images.filePath(QStringLiteral("linux/zImage"));
+        const QString hyperload = images.filePath(QStringLiteral("u-boot.bin"));
+        options.replaceInStrings(QStringLiteral("HYPERLOAD"), hyperload);
+        std::map<QString, QByteArray> byView;
+        {
+            ViewFixture f(cpu);
+            TConfigView *view = f.view(kind);
+            view->show();
+            QVERIFY(f.attach());
+            if (options.contains(QStringLiteral("--hyperload"))) {
+                f.dialogs.fileAnswers << hyperload;
+                QTest::mouseClick(view->browerButtonFor(QStringLiteral("Hyperload: ")), Qt::LeftButton);
+            }
+            if (options.contains(QStringLiteral("--low-format")))
+                ViewFixture::setOption(view->lowFormatCheckBox, true);
+            f.dialogs.fileAnswers << bin;
+            QTest::mouseClick(view->browerButtonFor(QStringLiteral("No OS Image: ")), Qt::LeftButton);
+            QVERIFY(f.runToEnd(view));
+            QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('\n')));
+            byView = storeContents(f.board.storeDirectory());
+        }
+        const QString command = kind == UserBinRunView ? "run" : "install";
+        const CliResult run = runCli(QStringList{command, bin} + options,
+                                     boardEnvironment(boardSpec(cpu, ""), store.path()));
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        const std::map<QString, QByteArray> byCli = storeContents(store.path());
+        QVERIFY(byView.size() >= 2);
+        QVERIFY(byCli == byView);
+    }
+
+    // Every exit code from a cause a user meets.
+    void exitCodes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("board");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QString dir = images.path();
+        const QString board = boardSpec("210", "");
+        QTest::newRow("no command") << QStringList() << board << 2 << "no command given";
+        QTest::newRow("unknown command") << QStringList{"erase"} << board << 2 << "unknown command";
+        QTest::newRow("unknown option") << QStringList{"info", "--fast"} << board << 2 << "fast";
+        QTest::newRow("unknown system")
+            << QStringList{"flash", "--images", dir, "--system", "beos"} << board << 2 << "--system";
+        QTest::newRow("unknown entry")
+            << QStringList{"flash", "--images", dir, "--system", "linux", "--only", "Linux-Kernal"} << board
+            << 2 << "Linux-Kernal";
+        QTest::newRow("unknown hdmi mode")
+            << QStringList{"flash", "--images", dir, "--system", "linux", "--hdmi", "8K"} << board << 2
+            << "--hdmi";
+        QTest::newRow("bad address") << QStringList{"run", dir + "/u-boot.bin", "--address", "zz"} << board
+                                     << 2 << "--address";
+        QTest::newRow("device not yet") << QStringList{"info", "--device", "usb:1-2"} << board << 2
+                                        << "not supported yet";
+        QTest::newRow("no board") << QStringList{"list", "--wait", "1"} << QString() << 3
+                                  << "Board is not connected";
+        QTest::newRow("access denied") << QStringList{"list", "--wait", "2"} << boardSpec("210", "", ",denied")
+                                       << 4 << "install the udev rules";
+        QTest::newRow("no configuration file")
+            << QStringList{"flash", "--images", dir + "/linux", "--system", "linux"} << board << 5
+            << "Cannot find the file \"Corvidstone.ini\"";
+        QTest::newRow("entry the file leaves empty")
+            << QStringList{"flash", "--images", dir, "--system", "ubuntu"} << board << 5 << "No action.";
+        QTest::newRow("missing user bin")
+            << QStringList{"run", dir + "/missing.bin"} << board << 5 << "File not found";
+        // The board goes away as the kernel's packets are written.
+        QTest::newRow("board lost") << QStringList{"flash", "--images", dir, "--system", "linux"}
+                                    << boardSpec("210", "", ",lose=10") << 1 << "The board was disconnected.";
+    }
+    void exitCodes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, board);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const CliResult run = runCli(args, boardEnvironment(board, store.path()));
+        QVERIFY2(run.code == code, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+
+    void lostBoardKeepsWhatCameBefore()
+    {
+        const CliResult run = runCli({"flash", "--images", images.path(), "--system", "linux"},
+                                     boardEnvironment(boardSpec("210", "", ",lose=10"), store.path()));
+        QCOMPARE(run.code, 1);
+        QVERIFY(!run.out.contains(QStringLiteral("completed successfully")));
+        QVERIFY(!QFile::exists(store.filePath(QStringLiteral("lfsi"))));
+    }
+
+    // A signal mid-transfer ends the run after the packet in hand, names the
+    // step that was cut, and the board is released (the process ends).
+    void interruptedMidTransfer_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void interruptedMidTransfer()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir big;
+        writeLinuxImages(big.path(), 8 << 20);
+        QProcess process;
+        startCli(process, {"flash", "--images", big.path(), "--system", "linux", "--only", "Linux-RootFs-InstallImage", "--json"},
+                 boardEnvironment(boardSpec("210", "", ",delay=20000"), store.path()));
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor([&] {
+            out += process.readAllStandardOutput();
+            return out.contains("\"event\":\"progress\"");
+        }, 20000));
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("Interrupted during step \"Linux RootFs\"")), qPrintable(err));
+        QVERIFY(err.contains(QStringLiteral("partial image")));
+    }
+
+    void jsonEvents()
+    {
+        const CliResult run = runCli({"flash", "--images", images.path(), "--system", "linux", "--json"},
+                                     boardEnvironment(boardSpec("210", ""), store.path()));
+        QCOMPARE(run.code, 0);
+        QStringList steps;
+        QJsonObject last;
+        for (const QString &line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+            QVERIFY2(doc.isObject(), qPrintable(line));
+            last = doc.object();
+            if (last.value("event") == QLatin1String("step"))
+                steps << last.value("name").toString();
+        }
+        QCOMPARE(steps, QStringList({"Linux BootLoader", "Linux Kernel", "Kernel CommandLine", "Linux RootFs"}));
+        QCOMPARE(last.value("event").toString(), QStringLiteral("finished"));
+        QVERIFY(last.value("ok").toBool());
+    }
+
+    // What the file gives, changed by the options; no board is asked.
+    void dryRun_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("steps");
+        const QString dir = images.path();
+        const QString kernel = "Linux Kernel: " + dir + "/linux/zImage";
+        QTest::newRow("file as it is")
+            << QStringList()
+            << QStringList{"1. Linux BootLoader: " + dir + "/u-boot.bin", "2. " + kernel,
+                           "3. Kernel CommandLine: console=ttySAC0",
+                           "4. Linux RootFs: " + dir + "/linux/rootfs.img"};
+        QTest::newRow("skip by label, low format, skip cali")
+            << QStringList{"--skip", "linux rootfs,Linux-BootLoader", "--low-format", "--skip-cali"}
+            << QStringList{"1. LowFormat yes", "2. " + kernel,
+                           "3. Kernel CommandLine: console=ttySAC0 skipcali=y"};
+        QTest::newRow("only, with hdmi")
+            << QStringList{"--only", "Linux-Kernel", "--hdmi", "HDMI1080P60"}
+            << QStringList{"1. SetLCDMode HDMI1080P60", "2. " + kernel};
+        QTest::newRow("lcd type as the file's")
+            << QStringList{"--only", "linux kernel", "--lcd", "HDMI576P4X3"}
+            << QStringList{"1. SetLCDMode HDMI576P4X3", "2. " + kernel};
+        QTest::newRow("lcd type that is no hdmi mode")
+            << QStringList{"--only", "Linux-Kernel", "--lcd", "LCD7"} << QStringList{"1. " + kernel};
+    }
+    void dryRun()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, steps);
+        const CliResult run =
+            runCli(QStringList{"flash", "--images", images.path(), "--system", "linux", "--dry-run"} + options,
+                   boardEnvironment(QString(), store.path()));
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), steps);
+    }
+
+    // On a terminal a step is one line, redrawn in place as it goes.
+    void progressOnTerminal()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        QProcess process;
+        process.setStandardOutputFile(pty.slavePath);
+        startCli(process, {"flash", "--images", images.path(), "--system", "linux", "--only", "Linux-Kernel"},
+                 boardEnvironment(boardSpec("210", ""), store.path()));
+        QByteArray shown;
+        QVERIFY(QTest::qWaitFor([&] {
+            shown += pty.readWaiting();
+            return process.state() == QProcess::NotRunning;
+        }, 30000));
+        QCOMPARE(process.exitCode(), 0);
+        shown += pty.readFor(100);
+        QVERIFY2(shown.contains("Flashing Linux Kernel (Step1/1) ...\r\033[KLinux Kernel 0% "), shown.constData());
+        QVERIFY2(shown.contains("\r\033[KLinux Kernel 100% "), shown.constData());
+        QVERIFY(shown.contains(" MB/s "));
+        QVERIFY(shown.contains(" left"));
+    }
+
+    void boardCommands()
+    {
+        const QProcessEnvironment env = boardEnvironment(boardSpec("4412", "8G"), store.path());
+        CliResult run = runCli({"list"}, env);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, QStringLiteral("usb\tBoard connected ( Exynos4412 (4412) / 8G )\n"));
+        run = runCli({"info"}, env);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.endsWith(QStringLiteral("\nCPU: Exynos4412 (4412)\nEMMC: 8G\n")), qPrintable(run.out));
+
+        const QString bin = images.filePath(QStringLiteral("linux/zImage"));
+        run = runCli({"run", bin, "--address", "0x40008000"}, env);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(storeContents(store.path())["rbin"], patternBytes(70000, 2));
+        QVERIFY(storeContents(store.path())["commands.log"].contains("CRVS abin 40008000"));
+
+        run = runCli({"install", bin, "--address", "40008000", "--hyperload",
+                      images.filePath(QStringLiteral("u-boot.bin"))}, env);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(storeContents(store.path())["ubin"], patternBytes(70000, 2));
+        QCOMPARE(storeContents(store.path())["spbt"], patternBytes(3000, 1));
+
+        run = runCli({"boot"}, env);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY(storeContents(store.path())["commands.log"].contains("CRVS boot "));
+    }
+
+    void helpPerCommand_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("top") << QStringList{"--help"} << "list, info, flash, run, install, boot";
+        QTest::newRow("flash") << QStringList{"flash", "--help"} << "--skip-cali";
+        QTest::newRow("run") << QStringList{"run", "--help"} << "--address";
+        QTest::newRow("install") << QStringList{"install", "--help"} << "--hyperload";
+        QTest::newRow("version") << QStringList{"--version"} << "tessalink-cli 1.";
+    }
+    void helpPerCommand()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, mentions);
+        const CliResult run = runCli(args, boardEnvironment(QString(), store.path()));
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.contains(mentions), qPrintable(run.out));
+        if (args.contains(QStringLiteral("--help")))
+            QVERIFY(run.out.contains(QStringLiteral("130  interrupted")));
+    }
+
+    // It runs where there is no display, and links no GUI library.
+    void needsNoDisplay()
+    {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {"-d", cliPath()});
+        if (!readelf.waitForFinished() || readelf.exitCode() != 0)
+            QSKIP("readelf is not available");
+        const QByteArray dynamic = readelf.readAllStandardOutput();
+        QVERIFY(dynamic.contains("libQt6Core"));
+        QVERIFY(!dynamic.contains("libQt6Gui"));
+        QVERIFY(!dynamic.contains("libQt6Widgets"));
+
+        QProcessEnvironment env = boardEnvironment(boardSpec("210", ""), store.path());
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        const CliResult run = runCli({"list"}, env);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY(run.out.startsWith(QStringLiteral("usb\tBoard connected")));
+    }
+
+private:
+    QTemporaryDir images;
+    QTemporaryDir store;
+};
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -7,11 +7,15 @@
 #include "process/terminationsignals.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -56,25 +60,54 @@ void printSteps(const QList<FlashStep> &steps)
         printOut(QStringLiteral("%1. %2 %3").arg(i + 1).arg(steps.at(i).name.trimmed(), steps.at(i).arg));
 }
 
-// Builds the steps of the selection; on a problem says so and gives the code.
-int stepsOf(const SelectionState &selection, QList<FlashStep> &steps)
+// Builds the steps of the selection; on a problem says so (through the
+// board's session when there is one) and gives the code.
+int stepsOf(const SelectionState &selection, QList<FlashStep> &steps, CliSession *session = nullptr)
 {
     const StepList list = buildStepList(selection);
     if (!list.ok()) {
-        printErr(stepListFailureMessage(list.failure));
+        if (session)
+            session->error(stepListFailureMessage(list.failure));
+        else
+            printErr(stepListFailureMessage(list.failure));
         return ExitFileProblem;
     }
     steps = list.steps;
     return ExitOk;
 }
 
-int runSteps(CliSession &session, const QList<FlashStep> &steps, int kind, int mode)
+int startSteps(CliSession &session, const QList<FlashStep> &steps, int kind, int mode)
 {
     if (!FlashSequence::stepsCanStart(steps, session.link()->cpuTypeValue(), mode)) {
         session.error(QCoreApplication::translate("TConfigView", "An error occurred during flashing."));
         return ExitBoardFailed;
     }
-    return session.run(steps, kind, mode);
+    return session.start(steps, kind, mode);
+}
+
+int finishSteps(CliSession &session)
+{
+    return session.finish();
+}
+
+QString portNames(const QList<PresentBoard> &boards)
+{
+    QStringList ports;
+    for (const PresentBoard &board : boards)
+        ports << board.port;
+    return ports.join(QLatin1String(", "));
+}
+
+QString noBoardText()
+{
+    return QCoreApplication::translate(
+        "TMainWidget", "Board is not connected, or Hyperload is not in USB download mode");
+}
+
+QString deniedText()
+{
+    return QCoreApplication::translate(
+        "TMainWidget", "Board found, but access was denied: install the udev rules (see README)");
 }
 
 }
@@ -130,16 +163,16 @@ int CliCommand::flash()
             printSteps(steps);
         return code;
     }
-    CliSession session(style);
-    watchStop(session);
-    if (const int code = session.waitForBoard(waitSeconds()))
-        return code;
-    BoardLink *link = session.link();
-    const SelectionState selection =
-        selectionFromConfig(kind, dir, link->cpuTypeValue(), link->hwInfo(), choice);
-    if (const int code = stepsOf(selection, steps))
-        return code;
-    return runSteps(session, steps, kind, FlashMode);
+    return onBoards({[=](CliSession &session) {
+                         BoardLink *link = session.link();
+                         QList<FlashStep> boardSteps;
+                         const SelectionState selection = selectionFromConfig(
+                             kind, dir, link->cpuTypeValue(), link->hwInfo(), choice);
+                         if (const int code = stepsOf(selection, boardSteps, &session))
+                             return code;
+                         return startSteps(session, boardSteps, kind, FlashMode);
+                     },
+                     finishSteps});
 }
 
 int CliCommand::userBin(int kind)
@@ -161,44 +194,179 @@ int CliCommand::userBin(int kind)
             printSteps(steps);
         return code;
     }
-    CliSession session(style);
-    watchStop(session);
-    if (const int code = session.waitForBoard(waitSeconds()))
-        return code;
-    const SelectionState selection =
-        userBinSelection(kind, files.first(), address, session.link()->cpuTypeValue());
-    if (const int code = stepsOf(selection, steps))
-        return code;
-    return runSteps(session, steps, kind, mode);
+    const QString file = files.first();
+    return onBoards({[=](CliSession &session) {
+                         QList<FlashStep> boardSteps;
+                         const SelectionState selection =
+                             userBinSelection(kind, file, address, session.link()->cpuTypeValue());
+                         if (const int code = stepsOf(selection, boardSteps, &session))
+                             return code;
+                         return startSteps(session, boardSteps, kind, mode);
+                     },
+                     finishSteps});
 }
 
+// Every board present: the openable ones each on a link of its own, all
+// identified at once, and the denied ones with what to do about them.
 int CliCommand::list()
 {
-    CliSession session(style);
-    watchStop(session);
-    if (const int code = session.waitForBoard(waitSeconds()))
-        return code;
-    printOut(QStringLiteral("usb\t%1").arg(connectedStatusText(session.link()->hwInfo())));
-    return ExitOk;
+    QList<PresentBoard> boards = waitForPresent();
+    const QString device = parser.value(opt.device);
+    if (!device.isEmpty()) {
+        boards.removeIf([&device](const PresentBoard &board) { return board.port != device; });
+        if (boards.isEmpty()) {
+            sayNoBoardOn(device);
+            return ExitNoBoard;
+        }
+    }
+    if (boards.isEmpty()) {
+        printErr(noBoardText());
+        return ExitNoBoard;
+    }
+    std::vector<std::unique_ptr<CliSession>> sessions;
+    for (const PresentBoard &board : boards) {
+        sessions.push_back(board.openable ? std::make_unique<CliSession>(CliSession::Plain, board.port)
+                                          : nullptr);
+        if (sessions.back())
+            watchStop(*sessions.back());
+    }
+    QList<int> codes;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const QString port = boards.at(int(i)).port;
+        if (!sessions[i]) {
+            printOut(QStringLiteral("%1\t%2").arg(port, BoardList::accessDeniedHint()));
+            codes << ExitAccessDenied;
+            continue;
+        }
+        sessions[i]->setOneOfSeveral();
+        codes << sessions[i]->waitForBoard(waitSeconds());
+        if (codes.last() == ExitOk)
+            printOut(QStringLiteral("%1\t%2").arg(port, connectedStatusText(sessions[i]->link()->hwInfo())));
+    }
+    if (codes.contains(ExitAccessDenied))
+        printErr(deniedText());
+    return mostSevere(codes);
 }
 
 int CliCommand::info()
 {
-    CliSession session(style);
-    watchStop(session);
-    if (const int code = session.waitForBoard(waitSeconds()))
-        return code;
-    printOut(session.link()->hwInfo().trimmed());
-    return ExitOk;
+    return onBoards({[](CliSession &session) {
+                         session.print(session.link()->hwInfo().trimmed());
+                         return int(ExitOk);
+                     },
+                     [](CliSession &) { return int(ExitOk); }});
 }
 
 int CliCommand::boot()
 {
-    CliSession session(style);
+    return onBoards({[](CliSession &session) {
+                         session.startBoot();
+                         return int(ExitOk);
+                     },
+                     [](CliSession &session) { return session.finishBoot(); }});
+}
+
+int CliCommand::onBoards(const BoardWork &work)
+{
+    return parser.isSet(opt.all) ? onAllBoards(work) : onOneBoard(work);
+}
+
+// Without --device the one board present; two or more are an error, as no
+// one could say which was meant.
+int CliCommand::onOneBoard(const BoardWork &work)
+{
+    const QString port = parser.value(opt.device);
+    if (port.isEmpty()) {
+        const QList<PresentBoard> boards = BoardList::present();
+        if (boards.size() > 1) {
+            printErr(QStringLiteral("Several boards are attached (%1): choose one with --device PORT, "
+                                    "or use --all.").arg(portNames(boards)));
+            return ExitNoBoard;
+        }
+    }
+    CliSession session(style, port);
     watchStop(session);
-    if (const int code = session.waitForBoard(waitSeconds()))
+    if (const int code = session.waitForBoard(waitSeconds())) {
+        if (code == ExitNoBoard && !port.isEmpty())
+            sayNoBoardOn(port);
         return code;
-    return session.boot();
+    }
+    if (const int code = work.start(session))
+        return code;
+    return work.finish(session);
+}
+
+// Every board present, each on a link and a sequence of its own, all
+// running at once; then one summary line per board.
+int CliCommand::onAllBoards(const BoardWork &work)
+{
+    const QList<PresentBoard> boards = waitForPresent();
+    if (boards.isEmpty()) {
+        printErr(noBoardText());
+        return ExitNoBoard;
+    }
+    std::vector<std::unique_ptr<CliSession>> sessions;
+    QList<int> codes;
+    for (const PresentBoard &board : boards) {
+        sessions.push_back(std::make_unique<CliSession>(style, board.port));
+        sessions.back()->setOneOfSeveral();
+        watchStop(*sessions.back());
+        codes << (board.openable ? ExitOk : ExitAccessDenied);
+        if (!board.openable)
+            sessions.back()->error(BoardList::accessDeniedHint());
+    }
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        if (codes[int(i)] == ExitOk)
+            codes[int(i)] = sessions[i]->waitForBoard(waitSeconds());
+        if (codes[int(i)] == ExitOk)
+            codes[int(i)] = work.start(*sessions[i]);
+    }
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        if (codes[int(i)] == ExitOk)
+            codes[int(i)] = work.finish(*sessions[i]);
+    }
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const bool ok = codes[int(i)] == ExitOk;
+        QString line = QStringLiteral("%1\t%2").arg(boards.at(int(i)).port,
+                                                     ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+        if (!ok)
+            line += QLatin1Char('\t') + sessions[i]->lastError();
+        printOut(line);
+    }
+    return mostSevere(codes);
+}
+
+QList<PresentBoard> CliCommand::waitForPresent() const
+{
+    bool stopped = false;
+    QObject guard;
+    QObject::connect(&stopSignals, &TerminationSignals::arrived, &guard, [&stopped] { stopped = true; });
+    const QDeadlineTimer deadline(qint64(waitSeconds()) * 1000);
+    QList<PresentBoard> boards = BoardList::present();
+    while (boards.isEmpty() && !deadline.hasExpired() && !stopped) {
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+        boards = BoardList::present();
+    }
+    return boards;
+}
+
+void CliCommand::sayNoBoardOn(const QString &port) const
+{
+    const QString present = portNames(BoardList::present());
+    printErr(QStringLiteral("No board on %1; boards present: %2.")
+                 .arg(port, present.isEmpty() ? QStringLiteral("none") : present));
+}
+
+int CliCommand::mostSevere(const QList<int> &codes)
+{
+    static const QList<int> order = {ExitInterrupted, ExitBoardFailed, ExitAccessDenied,
+                                     ExitNoBoard,     ExitFileProblem, ExitUsage};
+    for (const int code : order) {
+        if (codes.contains(code))
+            return code;
+    }
+    return ExitOk;
 }
 
 void CliCommand::watchStop(CliSession &session) const

@@ -41,14 +41,36 @@ QString kindName(FlashSequence::LogKind kind)
 }
 }
 
-CliSession::CliSession(OutputStyle outputStyle, QObject *parent)
-    : QObject(parent), style(outputStyle), boardLink(new BoardLink(this))
+CliSession::CliSession(OutputStyle outputStyle, const QString &boardPort, QObject *parent)
+    : QObject(parent), style(outputStyle), port(boardPort),
+      boardLink(boardPort.isEmpty() ? new BoardLink(this) : new BoardLink(boardPort, this))
 {
 }
 
-// The link's destructor stops a transfer after the packet in hand and
-// releases the board.
-CliSession::~CliSession() = default;
+// The sequence goes first; the link's destructor stops a transfer after the
+// packet in hand and releases the board.
+CliSession::~CliSession()
+{
+    sequence.reset();
+}
+
+void CliSession::setOneOfSeveral()
+{
+    oneOfSeveral = true;
+    if (style == Terminal)
+        style = Plain;
+}
+
+QString CliSession::prefixed(const QString &text) const
+{
+    return oneOfSeveral ? port + QStringLiteral(": ") + text : text;
+}
+
+void CliSession::print(const QString &text) const
+{
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        writeOut(prefixed(line) + QLatin1Char('\n'));
+}
 
 int CliSession::waitForBoard(int seconds)
 {
@@ -77,26 +99,36 @@ int CliSession::waitForBoard(int seconds)
 
 int CliSession::run(const QList<FlashStep> &steps, int viewKind, int runMode)
 {
-    FlashSequence sequence(boardLink);
-    connect(&sequence, &FlashSequence::stepStarted, this, &CliSession::onStep);
-    connect(&sequence, &FlashSequence::progress, this, &CliSession::onProgress);
-    connect(&sequence, &FlashSequence::logLine, this, &CliSession::onLog);
+    if (const int code = start(steps, viewKind, runMode))
+        return code;
+    return finish();
+}
+
+int CliSession::start(const QList<FlashStep> &steps, int viewKind, int runMode)
+{
+    sequence = std::make_unique<FlashSequence>(boardLink);
+    connect(sequence.get(), &FlashSequence::stepStarted, this, &CliSession::onStep);
+    connect(sequence.get(), &FlashSequence::progress, this, &CliSession::onProgress);
+    connect(sequence.get(), &FlashSequence::logLine, this, &CliSession::onLog);
+    connect(sequence.get(), &FlashSequence::finished, this, [this](bool ok, const QString &why) {
+        sequenceDone = true;
+        succeeded = ok;
+        reason = why;
+        if (waiting)
+            waiting->exit(kLoopDone);
+    });
+    if (sequence->start(steps, viewKind, runMode))
+        return ExitOk;
+    endProgressLine();
+    if (sequence->failure() == FlashSequence::Refused)
+        error(QCoreApplication::translate("TConfigView", "An error occurred during flashing."));
+    return ExitBoardFailed;
+}
+
+int CliSession::finish()
+{
     QEventLoop loop;
-    bool succeeded = false;
-    QString reason;
-    connect(&sequence, &FlashSequence::finished, &loop,
-            [&](bool ok, const QString &why) {
-                succeeded = ok;
-                reason = why;
-                loop.exit(kLoopDone);
-            });
-    if (!sequence.start(steps, viewKind, runMode)) {
-        endProgressLine();
-        if (sequence.failure() == FlashSequence::Refused)
-            error(QCoreApplication::translate("TConfigView", "An error occurred during flashing."));
-        return ExitBoardFailed;
-    }
-    const int why = waitIn(loop);
+    const int why = sequenceDone && !interrupted ? kLoopDone : waitIn(loop);
     endProgressLine();
     if (why == kLoopInterrupted) {
         error(QStringLiteral("Interrupted during step \"%1\": the board holds a partial image.")
@@ -117,15 +149,28 @@ int CliSession::run(const QList<FlashStep> &steps, int viewKind, int runMode)
 
 int CliSession::boot()
 {
-    boardLink->Boot();
+    startBoot();
+    return finishBoot();
+}
+
+void CliSession::startBoot()
+{
     // Booting, the board leaves download mode.
-    QEventLoop loop;
-    connect(boardLink, &BoardLink::Connected, &loop, [&loop](bool on) {
-        if (!on)
-            loop.exit(kLoopDone);
+    connect(boardLink, &BoardLink::Connected, this, [this](bool on) {
+        if (on)
+            return;
+        booted = true;
+        if (waiting)
+            waiting->exit(kLoopDone);
     });
+    boardLink->Boot();
+}
+
+int CliSession::finishBoot()
+{
+    QEventLoop loop;
     QTimer::singleShot(10000, &loop, [&loop] { loop.exit(kLoopTimeout); });
-    const int why = waitIn(loop);
+    const int why = booted && !interrupted ? kLoopDone : waitIn(loop);
     if (why == kLoopDone) {
         info(QStringLiteral("Booting."));
         return ExitOk;
@@ -153,14 +198,15 @@ int CliSession::waitIn(QEventLoop &loop)
     return interrupted ? kLoopInterrupted : why;
 }
 
-void CliSession::error(const QString &text) const
+void CliSession::error(const QString &text)
 {
+    lastErrorText = text;
     if (style == Json) {
         writeJson({{QStringLiteral("event"), QStringLiteral("log")},
                    {QStringLiteral("kind"), QStringLiteral("error")},
                    {QStringLiteral("text"), text}});
     }
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fputs((prefixed(text) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
 }
 
 void CliSession::info(const QString &text) const
@@ -170,7 +216,7 @@ void CliSession::info(const QString &text) const
                    {QStringLiteral("kind"), QStringLiteral("info")},
                    {QStringLiteral("text"), text}});
     else
-        writeOut(text + QLatin1Char('\n'));
+        writeOut(prefixed(text) + QLatin1Char('\n'));
 }
 
 void CliSession::onStep(int number, int total, const QString &name, const QString &text)
@@ -188,7 +234,7 @@ void CliSession::onStep(int number, int total, const QString &name, const QStrin
                    {QStringLiteral("text"), text}});
         return;
     }
-    writeOut(text + (style == Terminal ? QString() : QStringLiteral("\n")));
+    writeOut(prefixed(text) + (style == Terminal ? QString() : QStringLiteral("\n")));
     lineOpen = style == Terminal;
 }
 
@@ -227,9 +273,9 @@ void CliSession::onLog(const QString &text, FlashSequence::LogKind kind)
         return;
     }
     if (kind == FlashSequence::Error)
-        std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        std::fputs((prefixed(text) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
     else
-        writeOut(text + QLatin1Char('\n'));
+        writeOut(prefixed(text) + QLatin1Char('\n'));
 }
 
 void CliSession::endProgressLine()
@@ -239,8 +285,10 @@ void CliSession::endProgressLine()
     lineOpen = false;
 }
 
-void CliSession::writeJson(const QJsonObject &object) const
+void CliSession::writeJson(QJsonObject object) const
 {
+    if (!port.isEmpty())
+        object.insert(QStringLiteral("port"), port);
     writeOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))
              + QLatin1Char('\n'));
 }

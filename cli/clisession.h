@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class BoardLink;
 class QEventLoop;
 
@@ -30,8 +32,14 @@ class CliSession : public QObject
 public:
     enum OutputStyle { Terminal, Plain, Json };
 
-    CliSession(OutputStyle style, QObject *parent = nullptr);
+    // On the first board found, or, with a `port`, only on the board there.
+    explicit CliSession(OutputStyle style, const QString &port = QString(), QObject *parent = nullptr);
     ~CliSession() override;
+
+    // One of several boards at once: each text line starts with the port
+    // and nothing is redrawn in place, so the boards' lines can interleave.
+    void setOneOfSeveral();
+    QString pinnedPort() const { return port; }
 
     // Waits up to `seconds` for a board whose CPU is known; ExitOk, or the
     // code that says why there is none.
@@ -40,14 +48,27 @@ public:
 
     // Runs `steps` to the end; the exit code.
     int run(const QList<FlashStep> &steps, int viewKind, int runMode);
+    // The same in two halves, so that several boards can run at once:
+    // start() gives ExitOk once the steps are under way, finish() waits
+    // for their end.
+    int start(const QList<FlashStep> &steps, int viewKind, int runMode);
+    int finish();
     // Asks the board to boot; the exit code.
     int boot();
+    // The same in two halves: startBoot() asks, finishBoot() waits for it to leave.
+    void startBoot();
+    int finishBoot();
+
+    // Lines of output as they are, each after the port for one of several.
+    void print(const QString &text) const;
+    // The last error said, for a board's summary line.
+    QString lastError() const { return lastErrorText; }
 
     // Ends what the session waits for, as a termination signal asks.
     void interrupt();
 
     // A message for the user: on stderr, or as a JSON "log" object.
-    void error(const QString &text) const;
+    void error(const QString &text);
     void info(const QString &text) const;
 
 private:
@@ -55,11 +76,21 @@ private:
     void onProgress(qint64 sent, qint64 total, qint64 bytesPerSecond, int secondsLeft);
     void onLog(const QString &text, FlashSequence::LogKind kind);
     void endProgressLine();
-    void writeJson(const QJsonObject &object) const;
+    void writeJson(QJsonObject object) const;
     int waitIn(QEventLoop &loop);
 
+    QString prefixed(const QString &text) const;
+
     OutputStyle style;
+    QString port;
+    bool oneOfSeveral = false;
     BoardLink *boardLink = nullptr;
+    std::unique_ptr<FlashSequence> sequence;
+    bool sequenceDone = false;
+    bool succeeded = false;
+    QString reason;
+    bool booted = false;
+    QString lastErrorText;
     QString currentStep;
     bool lineOpen = false;
     QElapsedTimer sinceProgress;

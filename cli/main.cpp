@@ -26,10 +26,14 @@ const char kExitCodes[] =
     "  0    success\n"
     "  1    the board failed, or was lost, during the run\n"
     "  2    usage error\n"
-    "  3    no board in USB download mode\n"
-    "  4    a board was found but access was denied (install the udev rules)\n"
+    "  3    no board in USB download mode, none on --device PORT, or several without\n"
+    "       --device or --all\n"
+    "  4    a board was found but access was denied (install the udev rules); 'list'\n"
+    "       gives 4 when any board listed was denied\n"
     "  5    a file or configuration problem, found before anything was sent\n"
-    "  130  interrupted (SIGINT, SIGTERM); the board may hold a partial image\n";
+    "  130  interrupted (SIGINT, SIGTERM); the board may hold a partial image\n"
+    "With --all (and for 'list') the code is the most severe of the boards': 130,\n"
+    "then 1, 4, 3, 5; 0 only when every board succeeded.\n";
 
 const QStringList kCommands = {"list", "info", "flash", "run", "install", "boot"};
 
@@ -40,10 +44,8 @@ void printOut(const QString &text)
 
 void addCommandOptions(QCommandLineParser &parser, const CliOptions &o, const QString &command)
 {
-    if (command != QLatin1String("list"))
-        parser.addOption(o.device);
-    if (command == QLatin1String("list"))
-        parser.addOption(o.all);
+    parser.addOption(o.device);
+    parser.addOption(o.all);
     if (command == QLatin1String("flash")) {
         parser.addPositionalArgument(command, QStringLiteral("Flash an operating system."));
         for (const QCommandLineOption *option :
@@ -74,9 +76,10 @@ void addCommandOptions(QCommandLineParser &parser, const CliOptions &o, const QS
 int runCommand(const QString &command, QCommandLineParser &parser, const CliOptions &o,
                TerminationSignals &stop)
 {
-    const bool isList = command == QLatin1String("list");
-    if ((!isList && parser.isSet(o.device)) || (isList && parser.isSet(o.all)))
-        return usageError(QStringLiteral("--device and --all are not supported yet."));
+    if (parser.isSet(o.device) && parser.isSet(o.all))
+        return usageError(QStringLiteral("--device and --all exclude each other."));
+    if (parser.isSet(o.device) && parser.value(o.device).isEmpty())
+        return usageError(QStringLiteral("--device needs a port, as 'list' shows it."));
     if (parser.isSet(o.wait)) {
         bool ok = false;
         if (parser.value(o.wait).toInt(&ok) < 0 || !ok)

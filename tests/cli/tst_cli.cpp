@@ -247,8 +247,14 @@ private slots:
             << "--hdmi";
         QTest::newRow("bad address") << QStringList{"run", dir + "/u-boot.bin", "--address", "zz"} << board
                                      << 2 << "--address";
-        QTest::newRow("device not yet") << QStringList{"info", "--device", "usb:1-2"} << board << 2
-                                        << "not supported yet";
+        const QString twoBoards = board + ";" + boardSpec("4412", "16G");
+        QTest::newRow("two boards without --device")
+            << QStringList{"info"} << twoBoards << 3 << "Several boards are attached (usb:1-1, usb:1-2)";
+        QTest::newRow("--device on no board")
+            << QStringList{"info", "--device", "usb:1-7"} << twoBoards << 3
+            << "No board on usb:1-7; boards present: usb:1-1, usb:1-2.";
+        QTest::newRow("--device and --all") << QStringList{"boot", "--device", "usb:1-1", "--all"} << board
+                                            << 2 << "exclude each other";
         QTest::newRow("no board") << QStringList{"list", "--wait", "1"} << QString() << 3
                                   << "Board is not connected";
         QTest::newRow("access denied") << QStringList{"list", "--wait", "2"} << boardSpec("210", "", ",denied")
@@ -398,7 +404,7 @@ private slots:
         const QProcessEnvironment env = boardEnvironment(boardSpec("4412", "8G"), store.path());
         CliResult run = runCli({"list"}, env);
         QCOMPARE(run.code, 0);
-        QCOMPARE(run.out, QStringLiteral("usb\tBoard connected ( Exynos4412 (4412) / 8G )\n"));
+        QCOMPARE(run.out, QStringLiteral("usb:1-1\tBoard connected ( Exynos4412 (4412) / 8G )\n"));
         run = runCli({"info"}, env);
         QCOMPARE(run.code, 0);
         QVERIFY2(run.out.endsWith(QStringLiteral("\nCPU: Exynos4412 (4412)\nEMMC: 8G\n")), qPrintable(run.out));
@@ -458,7 +464,7 @@ private slots:
             env.remove(QString::fromLatin1(name));
         const CliResult run = runCli({"list"}, env);
         QVERIFY2(run.code == 0, qPrintable(run.err));
-        QVERIFY(run.out.startsWith(QStringLiteral("usb\tBoard connected")));
+        QVERIFY(run.out.startsWith(QStringLiteral("usb:1-1\tBoard connected")));
     }
 
 private:

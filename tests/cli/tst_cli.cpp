@@ -290,6 +290,83 @@ private slots:
         QVERIFY(!QFile::exists(store.filePath(QStringLiteral("lfsi"))));
     }
 
+    // Several boards on one bus: --device flashes only the board named,
+    // --all every board at once, each as a board of its own would be.
+    void severalBoards_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("secondBoard");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("complete");
+        QTest::addColumn<QStringList>("summary");
+        const QString fine = boardSpec("4412", "16G");
+        QTest::newRow("--device") << QStringList{"--device", "usb:1-2"} << fine << 0 << QStringList{"usb:1-2"}
+                                  << QStringList();
+        QTest::newRow("--all") << QStringList{"--all"} << fine << 0 << QStringList{"usb:1-1", "usb:1-2"}
+                               << QStringList{"usb:1-1\tok", "usb:1-2\tok"};
+        QTest::newRow("--all, json") << QStringList{"--all", "--json"} << fine << 0
+                                     << QStringList{"usb:1-1", "usb:1-2"}
+                                     << QStringList{"usb:1-1\tok", "usb:1-2\tok"};
+        QTest::newRow("--all, one board lost")
+            << QStringList{"--all"} << boardSpec("4412", "16G", ",lose=10") << 1 << QStringList{"usb:1-1"}
+            << QStringList{"usb:1-1\tok", "usb:1-2\tfailed\tThe board was disconnected."};
+    }
+    void severalBoards()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, secondBoard);
+        QFETCH(int, code);
+        QFETCH(QStringList, complete);
+        QFETCH(QStringList, summary);
+        const QStringList flash{"flash", "--images", images.path(), "--system", "linux"};
+        // What each board stores when it is the only one.
+        std::map<QString, std::map<QString, QByteArray>> alone;
+        for (const QString cpu : {"210", "4412"}) {
+            const QString dir = store.filePath(QStringLiteral("alone-") + cpu);
+            QCOMPARE(runCli(flash, boardEnvironment(boardSpec(cpu, "16G"), dir)).code, 0);
+            alone[cpu] = storeContents(dir);
+        }
+        const QString both = store.filePath(QStringLiteral("both"));
+        const CliResult run = runCli(flash + options,
+                                     boardEnvironment(boardSpec("210", "16G") + ";" + secondBoard, both));
+        QVERIFY2(run.code == code, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
+        const std::map<QString, QString> cpuOf{{"usb:1-1", "210"}, {"usb:1-2", "4412"}};
+        for (const auto &[port, cpu] : cpuOf) {
+            const auto stored = storeContents(QDir(both).filePath(QString(port).replace(':', '_')));
+            if (complete.contains(port)) {
+                QVERIFY2(stored == alone[cpu], qPrintable(port));
+            } else if (!options.contains("--all")) {
+                for (const auto &[name, data] : stored)
+                    QVERIFY2(data.isEmpty(), qPrintable(port + ": " + name));
+            }
+        }
+        QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QStringList summaryLines;
+        for (const QString &line : lines) {
+            if (line.startsWith('{')) {
+                const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
+                QVERIFY2(cpuOf.count(event.value("port").toString()), qPrintable(line));
+            } else if (line.count('\t')) {
+                summaryLines << line;
+            } else if (options.contains("--all")) {
+                QVERIFY2(line.startsWith("usb:1-1: ") || line.startsWith("usb:1-2: "), qPrintable(line));
+            }
+        }
+        QCOMPARE(summaryLines, summary);
+    }
+
+    void listEveryBoard()
+    {
+        const QString spec = boardSpec("210", "") + ";" + boardSpec("4412", "8G") + ";"
+            + boardSpec("210", "", ",denied");
+        const CliResult run = runCli({"list"}, boardEnvironment(spec, store.path()));
+        QCOMPARE(run.code, 4);
+        QCOMPARE(run.out, QStringLiteral("usb:1-1\tBoard connected ( S5PV210 (210) )\n"
+                                         "usb:1-2\tBoard connected ( Exynos4412 (4412) / 8G )\n"
+                                         "usb:1-3\tAccess was denied: install the udev rules (see README)\n"));
+        QVERIFY2(run.err.contains("install the udev rules"), qPrintable(run.err));
+    }
+
     // A signal mid-transfer ends the run after the packet in hand, names the
     // step that was cut, and the board is released (the process ends).
     void interruptedMidTransfer_data()

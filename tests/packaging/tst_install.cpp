@@ -88,7 +88,7 @@ private slots:
         cli.start(prefix() + "/bin/tessalink-cli", {"list"});
         QVERIFY(cli.waitForFinished(30000));
         QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
-        QVERIFY(cli.readAllStandardOutput().startsWith("usb\tBoard connected"));
+        QVERIFY(cli.readAllStandardOutput().startsWith("usb:1-1\tBoard connected"));
     }
 
     void chineseSurvivesRestart()

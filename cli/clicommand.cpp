@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -22,6 +23,10 @@ namespace {
 // Without --wait a board already attached still takes a poll or two to be
 // found and to report its hardware information.
 const int kDefaultWaitSeconds = 3;
+// A board already seen present only has to answer its first polls; on a
+// busy machine, with several links starting at once, that can take longer
+// than finding one, and giving up on a board that is there would be wrong.
+const int kIdentifySeconds = 15;
 
 void printErr(const QString &text)
 {
@@ -239,7 +244,7 @@ int CliCommand::list()
             continue;
         }
         sessions[i]->setOneOfSeveral();
-        codes << sessions[i]->waitForBoard(waitSeconds());
+        codes << sessions[i]->waitForBoard(std::max(waitSeconds(), kIdentifySeconds));
         if (codes.last() == ExitOk)
             printOut(QStringLiteral("%1\t%2").arg(port, connectedStatusText(sessions[i]->link()->hwInfo())));
     }
@@ -317,7 +322,7 @@ int CliCommand::onAllBoards(const BoardWork &work)
     }
     for (size_t i = 0; i < sessions.size(); ++i) {
         if (codes[int(i)] == ExitOk)
-            codes[int(i)] = sessions[i]->waitForBoard(waitSeconds());
+            codes[int(i)] = sessions[i]->waitForBoard(std::max(waitSeconds(), kIdentifySeconds));
         if (codes[int(i)] == ExitOk)
             codes[int(i)] = work.start(*sessions[i]);
     }

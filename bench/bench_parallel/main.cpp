@@ -1,8 +1,10 @@
-// Flashes the same image to 1, 2, 4 and 8 simulated boards at once, one
-// pinned board link on its own thread and one flashing sequence per board,
-// as a run on every attached board does. Each board takes 125 us per bulk
-// transfer. Prints the aggregate rate per count (best of three runs) and,
-// last, how close 8 boards come to 8 times one.
+// Flashes the same image to 1, 2, 4 and 8 simulated boards at once, each
+// board taking 125 us per bulk transfer, two ways side by side: with
+// `tessalink-cli flash --all` as a script would (the whole run, from the
+// command's start to its exit), and in this process with one pinned board
+// link on its own thread and one flashing sequence per board (the flashing
+// alone). Prints the aggregate rate per count (best of three runs) and, last,
+// how close 8 boards come to 8 times one with the command line.
 
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -140,6 +144,89 @@ Result flashAll(int count, const QString &image, const QString &storeDir)
     return result;
 }
 
+// The setting that gives `count` boards like boardConfigs() on one bus.
+QString boardSetting(int count)
+{
+    QStringList boards;
+    for (int i = 0; i < count; ++i)
+        boards << QStringLiteral("210,busy=0,reset=0,delay=%1").arg(kDelayUs);
+    return boards.join(QLatin1Char(';'));
+}
+
+// Where the simulated board `index` of `count` keeps its files.
+QString storeOf(int count, int index, const QString &storeDir)
+{
+    if (count == 1)
+        return storeDir;
+    return QDir(storeDir).filePath(SimulatedBus::storeNameOf(SimulatedBus::portOf(index)));
+}
+
+// One `tessalink-cli flash --all` over `count` simulated boards, timed from
+// its start to its exit; every board's store is then compared with the image.
+Result flashAllWithCommandLine(int count, const QString &imagesDir, const QString &image,
+                               const QString &storeDir)
+{
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD"), boardSetting(count));
+    env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD_STORE"), storeDir);
+    cli.setProcessEnvironment(env);
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    cli.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    cli.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tessalink-cli"),
+              {QStringLiteral("flash"), QStringLiteral("--all"), QStringLiteral("--images"), imagesDir,
+               QStringLiteral("--system"), QStringLiteral("linux")});
+    if (!cli.waitForFinished(10 * 60 * 1000) || cli.exitStatus() != QProcess::NormalExit
+        || cli.exitCode() != 0) {
+        std::fprintf(stderr, "%d boards: tessalink-cli --all failed (exit %d)\n", count, cli.exitCode());
+        return {};
+    }
+    Result result{true, clock.nsecsElapsed() / 1e9};
+    for (int i = 0; i < count; ++i) {
+        if (!sameFile(QDir(storeOf(count, i, storeDir)).filePath(QStringLiteral("kern")), image)) {
+            std::fprintf(stderr, "%d boards: board %d stored something else\n", count, i + 1);
+            return {};
+        }
+    }
+    return result;
+}
+
+using FlashRun = std::function<Result(int count, const QString &storeDir)>;
+
+// Best of kRuns per count, a line per count; gives the scaling at 8 boards.
+bool measure(const char *label, qint64 size, const FlashRun &flash, const QString &workDir,
+             double &scaling)
+{
+    double single = 0, eight = 0;
+    for (int count : kCounts) {
+        Result run;
+        for (int i = 0; i < kRuns; ++i) {
+            const QString store = QDir(workDir).filePath(
+                    QStringLiteral("%1-%2-%3").arg(QString::fromLatin1(label)).arg(count).arg(i));
+            const Result one = flash(count, store);
+            if (!one.ok) {
+                std::fprintf(stderr, "%s, %d boards: the run failed\n", label, count);
+                return false;
+            }
+            if (!run.ok || one.seconds < run.seconds)
+                run = one;
+        }
+        const double aggregate = double(size) * count / run.seconds / 1e6;
+        std::printf("%-13s %d boards: %6.3f s, aggregate %7.2f MB/s, %6.2f MB/s per board\n", label,
+                    count, run.seconds, aggregate, aggregate / count);
+        std::fflush(stdout);
+        if (count == 1)
+            single = aggregate;
+        if (count == 8)
+            eight = aggregate;
+    }
+    scaling = eight / (8 * single);
+    std::printf("%-13s scaling %.3f\n", label, scaling);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,9 +235,10 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
             "Flashes the same image to 1, 2, 4 and 8 simulated 210 boards at once (510-byte\n"
-            "packets, 125 us per bulk transfer), each through its own pinned board link on\n"
-            "its own thread and its own flashing sequence. Prints the aggregate MB/s per\n"
-            "count (best of 3 runs) and, last,\n"
+            "packets, 125 us per bulk transfer), in this process (one pinned board link on\n"
+            "its own thread and one flashing sequence per board) and with\n"
+            "\"tessalink-cli flash --all\" (the whole command, start to exit). Prints the\n"
+            "aggregate MB/s per count (best of 3 runs) and, last, the command line's\n"
             "\"scaling <aggregate at 8 / (8 x one board)>\"; 1.00 is perfect, the goal is\n"
             "at least 0.9."));
     parser.addHelpOption();
@@ -176,28 +264,22 @@ int main(int argc, char **argv)
     if (!work.isValid() || !writeImage(image, size))
         return 1;
 
-    double single = 0, eight = 0;
-    for (int count : kCounts) {
-        Result run;
-        for (int i = 0; i < kRuns; ++i) {
-            const Result one = flashAll(count, image,
-                                        work.filePath(QStringLiteral("%1-%2").arg(count).arg(i)));
-            if (!one.ok) {
-                std::fprintf(stderr, "%d boards: the run failed\n", count);
-                return 1;
-            }
-            if (!run.ok || one.seconds < run.seconds)
-                run = one;
-        }
-        const double aggregate = double(size) * count / run.seconds / 1e6;
-        std::printf("%d boards: %6.3f s, aggregate %7.2f MB/s, %6.2f MB/s per board\n", count,
-                    run.seconds, aggregate, aggregate / count);
-        std::fflush(stdout);
-        if (count == 1)
-            single = aggregate;
-        if (count == 8)
-            eight = aggregate;
-    }
-    std::printf("scaling %.3f\n", eight / (8 * single));
+    QFile ini(work.filePath(QStringLiteral("Corvidstone.ini")));
+    if (!ini.open(QIODevice::WriteOnly) || ini.write("Linux-Kernel = image.bin\n") < 0)
+        return 1;
+    ini.close();
+
+    double inProcess = 0, commandLine = 0;
+    const bool ok = measure("in process", size,
+                            [&](int count, const QString &store) { return flashAll(count, image, store); },
+                            work.path(), inProcess)
+                    && measure("tessalink-cli", size,
+                               [&](int count, const QString &store) {
+                                   return flashAllWithCommandLine(count, work.path(), image, store);
+                               },
+                               work.path(), commandLine);
+    if (!ok)
+        return 1;
+    std::printf("scaling %.3f\n", commandLine);
     return 0;
 }

@@ -10,6 +10,7 @@ packages=(
   libumockdev-dev umockdev
   fonts-wqy-microhei
   dpkg-dev file lintian
+  lrzsz
   clang libclang-rt-14-dev
 )
 

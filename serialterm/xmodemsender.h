@@ -1,0 +1,64 @@
+#pragma once
+// Sends one file over XMODEM (CRC) or YMODEM through any open QIODevice,
+// driven by what the receiver answers.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QIODevice;
+
+class XmodemSender : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Protocol { Xmodem, Ymodem };
+
+    explicit XmodemSender(QIODevice *device, QObject *parent = nullptr);
+
+    // Blocks of 1024 bytes when `blockSize` is 1024, else of 128; a tail
+    // of up to 128 bytes always goes in a short block.
+    void start(Protocol protocol, const QByteArray &data, const QString &fileName, int blockSize = 1024);
+    // Stops a running transfer and tells the receiver so (CAN CAN).
+    void cancel();
+    bool isRunning() const { return state != State::Idle; }
+
+    // How long the receiver may take to ask for the first block, and to
+    // answer at all later on.
+    void setTimeouts(int startMs, int idleMs);
+
+signals:
+    void progress(qint64 sent, qint64 total);
+    void finished(bool ok, const QString &reason);
+
+private:
+    enum class State { Idle, WaitStart, WaitHeaderAck, WaitDataStart, WaitBlockAck, WaitEotAck, WaitEndStart, WaitEndAck };
+
+    void readAnswers();
+    void answer(char c);
+    void onAck();
+    void onNak();
+    void sendNextBlock();
+    void send(const QByteArray &bytes);
+    void resend();
+    void waitFor(State next);
+    void finish(bool ok, const QString &reason);
+    void timedOut();
+
+    QIODevice *device;
+    QTimer timer;
+    State state = State::Idle;
+    Protocol protocol = Protocol::Xmodem;
+    QByteArray data;
+    QString fileName;
+    int blockSize = 1024;
+    qint64 offset = 0;      // data bytes acknowledged
+    qint64 pending = 0;     // data bytes in the block last sent
+    int blockNumber = 1;
+    QByteArray lastSent;
+    int retries = 0;
+    bool cancelSeen = false;
+    int startMs = 10000;
+    int idleMs = 60000;
+};

@@ -74,12 +74,19 @@ void CliSession::print(const QString &text) const
 
 int CliSession::waitForBoard(int seconds)
 {
-    if (boardLink->IsConnected() && !boardLink->hwInfo().isEmpty())
+    // The hardware information arrives just before the connection, and
+    // either may have arrived already while another board was waited for.
+    const auto ready = [this] { return boardLink->IsConnected() && !boardLink->hwInfo().isEmpty(); };
+    if (ready())
         return ExitOk;
     QEventLoop loop;
     bool denied = false;
-    // The hardware information comes after the CPU is recognised from it.
-    connect(boardLink, &BoardLink::NewDeviceAttached, &loop, [&loop] { loop.exit(kLoopDone); });
+    const auto checkReady = [&loop, &ready] {
+        if (ready())
+            loop.exit(kLoopDone);
+    };
+    connect(boardLink, &BoardLink::NewDeviceAttached, &loop, checkReady);
+    connect(boardLink, &BoardLink::Connected, &loop, checkReady);
     connect(boardLink, &BoardLink::accessDeniedChanged, &loop, [&denied](bool d) { denied = d; });
     QTimer::singleShot(seconds * 1000, &loop, [&loop] { loop.exit(kLoopTimeout); });
     const int why = waitIn(loop);

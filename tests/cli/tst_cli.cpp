@@ -23,14 +23,14 @@ QString cliPath()
     return QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath(QStringLiteral("tessalink-cli"));
 }
 
-// The environment for a run on a simulated board of `spec` (none: empty)
+// The environment for a run on the simulated boards of `setting` (none: empty)
 // that stores into `store`.
-QProcessEnvironment boardEnvironment(const QString &spec, const QString &store)
+QProcessEnvironment boardEnvironment(const QString &setting, const QString &store)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("TESSALINK_SIMULATED_BOARD"));
-    if (!spec.isEmpty())
-        env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD"), spec);
+    if (!setting.isEmpty())
+        env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD"), setting);
     env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD_STORE"), store);
     return env;
 }
@@ -80,12 +80,12 @@ std::map<QString, QByteArray> storeContents(const QString &dir)
     return contents;
 }
 
-QString boardSpec(const QString &cpu, const QString &emmc, const QString &extra = QString())
+QString boardSetting(const QString &cpu, const QString &emmc, const QString &extra = QString())
 {
-    QString spec = cpu;
+    QString setting = cpu;
     if (!emmc.isEmpty())
-        spec += QStringLiteral(",emmc=") + emmc;
-    return spec + QStringLiteral(",busy=1,reset=0") + extra;
+        setting += QStringLiteral(",emmc=") + emmc;
+    return setting + QStringLiteral(",busy=1,reset=0") + extra;
 }
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -168,7 +168,7 @@ private slots:
         const QString boardStore = store.filePath(QStringLiteral("board"));
         const CliResult run =
             runCli({"flash", "--images", imagesDir, "--system", system},
-                   boardEnvironment(boardSpec(cpu, emmc), boardStore));
+                   boardEnvironment(boardSetting(cpu, emmc), boardStore));
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QVERIFY(run.out.contains(QStringLiteral("All operations was completed successfully.")));
         const std::map<QString, QByteArray> byCli = storeContents(boardStore);
@@ -218,7 +218,7 @@ private slots:
         }
         const QString command = kind == UserBinRunView ? "run" : "install";
         const CliResult run = runCli(QStringList{command, bin} + options,
-                                     boardEnvironment(boardSpec(cpu, ""), store.path()));
+                                     boardEnvironment(boardSetting(cpu, ""), store.path()));
         QVERIFY2(run.code == 0, qPrintable(run.err));
         const std::map<QString, QByteArray> byCli = storeContents(store.path());
         QVERIFY(byView.size() >= 2);
@@ -233,7 +233,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
         const QString dir = images.path();
-        const QString board = boardSpec("210", "");
+        const QString board = boardSetting("210", "");
         QTest::newRow("no command") << QStringList() << board << 2 << "no command given";
         QTest::newRow("unknown command") << QStringList{"erase"} << board << 2 << "unknown command";
         QTest::newRow("unknown option") << QStringList{"info", "--fast"} << board << 2 << "fast";
@@ -247,7 +247,7 @@ private slots:
             << "--hdmi";
         QTest::newRow("bad address") << QStringList{"run", dir + "/u-boot.bin", "--address", "zz"} << board
                                      << 2 << "--address";
-        const QString twoBoards = board + ";" + boardSpec("4412", "16G");
+        const QString twoBoards = board + ";" + boardSetting("4412", "16G");
         QTest::newRow("two boards without --device")
             << QStringList{"info"} << twoBoards << 3 << "Several boards are attached (usb:1-1, usb:1-2)";
         QTest::newRow("--device on no board")
@@ -257,7 +257,7 @@ private slots:
                                             << 2 << "exclude each other";
         QTest::newRow("no board") << QStringList{"list", "--wait", "1"} << QString() << 3
                                   << "Board is not connected";
-        QTest::newRow("access denied") << QStringList{"list", "--wait", "2"} << boardSpec("210", "", ",denied")
+        QTest::newRow("access denied") << QStringList{"list", "--wait", "2"} << boardSetting("210", "", ",denied")
                                        << 4 << "install the udev rules";
         QTest::newRow("no configuration file")
             << QStringList{"flash", "--images", dir + "/linux", "--system", "linux"} << board << 5
@@ -268,7 +268,7 @@ private slots:
             << QStringList{"run", dir + "/missing.bin"} << board << 5 << "File not found";
         // The board goes away as the kernel's packets are written.
         QTest::newRow("board lost") << QStringList{"flash", "--images", dir, "--system", "linux"}
-                                    << boardSpec("210", "", ",lose=10") << 1 << "The board was disconnected.";
+                                    << boardSetting("210", "", ",lose=10") << 1 << "The board was disconnected.";
     }
     void exitCodes()
     {
@@ -284,7 +284,7 @@ private slots:
     void lostBoardKeepsWhatCameBefore()
     {
         const CliResult run = runCli({"flash", "--images", images.path(), "--system", "linux"},
-                                     boardEnvironment(boardSpec("210", "", ",lose=10"), store.path()));
+                                     boardEnvironment(boardSetting("210", "", ",lose=10"), store.path()));
         QCOMPARE(run.code, 1);
         QVERIFY(!run.out.contains(QStringLiteral("completed successfully")));
         QVERIFY(!QFile::exists(store.filePath(QStringLiteral("lfsi"))));
@@ -299,7 +299,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("complete");
         QTest::addColumn<QStringList>("summary");
-        const QString fine = boardSpec("4412", "16G");
+        const QString fine = boardSetting("4412", "16G");
         QTest::newRow("--device") << QStringList{"--device", "usb:1-2"} << fine << 0 << QStringList{"usb:1-2"}
                                   << QStringList();
         QTest::newRow("--all") << QStringList{"--all"} << fine << 0 << QStringList{"usb:1-1", "usb:1-2"}
@@ -308,7 +308,7 @@ private slots:
                                      << QStringList{"usb:1-1", "usb:1-2"}
                                      << QStringList{"usb:1-1\tok", "usb:1-2\tok"};
         QTest::newRow("--all, one board lost")
-            << QStringList{"--all"} << boardSpec("4412", "16G", ",lose=10") << 1 << QStringList{"usb:1-1"}
+            << QStringList{"--all"} << boardSetting("4412", "16G", ",lose=10") << 1 << QStringList{"usb:1-1"}
             << QStringList{"usb:1-1\tok", "usb:1-2\tfailed\tThe board was disconnected."};
     }
     void severalBoards()
@@ -323,12 +323,12 @@ private slots:
         std::map<QString, std::map<QString, QByteArray>> alone;
         for (const QString cpu : {"210", "4412"}) {
             const QString dir = store.filePath(QStringLiteral("alone-") + cpu);
-            QCOMPARE(runCli(flash, boardEnvironment(boardSpec(cpu, "16G"), dir)).code, 0);
+            QCOMPARE(runCli(flash, boardEnvironment(boardSetting(cpu, "16G"), dir)).code, 0);
             alone[cpu] = storeContents(dir);
         }
         const QString both = store.filePath(QStringLiteral("both"));
         const CliResult run = runCli(flash + options,
-                                     boardEnvironment(boardSpec("210", "16G") + ";" + secondBoard, both));
+                                     boardEnvironment(boardSetting("210", "16G") + ";" + secondBoard, both));
         QVERIFY2(run.code == code, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
         const std::map<QString, QString> cpuOf{{"usb:1-1", "210"}, {"usb:1-2", "4412"}};
         for (const auto &[port, cpu] : cpuOf) {
@@ -357,9 +357,9 @@ private slots:
 
     void listEveryBoard()
     {
-        const QString spec = boardSpec("210", "") + ";" + boardSpec("4412", "8G") + ";"
-            + boardSpec("210", "", ",denied");
-        const CliResult run = runCli({"list"}, boardEnvironment(spec, store.path()));
+        const QString setting = boardSetting("210", "") + ";" + boardSetting("4412", "8G") + ";"
+            + boardSetting("210", "", ",denied");
+        const CliResult run = runCli({"list"}, boardEnvironment(setting, store.path()));
         QCOMPARE(run.code, 4);
         QCOMPARE(run.out, QStringLiteral("usb:1-1\tBoard connected ( S5PV210 (210) )\n"
                                          "usb:1-2\tBoard connected ( Exynos4412 (4412) / 8G )\n"
@@ -382,7 +382,7 @@ private slots:
         writeLinuxImages(big.path(), 8 << 20);
         QProcess process;
         startCli(process, {"flash", "--images", big.path(), "--system", "linux", "--only", "Linux-RootFs-InstallImage", "--json"},
-                 boardEnvironment(boardSpec("210", "", ",delay=20000"), store.path()));
+                 boardEnvironment(boardSetting("210", "", ",delay=20000"), store.path()));
         QVERIFY(process.waitForStarted());
         QByteArray out;
         QVERIFY(QTest::qWaitFor([&] {
@@ -401,7 +401,7 @@ private slots:
     void jsonEvents()
     {
         const CliResult run = runCli({"flash", "--images", images.path(), "--system", "linux", "--json"},
-                                     boardEnvironment(boardSpec("210", ""), store.path()));
+                                     boardEnvironment(boardSetting("210", ""), store.path()));
         QCOMPARE(run.code, 0);
         QStringList steps;
         QJsonObject last;
@@ -462,7 +462,7 @@ private slots:
         QProcess process;
         process.setStandardOutputFile(pty.slavePath);
         startCli(process, {"flash", "--images", images.path(), "--system", "linux", "--only", "Linux-Kernel"},
-                 boardEnvironment(boardSpec("210", ""), store.path()));
+                 boardEnvironment(boardSetting("210", ""), store.path()));
         QByteArray shown;
         QVERIFY(QTest::qWaitFor([&] {
             shown += pty.readWaiting();
@@ -478,7 +478,7 @@ private slots:
 
     void boardCommands()
     {
-        const QProcessEnvironment env = boardEnvironment(boardSpec("4412", "8G"), store.path());
+        const QProcessEnvironment env = boardEnvironment(boardSetting("4412", "8G"), store.path());
         CliResult run = runCli({"list"}, env);
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out, QStringLiteral("usb:1-1\tBoard connected ( Exynos4412 (4412) / 8G )\n"));
@@ -536,7 +536,7 @@ private slots:
         QVERIFY(!dynamic.contains("libQt6Gui"));
         QVERIFY(!dynamic.contains("libQt6Widgets"));
 
-        QProcessEnvironment env = boardEnvironment(boardSpec("210", ""), store.path());
+        QProcessEnvironment env = boardEnvironment(boardSetting("210", ""), store.path());
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
         const CliResult run = runCli({"list"}, env);

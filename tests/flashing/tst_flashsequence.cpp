@@ -28,7 +28,7 @@ struct Progress {
 
 // A step list written as "name=arg" lines; an argument "@<size>" stands for a
 // file of that many bytes, written for the run.
-using StepSpec = QStringList;
+using StepPlan = QStringList;
 
 struct SequenceFixture {
     explicit SequenceFixture(const QString &cpuCode) : board(config(cpuCode))
@@ -82,12 +82,12 @@ struct SequenceFixture {
         return front->IsConnected();
     }
 
-    // The steps of `spec`, with its files written; `sent` gets what each
+    // The steps of `plan`, with its files written; `sent` gets what each
     // transfer must store, in order.
-    QList<FlashStep> steps(const StepSpec &spec)
+    QList<FlashStep> steps(const StepPlan &plan)
     {
         QList<FlashStep> list;
-        for (const QString &line : spec) {
+        for (const QString &line : plan) {
             const qsizetype at = line.indexOf(QLatin1Char('='));
             FlashStep step{line.left(at), line.mid(at + 1)};
             if (step.arg.startsWith(QLatin1Char('@'))) {
@@ -145,12 +145,12 @@ struct SequenceFixture {
     int commandMark = 0;
 };
 
-const StepSpec linuxOn210 = {"LowFormat=yes", "Linux BootLoader: =@3000", "Linux Kernel: =@5000",
+const StepPlan linuxOn210 = {"LowFormat=yes", "Linux BootLoader: =@3000", "Linux Kernel: =@5000",
                              "Kernel CommandLine: =root=/dev/mtdblock4 console=ttySAC0,115200",
                              "Linux RootFs: =@9000"};
 }
 
-Q_DECLARE_METATYPE(StepSpec)
+Q_DECLARE_METATYPE(StepPlan)
 
 class TestFlashSequence : public QObject
 {
@@ -162,14 +162,14 @@ private slots:
         QTest::addColumn<QString>("cpu");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("mode");
-        QTest::addColumn<StepSpec>("spec");
+        QTest::addColumn<StepPlan>("plan");
         QTest::addColumn<QStringList>("commands");   // operations without a file, in order
         QTest::addColumn<QStringList>("tags");
         QTest::addColumn<int>("osType");
 
         QTest::newRow("android on 4412")
             << "4412" << int(AndroidView) << int(FlashMode)
-            << StepSpec{"LowFormat=yes", "SetLCDMode=HDMI720P60", "Android BootLoader: =@3000",
+            << StepPlan{"LowFormat=yes", "SetLCDMode=HDMI720P60", "Android BootLoader: =@3000",
                         "Android Kernel: =@70000",
                         "Kernel CommandLine: =console=ttySAC2,115200 androidboot.console=ttySAC2",
                         "Android Ramdisk: =@2000", "Android RootFs/System Image: =@140000",
@@ -181,22 +181,22 @@ private slots:
             << QStringList{"CRVS lfmt "} << QStringList{"spbt", "kern", "cmdl", "fsig"} << 2;
         QTest::newRow("windows ce on 210")
             << "210" << int(WinCEView) << int(FlashMode)
-            << StepSpec{"SetLCDMode=HDMI1080P60", "WinCE6 BootLoader: =@1200", "WinCE6 BootLogo: =@800",
+            << StepPlan{"SetLCDMode=HDMI1080P60", "WinCE6 BootLoader: =@1200", "WinCE6 BootLogo: =@800",
                         "WinCE6 InstallImage: =@11000"}
             << QStringList{"CRVS lcdt HDMI1080P60"} << QStringList{"spbt", "celg", "cenk"} << 3;
         QTest::newRow("ubuntu on 5250")
             << "5250" << int(UbuntuView) << int(FlashMode)
-            << StepSpec{"Ubuntu BootLoader: =@3000", "Ubuntu Kernel: =@4000",
+            << StepPlan{"Ubuntu BootLoader: =@3000", "Ubuntu Kernel: =@4000",
                         "Ubuntu CommandLine: =console=ttySAC0 root=/dev/mmcblk0p2 rootwait skipcali=y",
                         "Ubuntu RootFs: =@6000"}
             << QStringList() << QStringList{"spbt", "kern", "cmdl", "lfsi"} << 2;
         QTest::newRow("user bin run on 210")
             << "210" << int(UserBinRunView) << int(DownloadAndRunMode)
-            << StepSpec{"RAM Address (Download/Loading): 0x=20008000", "No OS Image: =@2500"}
+            << StepPlan{"RAM Address (Download/Loading): 0x=20008000", "No OS Image: =@2500"}
             << QStringList{"CRVS abin 20008000"} << QStringList{"rbin"} << 4;
         QTest::newRow("user bin install on 6410")
             << "6410" << int(UserBinInstallView) << int(FlashMode)
-            << StepSpec{"LowFormat=yes", "RAM Address (Download/Loading): 0x=50000000",
+            << StepPlan{"LowFormat=yes", "RAM Address (Download/Loading): 0x=50000000",
                         "Hyperload: =@1300", "No OS Image: =@2100"}
             << QStringList{"CRVS lfmt ", "CRVS abin 50000000"} << QStringList{"spbt", "ubin"} << 4;
     }
@@ -205,14 +205,14 @@ private slots:
         QFETCH(QString, cpu);
         QFETCH(int, kind);
         QFETCH(int, mode);
-        QFETCH(StepSpec, spec);
+        QFETCH(StepPlan, plan);
         QFETCH(QStringList, commands);
         QFETCH(QStringList, tags);
         QFETCH(int, osType);
 
         SequenceFixture f(cpu);
         QVERIFY(f.attach());
-        const QList<FlashStep> steps = f.steps(spec);
+        const QList<FlashStep> steps = f.steps(plan);
         QVERIFY(f.run(steps, kind, mode));
         QCOMPARE(f.results, QList<bool>{true});
         QCOMPARE(f.sequence->failure(), FlashSequence::NoFailure);
@@ -334,28 +334,28 @@ private slots:
     {
         QTest::addColumn<QString>("cpu");
         QTest::addColumn<int>("mode");
-        QTest::addColumn<StepSpec>("spec");
+        QTest::addColumn<StepPlan>("plan");
 
         QTest::newRow("ramdisk on a board without one")
-            << "210" << int(FlashMode) << StepSpec{"LowFormat=yes", "Linux Kernel: =@500", "Linux Ramdisk: =@300"};
+            << "210" << int(FlashMode) << StepPlan{"LowFormat=yes", "Linux Kernel: =@500", "Linux Ramdisk: =@300"};
         QTest::newRow("user data on a board without it")
-            << "6410" << int(FlashMode) << StepSpec{"Android Kernel: =@500", "Android Userdata Image: =@300"};
+            << "6410" << int(FlashMode) << StepPlan{"Android Kernel: =@500", "Android Userdata Image: =@300"};
         QTest::newRow("user bin in an unknown mode")
-            << "210" << 0 << StepSpec{"RAM Address (Download/Loading): 0x=20008000", "No OS Image: =@400"};
-        QTest::newRow("a step no command serves") << "210" << int(FlashMode) << StepSpec{"Linux Logo: =@400"};
-        QTest::newRow("no steps") << "210" << int(FlashMode) << StepSpec();
+            << "210" << 0 << StepPlan{"RAM Address (Download/Loading): 0x=20008000", "No OS Image: =@400"};
+        QTest::newRow("a step no command serves") << "210" << int(FlashMode) << StepPlan{"Linux Logo: =@400"};
+        QTest::newRow("no steps") << "210" << int(FlashMode) << StepPlan();
     }
     void refusedBeforeAnythingIsSent()
     {
         QFETCH(QString, cpu);
         QFETCH(int, mode);
-        QFETCH(StepSpec, spec);
+        QFETCH(StepPlan, plan);
 
         SequenceFixture f(cpu);
         QVERIFY(f.attach());
         const int osType = f.link->osTypeValue();
         const int exchanges = f.board.exchangeCount();
-        QVERIFY(!f.sequence->start(f.steps(spec), AndroidView, mode));
+        QVERIFY(!f.sequence->start(f.steps(plan), AndroidView, mode));
         QCOMPARE(f.results, QList<bool>{false});
         QCOMPARE(f.sequence->failure(), FlashSequence::Refused);
         QVERIFY(!f.sequence->isRunning());

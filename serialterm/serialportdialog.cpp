@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -40,6 +41,7 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     fillBoxes();
+    addExtraLayouts();
 
     ui->queryModeBox->hide();
     ui->label_6->hide();
@@ -118,6 +120,16 @@ void SerialPortDialog::fillBoxes()
     ui->autoSendComboBox->setCurrentIndex(1);
     ui->autoSendTypeComboBox->addItems({QString(), QString()});
     ui->autoSendTypeComboBox->setCurrentIndex(0);
+}
+
+void SerialPortDialog::addExtraLayouts()
+{
+    optionsRow = new QHBoxLayout;
+    optionsRow->setSpacing(6);
+    ui->leftColumn->insertLayout(1, optionsRow);
+    portExtras = new QVBoxLayout;
+    portExtras->setSpacing(6);
+    ui->rightColumn->insertLayout(ui->rightColumn->indexOf(ui->verticalSpacer), portExtras);
 }
 
 // Texts the code sets; applied again after a language change, which resets

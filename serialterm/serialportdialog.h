@@ -6,6 +6,8 @@
 
 class QDataStream;
 class QFile;
+class QHBoxLayout;
+class QVBoxLayout;
 class QTimer;
 class SerialPort;
 
@@ -57,6 +59,7 @@ private slots:
 
 private:
     void fillBoxes();
+    void addExtraLayouts();
     void setCodeTexts();
     void showOpenState();
     void reportOpenFailure();
@@ -73,6 +76,11 @@ private:
     bool autoSendsText() const;
 
     Ui::SerialPortDialogBase *ui;
+    // Where the terminal's additions to the form sit: a row of options under
+    // the receive box's row, and the free space of the right column under
+    // the open button.
+    QHBoxLayout *optionsRow = nullptr;
+    QVBoxLayout *portExtras = nullptr;
     QTimer *readTimer;
     SerialPort *port;
     QFile *sendingFile = nullptr;

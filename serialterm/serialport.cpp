@@ -1,7 +1,12 @@
 #include "serialterm/serialport.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTimer>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -16,8 +21,11 @@ constexpr qint64 readBufferLimit = 1 << 20;
 }
 
 SerialPort::SerialPort(const QString &name, const Settings &settings, QueryMode queryMode, QObject *parent)
-    : QObject(parent), serial(new QSerialPort(this)), current(settings), mode(queryMode)
+    : QObject(parent), serial(new QSerialPort(this)), current(settings), mode(queryMode),
+      breakTimer(new QTimer(this))
 {
+    breakTimer->setSingleShot(true);
+    connect(breakTimer, &QTimer::timeout, this, &SerialPort::endBreak);
     setPortName(name);
     serial->setFlowControl(QSerialPort::NoFlowControl);
     serial->setReadBufferSize(readBufferLimit);
@@ -39,10 +47,12 @@ void SerialPort::setPortName(const QString &newName)
     serial->setPortName(newName);
 }
 
-void SerialPort::setBaudRate(int baud)
+bool SerialPort::setBaudRate(int baud)
 {
+    if (!control([this, baud] { return serial->setBaudRate(baud); }))
+        return false;
     current.baudRate = baud;
-    serial->setBaudRate(baud);
+    return true;
 }
 
 void SerialPort::setDataBits(int bits)
@@ -89,7 +99,77 @@ bool SerialPort::open()
     // Opening configures the device from the stored settings; make sure
     // they are the ones the user chose.
     applySettings();
+    applyModemLines();
     return true;
+}
+
+// A line the port cannot set is shown as unknown by the terminal; opening
+// goes on without it.
+void SerialPort::applyModemLines()
+{
+    if (dtrChoice)
+        control([this] { return serial->setDataTerminalReady(*dtrChoice); });
+    if (rtsChoice)
+        control([this] { return serial->setRequestToSend(*rtsChoice); });
+}
+
+bool SerialPort::control(const std::function<bool()> &request)
+{
+    const QScopedValueRollback<bool> guard(controlling, true);
+    const bool done = request() && serial->error() == QSerialPort::NoError;
+    if (!done)
+        controlFailure = serial->errorString();
+    serial->clearError();
+    return done;
+}
+
+bool SerialPort::setDataTerminalReady(bool on)
+{
+    dtrChoice = on;
+    return !serial->isOpen() || control([this, on] { return serial->setDataTerminalReady(on); });
+}
+
+bool SerialPort::setRequestToSend(bool on)
+{
+    rtsChoice = on;
+    return !serial->isOpen() || control([this, on] { return serial->setRequestToSend(on); });
+}
+
+std::optional<bool> SerialPort::dataTerminalReady() { return readLine(QSerialPort::DataTerminalReadySignal); }
+
+std::optional<bool> SerialPort::requestToSend() { return readLine(QSerialPort::RequestToSendSignal); }
+
+std::optional<bool> SerialPort::readLine(int line)
+{
+    if (!serial->isOpen())
+        return std::nullopt;
+    QSerialPort::PinoutSignals lines;
+    if (!control([this, &lines] {
+            lines = serial->pinoutSignals();
+            return true;
+        }))
+        return std::nullopt;
+    return lines.testFlag(QSerialPort::PinoutSignal(line));
+}
+
+bool SerialPort::sendBreak(int ms)
+{
+    if (!serial->isOpen() || breakTimer->isActive())
+        return false;
+    if (!control([this] { return serial->setBreakEnabled(true); }))
+        return false;
+    breakTimer->start(ms);
+    return true;
+}
+
+bool SerialPort::isSendingBreak() const { return breakTimer->isActive(); }
+
+void SerialPort::endBreak()
+{
+    breakTimer->stop();
+    if (serial->isOpen())
+        control([this] { return serial->setBreakEnabled(false); });
+    emit breakEnded();
 }
 
 SerialPort::OpenFailure SerialPort::failureOfOpen() const
@@ -122,7 +202,9 @@ SerialPort::OpenFailure SerialPort::failureOfPermission() const
 
 QString SerialPort::errorString() const { return serial->errorString(); }
 
-QString SerialPort::devicePath() const
+QString SerialPort::devicePath() const { return devicePathOf(name); }
+
+QString SerialPort::devicePathOf(const QString &name)
 {
 #ifdef Q_OS_UNIX
     // Qt's own rule: a name that is not a path names a device under /dev.
@@ -133,6 +215,18 @@ QString SerialPort::devicePath() const
     return QStringLiteral("/dev/") + name;
 #else
     return name;
+#endif
+}
+
+bool SerialPort::isPresent(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    // The system's port list leaves out pseudo-terminals and links to ports.
+    return QFileInfo::exists(devicePathOf(name));
+#else
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    return std::any_of(ports.cbegin(), ports.cend(),
+                       [&name](const QSerialPortInfo &port) { return port.portName() == name; });
 #endif
 }
 
@@ -147,6 +241,8 @@ QString SerialPort::deviceGroup() const
 
 void SerialPort::close()
 {
+    if (breakTimer->isActive())
+        endBreak();
     if (serial->isOpen())
         serial->close();
 }
@@ -164,7 +260,8 @@ qint64 SerialPort::bytesToWrite() const { return serial->isOpen() ? serial->byte
 void SerialPort::onError()
 {
     const QSerialPort::SerialPortError error = serial->error();
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !serial->isOpen() || closing)
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !serial->isOpen() || closing
+        || controlling)
         return;
     // A port whose device has gone keeps reporting read errors in a tight
     // loop while it stays open. Close it once, outside the port's own

@@ -8,7 +8,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QSerialPort;
+class QTimer;
 
 class SerialPort : public QObject
 {
@@ -35,7 +39,8 @@ public:
     // The name as it was given, which may be a path or a short name.
     QString portName() const;
     void setPortName(const QString &name);
-    void setBaudRate(int baud);
+    // False where the open port refuses the speed; it keeps the one before.
+    bool setBaudRate(int baud);
     void setDataBits(int bits);
     void setParity(Parity parity);
     void setStopBits(StopBits stopBits);
@@ -55,6 +60,26 @@ public:
     void close();
     bool isOpen() const;
 
+    // The modem lines. The user's choice is kept while closed and applied
+    // at each opening; without one, the lines stay as opening leaves them.
+    // False where the open port cannot set the line (a pseudo-terminal has
+    // none).
+    bool setDataTerminalReady(bool on);
+    bool setRequestToSend(bool on);
+    // The lines as the open port reports them; none while closed or where
+    // the port cannot tell.
+    std::optional<bool> dataTerminalReady();
+    std::optional<bool> requestToSend();
+    // Holds the line in the break condition for `ms` milliseconds without
+    // blocking, then emits breakEnded(). False while closed or in a break.
+    bool sendBreak(int ms = 250);
+    bool isSendingBreak() const;
+    // Why the last speed, line or break request failed.
+    QString controlError() const { return controlFailure; }
+
+    // Whether a device of that name is there to be opened.
+    static bool isPresent(const QString &name);
+
     qint64 bytesAvailable() const;
     QByteArray readAll();
     qint64 write(const QByteArray &data);
@@ -67,6 +92,7 @@ signals:
     // The open port failed (the device went away, for instance) and has
     // been closed.
     void lost();
+    void breakEnded();
 
 private:
     void onError();
@@ -74,6 +100,11 @@ private:
     OpenFailure failureOfOpen() const;
     OpenFailure failureOfPermission() const;
     QString devicePath() const;
+    static QString devicePathOf(const QString &name);
+    bool control(const std::function<bool()> &request);
+    void applyModemLines();
+    std::optional<bool> readLine(int line);
+    void endBreak();
 
     QSerialPort *serial;
     // QSerialPort shortens a path under /dev to the device's name.
@@ -82,4 +113,11 @@ private:
     Settings current;
     QueryMode mode;
     bool closing = false;
+    // Set while a speed, line or break request runs: the port reports its
+    // refusal as an error, which says nothing about the device being gone.
+    bool controlling = false;
+    QString controlFailure;
+    std::optional<bool> dtrChoice;
+    std::optional<bool> rtsChoice;
+    QTimer *breakTimer;
 };

@@ -1,6 +1,9 @@
 #include "serialterm/serialportdialog.h"
 
 #include "settings/productinfo.h"
+#include "serialterm/logcontrols.h"
+#include "serialterm/portcontrols.h"
+#include "serialterm/portreconnector.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "ui_serialportdialog.h"
@@ -10,6 +13,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -77,6 +82,7 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     connect(readTimer, &QTimer::timeout, this, &SerialPortDialog::onReadyRead);
     connect(port, &SerialPort::readyRead, this, &SerialPortDialog::onReadyRead);
     connect(port, &SerialPort::lost, this, &SerialPortDialog::onPortLost);
+    addPortAndLogControls();
 
     setWindowIcon(QIcon(QStringLiteral(":/serialport_icon.png")));
 
@@ -132,6 +138,32 @@ void SerialPortDialog::addExtraLayouts()
     ui->rightColumn->insertLayout(ui->rightColumn->indexOf(ui->verticalSpacer), portExtras);
 }
 
+// Any speed can be typed; it applies when typing ends, while the listed ones
+// apply when picked.
+void SerialPortDialog::addPortAndLogControls()
+{
+    ui->baudRateBox->setEditable(true);
+    ui->baudRateBox->setInsertPolicy(QComboBox::NoInsert);
+    ui->baudRateBox->setCompleter(nullptr);
+    ui->baudRateBox->setValidator(new QIntValidator(1, 99999999, ui->baudRateBox));
+    connect(ui->baudRateBox->lineEdit(), &QLineEdit::editingFinished, this,
+            &SerialPortDialog::onBaudRateTyped);
+    // Picking the shown item again after a typed speed must bring it back.
+    connect(ui->baudRateBox, &QComboBox::activated, this, &SerialPortDialog::onBaudRateChanged);
+
+    portControls = new PortControls(port, this);
+    portExtras->addWidget(portControls);
+    connect(portControls, &PortControls::failed, this, &SerialPortDialog::appendWarning);
+    reconnector = new PortReconnector(&SerialPort::isPresent, this);
+    connect(reconnector, &PortReconnector::present, this, &SerialPortDialog::onPortBack);
+    connect(portControls, &PortControls::reconnectTurnedOff, reconnector, &PortReconnector::stop);
+
+    logControls = new LogControls(this);
+    optionsRow->addWidget(logControls);
+    optionsRow->addStretch();
+    connect(logControls, &LogControls::failed, this, &SerialPortDialog::appendWarning);
+}
+
 // Texts the code sets; applied again after a language change, which resets
 // the form's own texts.
 void SerialPortDialog::setCodeTexts()
@@ -160,11 +192,13 @@ void SerialPortDialog::showOpenState()
     else
         readTimer->stop();
     ui->led->turnOn(open);
+    portControls->showPortState();
 }
 
 void SerialPortDialog::onPortNameChanged(QString)
 {
     // The new name is used at the next opening.
+    reconnector->stop();
     if (port->isOpen()) {
         port->close();
         showOpenState();
@@ -172,6 +206,18 @@ void SerialPortDialog::onPortNameChanged(QString)
 }
 
 void SerialPortDialog::onBaudRateChanged(int idx) { port->setBaudRate(ui->baudRateBox->itemData(idx).toInt()); }
+
+void SerialPortDialog::onBaudRateTyped()
+{
+    const int baud = ui->baudRateBox->currentText().toInt();
+    if (baud <= 0 || baud == port->settings().baudRate)
+        return;
+    if (!port->setBaudRate(baud))
+        appendWarning(tr("The port %1 does not take the speed %2: %3")
+                          .arg(port->portName())
+                          .arg(baud)
+                          .arg(port->controlError()));
+}
 
 void SerialPortDialog::onParityChanged(int idx)
 {
@@ -194,6 +240,7 @@ void SerialPortDialog::onTimeoutChanged(int val) { port->setTimeout(val); }
 
 void SerialPortDialog::onOpenCloseButtonClicked()
 {
+    reconnector->stop();
     if (port->isOpen()) {
         port->close();
     } else {
@@ -246,6 +293,29 @@ void SerialPortDialog::onPortLost()
 {
     showOpenState();
     appendWarning(tr("The port %1 is no longer available and has been closed.").arg(port->portName()));
+    if (portControls->reconnects())
+        reconnector->watch(port->portName());
+}
+
+// A port that is there but does not open yet (its rights not yet set, say)
+// is tried again at the next look.
+void SerialPortDialog::onPortBack()
+{
+    if (!port->open())
+        return;
+    reconnector->stop();
+    showOpenState();
+    appendNote(tr("Reconnected to %1.").arg(port->portName()));
+}
+
+void SerialPortDialog::appendNote(const QString &line)
+{
+    ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>").arg(line.toHtmlEscaped()));
+}
+
+void SerialPortDialog::logShownLine(const QString &text, const QDateTime &firstByteAt)
+{
+    logControls->writeLine(text, firstByteAt);
 }
 
 void SerialPortDialog::onReadyRead()
@@ -253,6 +323,7 @@ void SerialPortDialog::onReadyRead()
     if (port->bytesAvailable() <= 0)
         return;
     const QByteArray bytes = port->readAll();
+    logControls->writeRaw(bytes);
     if (ui->pauseRecvCheckBox->isChecked())
         return;
     if (ui->displayHEXCheckBox->isChecked()) {

@@ -4,7 +4,11 @@
 
 #include <QDialog>
 
+class LogControls;
+class PortControls;
+class PortReconnector;
 class QDataStream;
+class QDateTime;
 class QFile;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -56,15 +60,21 @@ private slots:
     void autoSendTimerTimeout();
 
     void onPortLost();
+    void onBaudRateTyped();
+    void onPortBack();
+    // Writes a line of received text, as shown, to a text log.
+    void logShownLine(const QString &text, const QDateTime &firstByteAt);
 
 private:
     void fillBoxes();
     void addExtraLayouts();
+    void addPortAndLogControls();
     void setCodeTexts();
     void showOpenState();
     void reportOpenFailure();
     static QString permissionHint(const QString &group);
     void appendWarning(const QString &line);
+    void appendNote(const QString &line);
     static QString fileFilter();
     void insertReceived(const QString &text);
     void information(const QString &text);
@@ -81,6 +91,9 @@ private:
     // the open button.
     QHBoxLayout *optionsRow = nullptr;
     QVBoxLayout *portExtras = nullptr;
+    PortControls *portControls = nullptr;
+    PortReconnector *reconnector = nullptr;
+    LogControls *logControls = nullptr;
     QTimer *readTimer;
     SerialPort *port;
     QFile *sendingFile = nullptr;

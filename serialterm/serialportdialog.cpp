@@ -100,6 +100,10 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
 
 SerialPortDialog::~SerialPortDialog()
 {
+    // Closing the window takes the focus from a typed speed, which would
+    // apply it to the port deleted here.
+    ui->baudRateBox->disconnect(this);
+    ui->baudRateBox->lineEdit()->disconnect(this);
     delete ui;
     delete port;
     delete sendingStream;

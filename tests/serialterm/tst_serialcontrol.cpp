@@ -1,0 +1,261 @@
+// The terminal's control of the port beyond its data, against
+// pseudo-terminals: typed speeds, the modem lines, a break, and reopening a
+// port that went away and came back.
+#include "ptyspeed.h"
+#include "terminaldriver.h"
+#include "tests/support/ptypair.h"
+
+#include "serialterm/portreconnector.h"
+
+#include <QAbstractItemView>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TestSerialControl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void appliesSpeeds_data();
+    void appliesSpeeds();
+    void showsModemLinesAPtyLacks();
+    void sendsABreakWithoutBlocking();
+    void reopensALostPortWhenItReturns_data();
+    void reopensALostPortWhenItReturns();
+
+private:
+    QLineEdit *speedEdit() const { return terminal->widget<QComboBox>("baudRateBox")->lineEdit(); }
+    QCheckBox *box(const char *name) const { return terminal->widget<QCheckBox>(name); }
+    int ptySpeed() const { return ptyLineSpeed(pty->masterDescriptor()); }
+    // The receive box's lines that are not data: the warnings and notes.
+    QStringList linesOf(const QString &start) const;
+
+    std::unique_ptr<PtyPair> pty;
+    std::unique_ptr<TerminalDriver> terminal;
+};
+
+void TestSerialControl::init()
+{
+    pty = std::make_unique<PtyPair>();
+    QVERIFY(pty->isOpen());
+    terminal = std::make_unique<TerminalDriver>();
+    terminal->dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&terminal->dialog));
+}
+
+void TestSerialControl::cleanup()
+{
+    QVERIFY2(terminal->messages.isEmpty(), qPrintable(terminal->messages.join('|')));
+    terminal.reset();
+    pty.reset();
+}
+
+QStringList TestSerialControl::linesOf(const QString &start) const
+{
+    QStringList found;
+    for (const QString &line : terminal->received().split('\n')) {
+        if (line.startsWith(start))
+            found.append(line);
+    }
+    return found;
+}
+
+enum class Ending { Enter, FocusLost, Picked };
+Q_DECLARE_METATYPE(Ending)
+
+void TestSerialControl::appliesSpeeds_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<bool>("whileOpen");
+    QTest::addColumn<int>("speed");
+    for (bool open : {true, false}) {
+        const QByteArray when = open ? " while open" : " before opening";
+        QTest::newRow("1500000 with Enter" + when) << "1500000" << Ending::Enter << open << 1500000;
+        QTest::newRow("3000000 as focus leaves" + when) << "3000000" << Ending::FocusLost << open << 3000000;
+        QTest::newRow("not a B constant" + when) << "250000" << Ending::Enter << open << 250000;
+        // Typed as a listed one is, it becomes that item.
+        QTest::newRow("typed 9600, a listed speed" + when) << "9600" << Ending::Enter << open << 9600;
+        QTest::newRow("listed 1200 picked" + when) << "1200" << Ending::Picked << open << 1200;
+    }
+    QTest::newRow("230400") << "230400" << Ending::FocusLost << true << 230400;
+    QTest::newRow("921600") << "921600" << Ending::Enter << true << 921600;
+    // Picking the item the box still has current brings its speed back.
+    QTest::newRow("115200 picked after a typed one") << "115200" << Ending::Picked << true << 115200;
+}
+
+void TestSerialControl::appliesSpeeds()
+{
+    QFETCH(QString, typed);
+    QFETCH(Ending, ending);
+    QFETCH(bool, whileOpen);
+    QFETCH(int, speed);
+    auto *combo = terminal->widget<QComboBox>("baudRateBox");
+    QCOMPARE(combo->currentText(), QStringLiteral("115200"));
+    QVERIFY(combo->isEditable());
+    if (whileOpen)
+        QVERIFY(terminal->open(pty->slavePath));
+    // A typed speed first, so that picking has to undo it.
+    speedEdit()->setFocus();
+    terminal->type(speedEdit(), QStringLiteral("1000000"));
+    QTest::keyClick(speedEdit(), Qt::Key_Return);
+
+    if (ending == Ending::Picked) {
+        const int index = combo->findText(typed);
+        QVERIFY(index >= 0);
+        combo->showPopup();
+        QAbstractItemView *list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        list->setCurrentIndex(list->model()->index(index, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+    } else {
+        speedEdit()->setFocus();
+        terminal->type(speedEdit(), typed);
+        if (ending == Ending::Enter)
+            QTest::keyClick(speedEdit(), Qt::Key_Return);
+        else
+            terminal->sendEdit()->setFocus();
+    }
+    if (!whileOpen)
+        QVERIFY(terminal->open(pty->slavePath));
+    QVERIFY(terminal->ledOn());
+    QTRY_COMPARE(ptySpeed(), speed);
+    QCOMPARE(combo->currentText(), typed);
+    if (combo->findText(typed) >= 0)
+        QCOMPARE(combo->currentIndex(), combo->findText(typed));
+    // Only digits go in.
+    speedEdit()->setFocus();
+    terminal->type(speedEdit(), QStringLiteral("9a6-00"));
+    QCOMPARE(speedEdit()->text(), QStringLiteral("9600"));
+    QCOMPARE(terminal->received(), QString());
+}
+
+// A pseudo-terminal has no modem lines: the port cannot read or set them.
+// The boxes say so instead of showing a state the lines do not have, and the
+// port goes on working.
+void TestSerialControl::showsModemLinesAPtyLacks()
+{
+    QCheckBox *dtr = box("dtrCheckBox");
+    QCheckBox *rts = box("rtsCheckBox");
+    QCOMPARE(dtr->text(), QStringLiteral("DTR"));
+    QCOMPARE(rts->text(), QStringLiteral("RTS"));
+    // Closed, the boxes take the user's choice for the next opening.
+    for (QCheckBox *line : {dtr, rts}) {
+        QVERIFY(line->isEnabled());
+        QCOMPARE(line->checkState(), Qt::Checked);
+    }
+    terminal->click("rtsCheckBox");
+    QCOMPARE(rts->checkState(), Qt::Unchecked);
+
+    QVERIFY(terminal->open(pty->slavePath));
+    for (QCheckBox *line : {dtr, rts}) {
+        QCOMPARE(line->checkState(), Qt::PartiallyChecked);
+        QVERIFY(!line->isEnabled());
+        QVERIFY(!line->toolTip().isEmpty());
+    }
+    pty->write("still open");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("still open"));
+    QVERIFY(terminal->ledOn());
+
+    terminal->click("openCloseButton");
+    QCOMPARE(dtr->checkState(), Qt::Checked);
+    QCOMPARE(rts->checkState(), Qt::Unchecked);
+    QVERIFY(dtr->isEnabled() && rts->isEnabled());
+}
+
+void TestSerialControl::sendsABreakWithoutBlocking()
+{
+    auto *button = terminal->widget<QPushButton>("breakButton");
+    QCOMPARE(button->text(), QStringLiteral("Send BREAK"));
+    QVERIFY(!button->isEnabled());
+    QVERIFY(terminal->open(pty->slavePath));
+    QVERIFY(button->isEnabled());
+
+    QElapsedTimer clock;
+    clock.start();
+    terminal->click("breakButton");
+    // The click returns at once and the window goes on receiving while the
+    // break lasts; one break at a time.
+    QVERIFY(clock.elapsed() < 200);
+    QVERIFY(!button->isEnabled());
+    pty->write("during");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("during"));
+    QTRY_VERIFY(button->isEnabled());
+    QVERIFY(clock.elapsed() >= 240);
+    QVERIFY(terminal->ledOn());
+
+    // Closing in the middle of a break ends it.
+    terminal->click("breakButton");
+    terminal->click("openCloseButton");
+    QVERIFY(!button->isEnabled());
+    QVERIFY(terminal->open(pty->slavePath));
+    QVERIFY(button->isEnabled());
+    QCOMPARE(terminal->received(), QStringLiteral("during"));
+}
+
+enum class Meanwhile { Nothing, UncheckReconnect, TypeAnotherName, PressOpenClose };
+Q_DECLARE_METATYPE(Meanwhile)
+
+void TestSerialControl::reopensALostPortWhenItReturns_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::newRow("left alone") << Meanwhile::Nothing;
+    QTest::newRow("Reconnect unchecked") << Meanwhile::UncheckReconnect;
+    QTest::newRow("another name typed") << Meanwhile::TypeAnotherName;
+    QTest::newRow("Open/Close pressed") << Meanwhile::PressOpenClose;
+}
+
+// The board's port is a link, as a udev rule makes one: its device goes
+// away and a new one comes back under the link's name.
+void TestSerialControl::reopensALostPortWhenItReturns()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyBOARD"));
+    QVERIFY(QFile::link(pty->slavePath, link));
+    QVERIFY(box("reconnectCheckBox")->isChecked());
+    QVERIFY(terminal->open(link));
+    pty->write("before");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("before"));
+
+    pty->closeMaster();
+    QTRY_VERIFY(!terminal->ledOn());
+    QVERIFY(QFile::remove(link));
+    auto *reconnector = terminal->dialog.findChild<PortReconnector *>();
+    QVERIFY(reconnector->isWatching());
+    switch (meanwhile) {
+    case Meanwhile::Nothing: break;
+    case Meanwhile::UncheckReconnect: terminal->setChecked("reconnectCheckBox", false); break;
+    case Meanwhile::TypeAnotherName:
+        terminal->typePortName(dir.filePath(QStringLiteral("ttyOTHER")));
+        terminal->typePortName(link);
+        break;
+    case Meanwhile::PressOpenClose: terminal->click("openCloseButton"); break;
+    }
+
+    PtyPair back;
+    QVERIFY(QFile::link(back.slavePath, link));
+    if (meanwhile != Meanwhile::Nothing) {
+        QVERIFY(!reconnector->isWatching());
+        QTest::qWait(3 * PortReconnector::pollMs);
+        QVERIFY(!terminal->ledOn());
+        QCOMPARE(linesOf(QStringLiteral("Reconnected")), QStringList());
+        return;
+    }
+    QTRY_VERIFY(terminal->ledOn());
+    QVERIFY(!reconnector->isWatching());
+    // Reading goes on at once, with the settings from before.
+    back.write("after");
+    QTRY_VERIFY(terminal->received().endsWith(QStringLiteral("after")));
+    QCOMPARE(terminal->received().split('\n'),
+             QStringList({"before", "The port " + link + " is no longer available and has been closed.",
+                          QString(), "Reconnected to " + link + ".", "after"}));
+    QCOMPARE(back.slaveSettings().c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(ptyLineSpeed(back.masterDescriptor()), 115200);
+    QVERIFY(terminal->widget<QPushButton>("breakButton")->isEnabled());
+}
+
+PTY_TEST_MAIN(TestSerialControl)
+#include "tst_serialcontrol.moc"

@@ -8,7 +8,9 @@
 #include "serialterm/portreconnector.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <memory>
 
@@ -24,6 +26,7 @@ private slots:
     void sendsABreakWithoutBlocking();
     void reopensALostPortWhenItReturns_data();
     void reopensALostPortWhenItReturns();
+    void followsTheLanguage();
 
 private:
     QLineEdit *speedEdit() const { return terminal->widget<QComboBox>("baudRateBox")->lineEdit(); }
@@ -255,6 +258,28 @@ void TestSerialControl::reopensALostPortWhenItReturns()
     QCOMPARE(back.slaveSettings().c_cflag & CSIZE, tcflag_t(CS8));
     QCOMPARE(ptyLineSpeed(back.masterDescriptor()), 115200);
     QVERIFY(terminal->widget<QPushButton>("breakButton")->isEnabled());
+}
+
+// The texts the new controls set in code follow a change of language both
+// ways.
+void TestSerialControl::followsTheLanguage()
+{
+    const auto texts = [this] {
+        return QStringList{terminal->widget<QPushButton>("breakButton")->text(),
+                           box("reconnectCheckBox")->text(),
+                           terminal->widget<QPushButton>("logButton")->text(),
+                           terminal->widget<QComboBox>("logModeBox")->itemText(1)};
+    };
+    const QStringList english = texts();
+    QCOMPARE(english, QStringList({"Send BREAK", "Reconnect", "Start Log…", "Text with timestamps"}));
+    QTranslator translator;
+    QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));
+    QApplication::installTranslator(&translator);
+    QCoreApplication::processEvents();
+    QCOMPARE(texts(), QStringList({"发送 BREAK", "自动重连", "开始记录…", "带时间戳的文本"}));
+    QApplication::removeTranslator(&translator);
+    QCoreApplication::processEvents();
+    QCOMPARE(texts(), english);
 }
 
 PTY_TEST_MAIN(TestSerialControl)

@@ -216,11 +216,14 @@ void SerialPortDialog::onBaudRateTyped()
     const int baud = ui->baudRateBox->currentText().toInt();
     if (baud <= 0 || baud == port->settings().baudRate)
         return;
-    if (!port->setBaudRate(baud))
-        appendWarning(tr("The port %1 does not take the speed %2: %3")
-                          .arg(port->portName())
-                          .arg(baud)
-                          .arg(port->controlError()));
+    if (port->setBaudRate(baud))
+        return;
+    appendWarning(tr("The port %1 does not take the speed %2: %3")
+                      .arg(port->portName())
+                      .arg(baud)
+                      .arg(port->controlError()));
+    // The box shows the speed the port kept.
+    ui->baudRateBox->setEditText(QString::number(port->settings().baudRate));
 }
 
 void SerialPortDialog::onParityChanged(int idx)

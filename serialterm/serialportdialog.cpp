@@ -1,8 +1,10 @@
 #include "serialterm/serialportdialog.h"
 
 #include "settings/productinfo.h"
+#include "serialterm/receiveoptions.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
+#include "serialterm/terminalrenderer.h"
 #include "ui_serialportdialog.h"
 
 #include <QDataStream>
@@ -59,6 +61,8 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     // byte ever received.
     ui->recvEdit->setUndoRedoEnabled(false);
     ui->led->turnOff();
+    renderer = new TerminalRenderer(ui->recvEdit, maxLineLength, this);
+    optionsRow->addWidget(new ReceiveOptions(renderer, ui->recvEdit, this));
 
     readTimer = new QTimer(this);
     readTimer->setObjectName(QStringLiteral("readTimer"));
@@ -260,10 +264,16 @@ void SerialPortDialog::onReadyRead()
         if (heldCarriageReturn)
             shown.prepend('\r');
         heldCarriageReturn = false;
+        if (renderer->timestamps())
+            return renderer->receiveHex(shown);
         insertReceived(textToHex(QString::fromLatin1(shown)));
         return;
     }
-    QString text = receivedText(bytes);
+    if (renderer->interpreting() || renderer->timestamps()) {
+        heldCarriageReturn = false;
+        return renderer->receive(bytes);
+    }
+    QString text = renderer->plainText(bytes);
     if (heldCarriageReturn)
         text.prepend(QLatin1Char('\r'));
     heldCarriageReturn = text.endsWith(QLatin1Char('\r'));

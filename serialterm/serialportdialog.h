@@ -10,6 +10,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QTimer;
 class SerialPort;
+class TerminalRenderer;
 
 namespace Ui {
 class SerialPortDialogBase;
@@ -96,4 +97,7 @@ private:
     // feed starts the next one: the box would show CR and LF apart as two
     // line breaks.
     bool heldCarriageReturn = false;
+    // Writes received data as a line terminal shows it, unless the old
+    // plain display is chosen.
+    TerminalRenderer *renderer = nullptr;
 };

@@ -192,8 +192,11 @@ void TerminalRenderer::followDocument()
     if (cursor.block() == last && last.length() - 1 == prefix + line.size())
         return;
     cursor.movePosition(QTextCursor::End);
-    line = last.text();
-    prefix = 0;
+    // An appended line of rich text ends in a line separator within its
+    // block: the line kept here starts after it.
+    const QString text = last.text();
+    prefix = int(text.lastIndexOf(QChar::LineSeparator) + 1);
+    line = text.mid(prefix);
     column = line.size();
     lineOpen = !line.isEmpty();
     if (lineOpen)

@@ -31,6 +31,10 @@ public:
     // data without line breaks keeps the receive box fast.
     static constexpr int maxLineLength = 2000;
 
+    // What writes received data into the receive box; its lineFinished()
+    // tells of every line as shown.
+    TerminalRenderer *terminalRenderer() const { return renderer; }
+
 protected:
     void changeEvent(QEvent *event) override;
 

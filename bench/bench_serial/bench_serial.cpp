@@ -217,8 +217,8 @@ const Case cases[] = {{"plain", "plain reader, line break every 80 bytes"},
                       {"paced-none", "terminal fed at 1.2 MB/s, no line breaks"},
                       {"colour-lines", "terminal, colour and UTF-8, line breaks"},
                       {"colour-none", "terminal, colour and UTF-8, no line breaks"},
-                      {"paced-colour-lines", "fed at 1.2 MB/s, colour and UTF-8, line breaks"},
-                      {"paced-colour-none", "fed at 1.2 MB/s, colour and UTF-8, no line breaks"}};
+                      {"paced-colour-lines", "fed at 1.2 MB/s, colour, UTF-8, lines"},
+                      {"paced-colour-none", "fed at 1.2 MB/s, colour, UTF-8, no lines"}};
 
 int runCase(const QString &name)
 {

@@ -5,6 +5,7 @@
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "serialterm/terminalrenderer.h"
+#include "serialterm/viewkeeper.h"
 #include "ui_serialportdialog.h"
 
 #include <QDataStream>
@@ -283,24 +284,26 @@ void SerialPortDialog::onReadyRead()
 }
 
 // One insertion per read, with over-long lines broken so that no block of
-// the receive box grows without bound.
+// the receive box grows without bound; written at the end past the user's
+// cursor, so that their view and selection stay.
 void SerialPortDialog::insertReceived(const QString &text)
 {
     if (text.isEmpty())
         return;
-    ui->recvEdit->moveCursor(QTextCursor::End);
-    const int lineLength = ui->recvEdit->textCursor().positionInBlock();
+    const ViewKeeper keeper(ui->recvEdit);
+    QTextCursor end(ui->recvEdit->document());
+    end.movePosition(QTextCursor::End);
+    const int lineLength = end.positionInBlock();
     const QString lines = breakLongLines(text, lineLength, maxLineLength);
     // A burst longer than the box holds would push out everything before
     // its last lines at once; skip laying those out.
     const qsizetype start = lastLinesStart(lines, ui->recvEdit->maximumBlockCount());
     if (start < 0) {
-        ui->recvEdit->insertPlainText(lines);
+        end.insertText(lines, QTextCharFormat());
     } else {
         ui->recvEdit->clear();
-        ui->recvEdit->insertPlainText(lines.mid(start));
+        QTextCursor(ui->recvEdit->document()).insertText(lines.mid(start));
     }
-    ui->recvEdit->ensureCursorVisible();
 }
 
 void SerialPortDialog::on_clearRecvEditBoxBtn_clicked() { ui->recvEdit->clear(); }

@@ -1,59 +1,13 @@
 #include "serialterm/terminalrenderer.h"
 
 #include "serialterm/serialtext.h"
+#include "serialterm/viewkeeper.h"
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextBlock>
 
 namespace {
-// Where the user looks and what they selected, put back after new data went
-// in: the view moves with its text when old lines are dropped, and follows
-// new lines only while it is at the bottom with nothing selected.
-class ViewKeeper
-{
-public:
-    explicit ViewKeeper(QPlainTextEdit *edit)
-        : edit(edit), bar(edit->verticalScrollBar()), value(bar->value()), atBottom(value >= bar->maximum())
-    {
-        const QTextCursor current = edit->textCursor();
-        hadSelection = current.hasSelection();
-        anchor = current.anchor();
-        position = current.position();
-        // A cursor of its own: a copy of the widget's would share its state.
-        selection = QTextCursor(edit->document());
-        selection.setPosition(anchor);
-        selection.setPosition(position, QTextCursor::KeepAnchor);
-        selection.setKeepPositionOnInsert(true);
-        top = edit->cursorForPosition(QPoint(0, 0));
-        topLine = top.block().firstLineNumber();
-    }
-    ~ViewKeeper()
-    {
-        const QTextCursor current = edit->textCursor();
-        if (hadSelection
-            && (current.anchor() != selection.anchor() || current.position() != selection.position()))
-            edit->setTextCursor(selection);
-        if (atBottom && !hadSelection)
-            bar->setValue(bar->maximum());
-        else
-            bar->setValue(value + top.block().firstLineNumber() - topLine);
-    }
-
-private:
-    QPlainTextEdit *edit;
-    QScrollBar *bar;
-    int value;
-    bool atBottom;
-    bool hadSelection = false;
-    int anchor = 0;
-    int position = 0;
-    QTextCursor selection;
-    QTextCursor top;
-    int topLine = 0;
-};
-
 QColor blend(const QColor &a, const QColor &b)
 {
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);

@@ -138,8 +138,11 @@ void TestSerialDisplay::keepsViewAndSelection_data()
     QTest::addColumn<int>("scrollback");
     QTest::addColumn<int>("selected"); // the line selected and scrolled to the top
     QTest::addColumn<int>("incoming");
-    QTest::newRow("all lines kept") << 20000 << 50 << 10000;
-    QTest::newRow("oldest lines dropped") << 800 << 600 << 300;
+    QTest::addColumn<bool>("oldDisplay");
+    QTest::newRow("all lines kept") << 20000 << 50 << 10000 << false;
+    QTest::newRow("oldest lines dropped") << 800 << 600 << 300 << false;
+    QTest::newRow("old display, all lines kept") << 20000 << 50 << 10000 << true;
+    QTest::newRow("old display, oldest lines dropped") << 800 << 600 << 300 << true;
 }
 
 // The user scrolled up and selected a line to copy; data keeps coming. The
@@ -150,6 +153,9 @@ void TestSerialDisplay::keepsViewAndSelection()
     QFETCH(int, scrollback);
     QFETCH(int, selected);
     QFETCH(int, incoming);
+    QFETCH(bool, oldDisplay);
+    if (oldDisplay)
+        terminal->useOldDisplay();
     terminal->widget<QSpinBox>("scrollbackBox")->setValue(scrollback);
     QVERIFY(terminal->open(pty->slavePath));
     writeLines(0, 800);

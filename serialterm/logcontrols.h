@@ -25,6 +25,7 @@ public:
     // Where the file comes from (the save dialog unless set otherwise).
     void setFileAsker(FileAsker asker);
     bool isLogging() const { return log.isOpen(); }
+    bool logsText() const { return log.isOpen() && log.mode() == TerminalLog::TextLines; }
 
     void writeRaw(const QByteArray &bytes);
     void writeLine(const QString &text, const QDateTime &at);

@@ -4,8 +4,12 @@
 #include "serialterm/logcontrols.h"
 #include "serialterm/portcontrols.h"
 #include "serialterm/portreconnector.h"
+#include "serialterm/receiveoptions.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
+#include "serialterm/shownlines.h"
+#include "serialterm/terminalrenderer.h"
+#include "serialterm/viewkeeper.h"
 #include "ui_serialportdialog.h"
 
 #include <QDataStream>
@@ -64,6 +68,8 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     // byte ever received.
     ui->recvEdit->setUndoRedoEnabled(false);
     ui->led->turnOff();
+    renderer = new TerminalRenderer(ui->recvEdit, maxLineLength, this);
+    optionsRow->addWidget(new ReceiveOptions(renderer, ui->recvEdit, this));
 
     readTimer = new QTimer(this);
     readTimer->setObjectName(QStringLiteral("readTimer"));
@@ -163,6 +169,8 @@ void SerialPortDialog::addPortAndLogControls()
     connect(portControls, &PortControls::reconnectTurnedOff, reconnector, &PortReconnector::stop);
 
     logControls = new LogControls(this);
+    logLines = std::make_unique<ShownLines>(
+        [this](const QString &text, const QDateTime &at) { logShownLine(text, at); });
     optionsRow->addWidget(logControls);
     optionsRow->addStretch();
     connect(logControls, &LogControls::failed, this, &SerialPortDialog::appendWarning);
@@ -331,6 +339,11 @@ void SerialPortDialog::onReadyRead()
         return;
     const QByteArray bytes = port->readAll();
     logControls->writeRaw(bytes);
+    if (logControls->logsText()) {
+        logLines->setUtf8(renderer->utf8());
+        logLines->setInterpreting(renderer->interpreting());
+        logLines->feed(bytes);
+    }
     if (ui->pauseRecvCheckBox->isChecked())
         return;
     if (ui->displayHEXCheckBox->isChecked()) {
@@ -338,10 +351,16 @@ void SerialPortDialog::onReadyRead()
         if (heldCarriageReturn)
             shown.prepend('\r');
         heldCarriageReturn = false;
+        if (renderer->timestamps())
+            return renderer->receiveHex(shown);
         insertReceived(textToHex(QString::fromLatin1(shown)));
         return;
     }
-    QString text = receivedText(bytes);
+    if (renderer->interpreting() || renderer->timestamps()) {
+        heldCarriageReturn = false;
+        return renderer->receive(bytes);
+    }
+    QString text = renderer->plainText(bytes);
     if (heldCarriageReturn)
         text.prepend(QLatin1Char('\r'));
     heldCarriageReturn = text.endsWith(QLatin1Char('\r'));
@@ -351,24 +370,26 @@ void SerialPortDialog::onReadyRead()
 }
 
 // One insertion per read, with over-long lines broken so that no block of
-// the receive box grows without bound.
+// the receive box grows without bound; written at the end past the user's
+// cursor, so that their view and selection stay.
 void SerialPortDialog::insertReceived(const QString &text)
 {
     if (text.isEmpty())
         return;
-    ui->recvEdit->moveCursor(QTextCursor::End);
-    const int lineLength = ui->recvEdit->textCursor().positionInBlock();
+    const ViewKeeper keeper(ui->recvEdit);
+    QTextCursor end(ui->recvEdit->document());
+    end.movePosition(QTextCursor::End);
+    const int lineLength = end.positionInBlock();
     const QString lines = breakLongLines(text, lineLength, maxLineLength);
     // A burst longer than the box holds would push out everything before
     // its last lines at once; skip laying those out.
     const qsizetype start = lastLinesStart(lines, ui->recvEdit->maximumBlockCount());
     if (start < 0) {
-        ui->recvEdit->insertPlainText(lines);
+        end.insertText(lines, QTextCharFormat());
     } else {
         ui->recvEdit->clear();
-        ui->recvEdit->insertPlainText(lines.mid(start));
+        QTextCursor(ui->recvEdit->document()).insertText(lines.mid(start));
     }
-    ui->recvEdit->ensureCursorVisible();
 }
 
 void SerialPortDialog::on_clearRecvEditBoxBtn_clicked() { ui->recvEdit->clear(); }

@@ -4,16 +4,20 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class LogControls;
 class PortControls;
 class PortReconnector;
 class QDataStream;
+class ShownLines;
 class QDateTime;
 class QFile;
 class QHBoxLayout;
 class QVBoxLayout;
 class QTimer;
 class SerialPort;
+class TerminalRenderer;
 
 namespace Ui {
 class SerialPortDialogBase;
@@ -33,6 +37,10 @@ public:
     // Lines of received text are broken once they grow this long, so that
     // data without line breaks keeps the receive box fast.
     static constexpr int maxLineLength = 2000;
+
+    // What writes received data into the receive box; its lineFinished()
+    // tells of every line as shown.
+    TerminalRenderer *terminalRenderer() const { return renderer; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -94,6 +102,9 @@ private:
     PortControls *portControls = nullptr;
     PortReconnector *reconnector = nullptr;
     LogControls *logControls = nullptr;
+    // The received lines as shown, for a text log: fed with every byte, so
+    // the log keeps what Pause or hex leave out of the box.
+    std::unique_ptr<ShownLines> logLines;
     QTimer *readTimer;
     SerialPort *port;
     QFile *sendingFile = nullptr;
@@ -109,4 +120,7 @@ private:
     // feed starts the next one: the box would show CR and LF apart as two
     // line breaks.
     bool heldCarriageReturn = false;
+    // Writes received data as a line terminal shows it, unless the old
+    // plain display is chosen.
+    TerminalRenderer *renderer = nullptr;
 };

@@ -1,7 +1,7 @@
 // Streams 20 MB through a pseudo-terminal into the serial terminal (offscreen)
 // and, for reference, into a plain reader of the same kind of pseudo-terminal.
 // Each case runs in its own process so that its peak memory is its own.
-//   bench_serial            all cases, ratio last
+//   bench_serial            all cases, the lowest rate last
 //   bench_serial <case>     one case (bench_serial --help lists them)
 #include "serialterm/serialportdialog.h"
 #include "serialterm/serialtext.h"
@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <thread>
@@ -48,10 +49,40 @@ QByteArray pattern(char lineEnd)
     return block;
 }
 
-// Writes `total` bytes as fast as the reader takes them, or at `paceMBps`.
-void writeAll(int fd, char lineEnd, qint64 total, double paceMBps)
+// Lines as a booting board writes them: colour codes and UTF-8 text, about
+// 100 bytes each, ended by `lineEnd` or not at all.
+QByteArray colouredPattern(char lineEnd)
 {
-    const QByteArray block = pattern(lineEnd);
+    QByteArray block;
+    for (int i = 0; i < 64; ++i) {
+        QByteArray line;
+        switch (i % 4) {
+        case 0:
+            line = "[\x1b[0;32m  OK  \x1b[0m] Started unit " + QByteArray::number(i) + " \xe2\x9c\x93";
+            break;
+        case 1:
+            line = "\x1b[1;31mFAILED\x1b[0m to mount /d\xc3\xa9v/mmcblk0p" + QByteArray::number(i);
+            break;
+        case 2:
+            line = "\x1b[38;5;208mwarn\x1b[39m: temp\xc3\xa9rature 71\xc2\xb0" "C \x1b[2mfaint\x1b[22m";
+            break;
+        default:
+            line = "\x1b[38;2;10;120;200mU-Boot\x1b[m \xe6\x97\xa5\xe6\x9c\xac \x1b[7m inv \x1b[27m";
+            break;
+        }
+        while (line.size() < 99)
+            line += char('a' + (line.size() + i) % 26);
+        block += line;
+        if (lineEnd)
+            block += lineEnd;
+    }
+    return block;
+}
+
+// Writes `total` bytes as fast as the reader takes them, or at `paceMBps`.
+void writeAll(int fd, char lineEnd, bool coloured, qint64 total, double paceMBps)
+{
+    const QByteArray block = coloured ? colouredPattern(lineEnd) : pattern(lineEnd);
     QElapsedTimer clock;
     clock.start();
     qint64 sent = 0;
@@ -67,7 +98,10 @@ void writeAll(int fd, char lineEnd, qint64 total, double paceMBps)
                 usleep(useconds_t(due - now));
         }
     }
-    ::write(fd, endMarker.constData(), size_t(endMarker.size()));
+    // On a line of its own, so that no carriage return before it lets it
+    // overwrite part of a line.
+    const QByteArray last = "\x1b[0m\n" + endMarker;
+    ::write(fd, last.constData(), size_t(last.size()));
 }
 
 void wait(int ms)
@@ -114,7 +148,7 @@ double plainReader(Pty &pty)
 {
     QElapsedTimer clock;
     clock.start();
-    std::thread writer(writeAll, pty.master, '\n', totalBytes, 0.0);
+    std::thread writer(writeAll, pty.master, '\n', false, totalBytes, 0.0);
     QByteArray buffer(65536, 0);
     QByteArray tail;
     qint64 received = 0;
@@ -146,7 +180,7 @@ QString shownTail(QPlainTextEdit *recvEdit)
     return tail.remove(QLatin1Char(' '));
 }
 
-double terminal(Pty &pty, char lineEnd, qint64 total, double paceMBps, bool hex, double &load)
+double terminal(Pty &pty, char lineEnd, bool coloured, qint64 total, double paceMBps, bool hex, double &load)
 {
     ::close(pty.slave); // the terminal opens the slave by its path
     SerialPortDialog dialog;
@@ -159,7 +193,7 @@ double terminal(Pty &pty, char lineEnd, qint64 total, double paceMBps, bool hex,
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = cpuSeconds();
-    std::thread writer(writeAll, pty.master, lineEnd, total, paceMBps);
+    std::thread writer(writeAll, pty.master, lineEnd, coloured, total, paceMBps);
     const QString marker = (hex ? textToHex(QString::fromLatin1(endMarker)) : QString::fromLatin1(endMarker))
                                .remove(QLatin1Char(' '));
     while (!shownTail(recvEdit).endsWith(marker) && clock.elapsed() < 600000)
@@ -180,7 +214,11 @@ const Case cases[] = {{"plain", "plain reader, line break every 80 bytes"},
                       {"cr", "terminal, carriage return every 80 bytes"},
                       {"lines-hex", "terminal in hex, line break every 80 bytes"},
                       {"paced-lines", "terminal fed at 1.2 MB/s, line breaks"},
-                      {"paced-none", "terminal fed at 1.2 MB/s, no line breaks"}};
+                      {"paced-none", "terminal fed at 1.2 MB/s, no line breaks"},
+                      {"colour-lines", "terminal, colour and UTF-8, line breaks"},
+                      {"colour-none", "terminal, colour and UTF-8, no line breaks"},
+                      {"paced-colour-lines", "fed at 1.2 MB/s, colour, UTF-8, lines"},
+                      {"paced-colour-none", "fed at 1.2 MB/s, colour, UTF-8, no lines"}};
 
 int runCase(const QString &name)
 {
@@ -193,14 +231,17 @@ int runCase(const QString &name)
     double load = 0;
     const bool paced = name.startsWith(QLatin1String("paced-"));
     const bool hex = name.endsWith(QLatin1String("-hex"));
-    const QString kind = paced ? name.mid(6) : hex ? name.chopped(4) : name;
+    QString kind = paced ? name.mid(6) : hex ? name.chopped(4) : name;
+    const bool coloured = kind.startsWith(QLatin1String("colour-"));
+    if (coloured)
+        kind = kind.mid(7);
     const char lineEnd = kind == QLatin1String("lines") ? '\n' : kind == QLatin1String("cr") ? '\r' : 0;
     if (name == QLatin1String("plain"))
         rate = plainReader(pty);
     else if (paced)
-        rate = terminal(pty, lineEnd, pacedBytes, 1.2, hex, load);
+        rate = terminal(pty, lineEnd, coloured, pacedBytes, 1.2, hex, load);
     else
-        rate = terminal(pty, lineEnd, totalBytes, 0.0, hex, load);
+        rate = terminal(pty, lineEnd, coloured, totalBytes, 0.0, hex, load);
     std::printf("%.2f %ld %.2f\n", rate, peakKilobytes(), load);
     return 0;
 }
@@ -211,12 +252,13 @@ QString pickedCase(const QApplication &app, bool &ok)
     QString description = QStringLiteral(
             "Streams 20 MB (6 MB when paced) through a pseudo-terminal into the serial terminal\n"
             "and into a plain reader, and prints rate, peak memory and load of each case,\n"
-            "then the ratio terminal / plain reader. Without a case, runs every case, each\n"
-            "in its own process.\n\nCases:");
+            "then the ratio terminal / plain reader and the lowest rate of the terminal.\n"
+            "The terminal shows colours and reads UTF-8, as it does by default. Without a\n"
+            "case, runs every case, each in its own process.\n\nCases:");
     QStringList names;
     for (const Case &c : cases) {
         names << QString::fromLatin1(c.name);
-        description += QStringLiteral("\n  %1 %2").arg(names.last(), -12).arg(QLatin1String(c.label));
+        description += QStringLiteral("\n  %1 %2").arg(names.last(), -19).arg(QLatin1String(c.label));
     }
     QCommandLineParser parser;
     parser.setApplicationDescription(description);
@@ -269,5 +311,9 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
     std::printf("ratio %.3f\n", rows[0].rate > 0 ? rows[1].rate / rows[0].rate : 0.0);
+    double worst = rows[1].rate;
+    for (size_t i = 1; i < std::size(cases); ++i)
+        worst = std::min(worst, rows[i].rate);
+    std::printf("worst %.2f\n", worst);
     return 0;
 }

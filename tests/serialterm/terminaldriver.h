@@ -62,6 +62,16 @@ public:
             click(name);
     }
 
+    // The receive box as it was before it became a line terminal: Latin-1,
+    // no colour codes, a carriage return ending a line.
+    void useOldDisplay()
+    {
+        auto *encoding = widget<QComboBox>("encodingBox");
+        encoding->setFocus();
+        encoding->setCurrentIndex(encoding->findText(QStringLiteral("Latin-1")));
+        setChecked("ansiCheckBox", false);
+    }
+
     // Replaces the text of an editable box by typing.
     void type(QLineEdit *edit, const QString &text)
     {

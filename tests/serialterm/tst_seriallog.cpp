@@ -22,7 +22,7 @@ private slots:
     void cleanup();
     void logsEveryReceivedByte_data();
     void logsEveryReceivedByte();
-    void logsShownLinesWithTheirTime();
+    void logsLinesAsShown();
     void showsTheFile();
     void suggestsAFileInTheHomeFolder();
     void stopsWhenTheFileTakesNoMore();
@@ -121,22 +121,25 @@ void TestSerialLog::logsEveryReceivedByte()
     QVERIFY(contents(path) == expected);
 }
 
-// The display hands each finished line to the dialog's slot; a text log
-// holds those lines and none of the raw bytes.
-void TestSerialLog::logsShownLinesWithTheirTime()
+// A text log holds the received lines as a line terminal shows them, with
+// the time of each: colour codes gone, a progress line overwritten, and
+// lines received while the box is paused kept too.
+void TestSerialLog::logsLinesAsShown()
 {
     const QString path = dir.filePath("text.log");
     QVERIFY(terminal->open(pty->slavePath));
     startLog(path, TerminalLog::TextLines);
     QVERIFY(!terminal->widget<QComboBox>("logModeBox")->isEnabled());
-    pty->write("raw\r\n");
-    QTRY_COMPARE(terminal->received(), QStringLiteral("raw\n"));
-    const QDateTime first(QDate(2026, 5, 4), QTime(7, 8, 9, 10));
-    for (const QString &line : {QStringLiteral("U-Boot SPL"), QStringLiteral("Starting kernel ...")})
-        QVERIFY(QMetaObject::invokeMethod(&terminal->dialog, "logShownLine", Q_ARG(QString, line),
-                                          Q_ARG(QDateTime, first.addMSecs(line.size()))));
-    QCOMPARE(contents(path), QByteArray("[2026-05-04 07:08:09.020] U-Boot SPL\n"
-                                        "[2026-05-04 07:08:09.029] Starting kernel ...\n"));
+    pty->write("\x1b[1;32mU-Boot\x1b[0m SPL\r\n");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("U-Boot SPL\n"));
+    terminal->setChecked("pauseRecvCheckBox", true);
+    pty->write("10%\r55%\r100%\r\nk\xc3\xa4se\n");
+    const QRegularExpression expected(
+        QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] U-Boot SPL\n"
+                       "\\[[-0-9 :.]{23}\\] 100%\n"
+                       "\\[[-0-9 :.]{23}\\] k\u00e4se\n$"));
+    QTRY_VERIFY2(expected.match(QString::fromUtf8(contents(path))).hasMatch(), contents(path).constData());
+    QCOMPARE(terminal->received(), QStringLiteral("U-Boot SPL\n"));
 }
 
 void TestSerialLog::showsTheFile()

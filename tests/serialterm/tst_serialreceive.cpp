@@ -98,6 +98,7 @@ void TestSerialReceive::showsReceivedBytes()
     QFETCH(bool, hex);
     QFETCH(QList<QByteArray>, reads);
     QFETCH(QString, shown);
+    terminal->useOldDisplay();
     terminal->setChecked("displayHEXCheckBox", hex);
     QVERIFY(terminal->open(pty->slavePath));
     for (const QByteArray &bytes : reads) {
@@ -112,6 +113,7 @@ void TestSerialReceive::showsReceivedBytes()
 // switching to hex then must not lose it.
 void TestSerialReceive::switchingToHexKeepsAHeldLineEnd()
 {
+    terminal->useOldDisplay();
     QVERIFY(terminal->open(pty->slavePath));
     pty->write("one\r");
     QTRY_COMPARE(terminal->received(), QStringLiteral("one"));
@@ -196,9 +198,11 @@ void TestSerialReceive::breaksEndlessLines_data()
 {
     QTest::addColumn<bool>("hex");
     QTest::addColumn<char>("lineEnd");
-    QTest::newRow("no line breaks") << false << '\0';
-    QTest::newRow("carriage returns only") << false << '\r';
-    QTest::newRow("hex") << true << '\0';
+    QTest::addColumn<bool>("oldDisplay");
+    QTest::newRow("no line breaks") << false << '\0' << false;
+    QTest::newRow("no line breaks, old display") << false << '\0' << true;
+    QTest::newRow("carriage returns only") << false << '\r' << true;
+    QTest::newRow("hex") << true << '\0' << false;
 }
 
 // Data without line feeds (a wrong baud rate, progress lines) must not grow
@@ -207,6 +211,9 @@ void TestSerialReceive::breaksEndlessLines()
 {
     QFETCH(bool, hex);
     QFETCH(char, lineEnd);
+    QFETCH(bool, oldDisplay);
+    if (oldDisplay)
+        terminal->useOldDisplay();
     terminal->setChecked("displayHEXCheckBox", hex);
     QVERIFY(terminal->open(pty->slavePath));
     QByteArray data;

@@ -1,6 +1,7 @@
 // The serial terminal: closed, receiving text, in hex, and sending a file.
 // A pseudo-terminal plays the board.
 #include "serialterm/serialportdialog.h"
+#include "serialterm/terminalrenderer.h"
 #include "tools/screenshots/shots.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QCoreApplication>
+#include <QDateTime>
 
 #if __has_include(<pty.h>)
 #include <fcntl.h>
@@ -176,3 +178,82 @@ ShotRegistrar registrar("serialterm", &shootTerminal);
 #endif
 ShotRegistrar chinese("serialterm", &shootChinese);
 }
+
+#ifdef HAVE_PTY
+namespace {
+// A boot in colour, as a board's loader and init system write it; the
+// progress line is rewritten in place until it reads 100%.
+const char colourBootLog[] =
+    "\r\n\x1b[1mHyperload 2.3\x1b[0m (Dec 18 2026 - 09:12:44)\r\n"
+    "DRAM: \x1b[32m1 GiB\x1b[0m\r\n"
+    "\x1b[33mWarning:\x1b[0m SD card not present, booting from eMMC\r\n"
+    "Loading kernel [          ]   0%\rLoading kernel [####      ]  40%\r"
+    "Loading kernel [########  ]  80%\rLoading kernel [##########] 100%\r\n"
+    "Starting kernel ...\r\n\r\n"
+    "[    0.000000] Booting Linux on physical CPU 0xa00\r\n"
+    "[    2.885120] VFS: Mounted root (ext4 filesystem) on device 179:2.\r\n"
+    "[\x1b[0;32m  OK  \x1b[0m] Started \x1b[0;1;39mJournal Service\x1b[0m.\r\n"
+    "[\x1b[0;32m  OK  \x1b[0m] Reached target \x1b[0;1;39mLocal File Systems\x1b[0m.\r\n"
+    "[\x1b[0;1;31mFAILED\x1b[0m] Failed to start \x1b[0;1;39mBluetooth service\x1b[0m.\r\n"
+    "[\x1b[0;32m  OK  \x1b[0m] Started \x1b[0;1;39mSerial Getty on ttyS0\x1b[0m.\r\n"
+    "\r\n\x1b[1;34mCorvidstone\x1b[0m login: ";
+
+void shootColours()
+{
+    int master = -1;
+    int slave = -1;
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::fprintf(stderr, "no pseudo-terminal: colour terminal shots skipped\n");
+        return;
+    }
+    termios raw;
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+    const QString port = scratchDirectory() + QStringLiteral("/ttyUSB1");
+    if (!QFile::link(QString::fromLocal8Bit(name), port)) {
+        std::fprintf(stderr, "cannot link %s: colour terminal shots skipped\n", qPrintable(port));
+        ::close(master);
+        ::close(slave);
+        return;
+    }
+
+    SerialPortDialog dialog;
+    dialog.resize(836, 501);
+    child<QComboBox>(&dialog, "portBox")->setEditText(port);
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+    auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
+    ::write(master, colourBootLog, sizeof colourBootLog - 1);
+    waitUntil([&] { return recvEdit->toPlainText().contains(QLatin1String("login:")); });
+    saveShot(&dialog, QStringLiteral("serialterm-colours"));
+
+    // The lines go straight to the box with fixed times, so that the picture
+    // is the same from run to run.
+    child<QPushButton>(&dialog, "clearRecvEditBoxBtn")->click();
+    child<QCheckBox>(&dialog, "timestampCheckBox")->setChecked(true);
+    const QByteArray lines[] = {
+        "U-Boot> \x1b[1mmmc dev 1\x1b[0m\r\n",
+        "switch to partitions #0, OK\r\n",
+        "mmc1(part 0) is current device\r\n",
+        "U-Boot> \x1b[1mbootz 0x40008000\x1b[0m\r\n",
+        "Kernel image @ 0x40008000 [ 0x000000 - 0x6b2f40 ]\r\n",
+        "\r\nStarting kernel ...\r\n",
+        "[    0.000000] Booting Linux on physical CPU 0xa00\r\n",
+        "[    1.204312] mmc0: new high speed DDR MMC card at address 0001\r\n",
+        "[\x1b[0;32m  OK  \x1b[0m] Started \x1b[0;1;39mNetwork Time Synchronization\x1b[0m.\r\n",
+        "\r\nCorvidstone login: "};
+    QDateTime at(QDate(2026, 12, 18), QTime(9, 12, 44, 125));
+    for (const QByteArray &line : lines) {
+        dialog.terminalRenderer()->receive(line, at);
+        at = at.addMSecs(37 + 3 * line.size());
+    }
+    saveShot(&dialog, QStringLiteral("serialterm-timestamps"));
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+    ::close(master);
+    ::close(slave);
+}
+
+ShotRegistrar colours("serialterm", &shootColours);
+}
+#endif

@@ -1,8 +1,10 @@
 #include "serialterm/serialportdialog.h"
 
 #include "settings/productinfo.h"
+#include "serialterm/sendboxkeys.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
+#include "serialterm/terminalmodebar.h"
 #include "ui_serialportdialog.h"
 
 #include <QDataStream>
@@ -22,6 +24,8 @@ constexpr int fileChunkSize = 4096;
 // back, so a slow port cannot make the buffer grow without bound.
 constexpr qint64 fileBacklogLimit = fileChunkSize;
 constexpr int backlogPollMs = 2;
+// Keys typed to a closed port within this time of each other make one hint.
+constexpr qint64 droppedKeysPauseMs = 2000;
 
 QString echoLine(const QString &what, const QString &content)
 {
@@ -42,6 +46,7 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     fillBoxes();
     addExtraLayouts();
+    addInputKeys();
 
     ui->queryModeBox->hide();
     ui->label_6->hide();
@@ -130,6 +135,16 @@ void SerialPortDialog::addExtraLayouts()
     portExtras = new QVBoxLayout;
     portExtras->setSpacing(6);
     ui->rightColumn->insertLayout(ui->rightColumn->indexOf(ui->verticalSpacer), portExtras);
+}
+
+void SerialPortDialog::addInputKeys()
+{
+    auto *terminalMode = new TerminalModeBar(ui->recvEdit, this);
+    optionsRow->addWidget(terminalMode, 0, Qt::AlignLeft);
+    connect(terminalMode, &TerminalModeBar::typed, this, &SerialPortDialog::sendTyped);
+    sendKeys = new SendBoxKeys(ui->sendEdit);
+    // A click does nothing while the button is disabled, as during "Auto".
+    connect(sendKeys, &SendBoxKeys::sendRequested, ui->sendButton, &QPushButton::click);
 }
 
 // Texts the code sets; applied again after a language change, which resets
@@ -314,10 +329,26 @@ bool SerialPortDialog::autoSendsText() const { return ui->autoSendTypeComboBox->
 
 void SerialPortDialog::onSendButtonClicked()
 {
-    if (port->isOpen())
+    if (port->isOpen()) {
+        sendKeys->remember(ui->sendEdit->toPlainText());
         sendText();
-    else
+    } else {
         information(tr("Please open the serial port."));
+    }
+}
+
+// Keys typed in terminal mode; to a closed port they are dropped, with a
+// hint for each burst of them rather than a message box for each key.
+void SerialPortDialog::sendTyped(const QByteArray &bytes)
+{
+    if (port->isOpen()) {
+        port->write(bytes);
+        return;
+    }
+    if (!lastDroppedKey.isValid() || lastDroppedKey.hasExpired(droppedKeysPauseMs))
+        ui->recvEdit->appendHtml(
+            echoLine(tr("Terminal"), tr("the port is closed; typed keys are not sent.")));
+    lastDroppedKey.start();
 }
 
 bool SerialPortDialog::sendText()

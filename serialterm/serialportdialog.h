@@ -3,12 +3,14 @@
 // automatic repetition, and file sending.
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QDataStream;
 class QFile;
 class QHBoxLayout;
 class QVBoxLayout;
 class QTimer;
+class SendBoxKeys;
 class SerialPort;
 
 namespace Ui {
@@ -60,6 +62,8 @@ private slots:
 private:
     void fillBoxes();
     void addExtraLayouts();
+    void addInputKeys();
+    void sendTyped(const QByteArray &bytes);
     void setCodeTexts();
     void showOpenState();
     void reportOpenFailure();
@@ -81,6 +85,9 @@ private:
     // the open button.
     QHBoxLayout *optionsRow = nullptr;
     QVBoxLayout *portExtras = nullptr;
+    SendBoxKeys *sendKeys = nullptr;
+    // When a key typed in terminal mode last met a closed port.
+    QElapsedTimer lastDroppedKey;
     QTimer *readTimer;
     SerialPort *port;
     QFile *sendingFile = nullptr;

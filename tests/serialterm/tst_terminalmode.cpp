@@ -32,7 +32,7 @@ private slots:
 
 private:
     void activate();
-    void enterTerminalMode(int enterKeyIndex = 0);
+    void enterTerminalMode(int enterKeyIndex = -1);
     void typeText(const QString &text);
 
     std::unique_ptr<PtyPair> pty;
@@ -60,7 +60,9 @@ void TestTerminalMode::activate()
 
 void TestTerminalMode::enterTerminalMode(int enterKeyIndex)
 {
-    terminal->widget<QComboBox>("enterKeyBox")->setCurrentIndex(enterKeyIndex);
+    // -1 leaves the box as the window starts with it.
+    if (enterKeyIndex >= 0)
+        terminal->widget<QComboBox>("enterKeyBox")->setCurrentIndex(enterKeyIndex);
     terminal->setChecked("terminalModeCheckBox", true);
 }
 
@@ -84,7 +86,7 @@ void TestTerminalMode::sendsTypedKeys_data()
     QTest::addColumn<int>("enterKeyIndex");
     QTest::addColumn<QByteArray>("bytes");
     const QKeySequence enter(Qt::Key_Return);
-    QTest::newRow("ls Enter, CR") << "ls" << enter << 0 << QByteArray("ls\r");
+    QTest::newRow("ls Enter, CR by default") << "ls" << enter << -1 << QByteArray("ls\r");
     QTest::newRow("ls Enter, CR LF") << "ls" << enter << 1 << QByteArray("ls\r\n");
     QTest::newRow("ls Enter, LF") << "ls" << enter << 2 << QByteArray("ls\n");
     QTest::newRow("keypad Enter, CR LF")
@@ -115,8 +117,8 @@ void TestTerminalMode::sendsTypedKeys()
     QFETCH(QByteArray, bytes);
     activate();
     QVERIFY(terminal->open(pty->slavePath));
-    pty->write("U-Boot> ");
-    QTRY_COMPARE(terminal->received(), QStringLiteral("U-Boot> "));
+    pty->write("=> ");
+    QTRY_COMPARE(terminal->received(), QStringLiteral("=> "));
     enterTerminalMode(enterKeyIndex);
     QCOMPARE(QApplication::focusWidget(), terminal->recvEdit());
 
@@ -125,7 +127,7 @@ void TestTerminalMode::sendsTypedKeys()
     QCOMPARE(pty->read(bytes.size()), bytes);
     QCOMPARE(pty->readFor(50), QByteArray());
     // Nothing shows until the board echoes it.
-    QCOMPARE(terminal->received(), QStringLiteral("U-Boot> "));
+    QCOMPARE(terminal->received(), QStringLiteral("=> "));
     QCOMPARE(QApplication::focusWidget(), terminal->recvEdit());
     QVERIFY(terminal->dialog.isVisible());
     QCOMPARE(terminal->messages, QStringList());

@@ -3,6 +3,8 @@
 #include "terminaldriver.h"
 #include "tests/support/ptypair.h"
 
+#include <QTextLayout>
+
 #include <memory>
 
 class TestSendBox : public QObject
@@ -17,6 +19,7 @@ private slots:
     void enterWithThePortClosed();
     void recallsSentTexts();
     void upAndDownMoveBetweenLinesFirst();
+    void wrappedLineCountsAsLines();
     void keysDoNothingWhileAutoSends();
 
 private:
@@ -175,6 +178,27 @@ void TestSendBox::upAndDownMoveBetweenLinesFirst()
     QCOMPARE(terminal->sendEdit()->textCursor().blockNumber(), 1);
     down();
     QCOMPARE(box(), QString());
+}
+
+// A long line the box wraps is several lines to Up and Down, as it is to
+// the eye.
+void TestSendBox::wrappedLineCountsAsLines()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    sendByEnter(QStringLiteral("older"));
+    const QString longLine = QStringLiteral("setenv bootargs ").repeated(20);
+    terminal->typeSend(longLine);
+    const QTextLayout *layout = terminal->sendEdit()->textCursor().block().layout();
+    QVERIFY(layout->lineCount() > 2);
+    const int end = terminal->sendEdit()->textCursor().position();
+    up();
+    QCOMPARE(box(), longLine);
+    QVERIFY(terminal->sendEdit()->textCursor().position() < end);
+    QTest::keyClick(terminal->sendEdit(), Qt::Key_Home, Qt::ControlModifier);
+    up();
+    QCOMPARE(box(), QStringLiteral("older"));
+    down();
+    QCOMPARE(box(), longLine);
 }
 
 // The box is locked while "Auto" repeats it; its keys must not send or

@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -34,11 +34,13 @@ LogControls::LogControls(QWidget *parent)
     fileLabel->setTextFormat(Qt::PlainText);
     fileLabel->setMinimumWidth(fileLabel->fontMetrics().averageCharWidth() * shownNameLength);
 
-    auto *layout = new QHBoxLayout(this);
+    // Two rows, to fit the terminal's narrow right column.
+    auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(button);
-    layout->addWidget(modeBox);
-    layout->addWidget(fileLabel, 1);
+    layout->addWidget(button, 0, 0);
+    layout->addWidget(modeBox, 0, 1);
+    layout->addWidget(fileLabel, 1, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
     connect(button, &QPushButton::clicked, this, &LogControls::onButtonClicked);
     setTexts();
 }

@@ -5,9 +5,11 @@
 #include "serialterm/portcontrols.h"
 #include "serialterm/portreconnector.h"
 #include "serialterm/receiveoptions.h"
+#include "serialterm/sendboxkeys.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "serialterm/shownlines.h"
+#include "serialterm/terminalmodebar.h"
 #include "serialterm/terminalrenderer.h"
 #include "serialterm/viewkeeper.h"
 #include "ui_serialportdialog.h"
@@ -31,6 +33,8 @@ constexpr int fileChunkSize = 4096;
 // back, so a slow port cannot make the buffer grow without bound.
 constexpr qint64 fileBacklogLimit = fileChunkSize;
 constexpr int backlogPollMs = 2;
+// Keys typed to a closed port within this time of each other make one hint.
+constexpr qint64 droppedKeysPauseMs = 2000;
 
 QString echoLine(const QString &what, const QString &content)
 {
@@ -51,6 +55,7 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     fillBoxes();
     addExtraLayouts();
+    addInputKeys();
 
     ui->queryModeBox->hide();
     ui->label_6->hide();
@@ -171,9 +176,19 @@ void SerialPortDialog::addPortAndLogControls()
     logControls = new LogControls(this);
     logLines = std::make_unique<ShownLines>(
         [this](const QString &text, const QDateTime &at) { logShownLine(text, at); });
-    optionsRow->addWidget(logControls);
+    portExtras->addWidget(logControls);
     optionsRow->addStretch();
     connect(logControls, &LogControls::failed, this, &SerialPortDialog::appendWarning);
+}
+
+void SerialPortDialog::addInputKeys()
+{
+    auto *terminalMode = new TerminalModeBar(ui->recvEdit, this);
+    optionsRow->addWidget(terminalMode, 0, Qt::AlignLeft);
+    connect(terminalMode, &TerminalModeBar::typed, this, &SerialPortDialog::sendTyped);
+    sendKeys = new SendBoxKeys(ui->sendEdit);
+    // A click does nothing while the button is disabled, as during "Auto".
+    connect(sendKeys, &SendBoxKeys::sendRequested, ui->sendButton, &QPushButton::click);
 }
 
 // Texts the code sets; applied again after a language change, which resets
@@ -413,10 +428,26 @@ bool SerialPortDialog::autoSendsText() const { return ui->autoSendTypeComboBox->
 
 void SerialPortDialog::onSendButtonClicked()
 {
-    if (port->isOpen())
+    if (port->isOpen()) {
+        sendKeys->remember(ui->sendEdit->toPlainText());
         sendText();
-    else
+    } else {
         information(tr("Please open the serial port."));
+    }
+}
+
+// Keys typed in terminal mode; to a closed port they are dropped, with a
+// hint for each burst of them rather than a message box for each key.
+void SerialPortDialog::sendTyped(const QByteArray &bytes)
+{
+    if (port->isOpen()) {
+        port->write(bytes);
+        return;
+    }
+    if (!lastDroppedKey.isValid() || lastDroppedKey.hasExpired(droppedKeysPauseMs))
+        ui->recvEdit->appendHtml(
+            echoLine(tr("Terminal"), tr("the port is closed; typed keys are not sent.")));
+    lastDroppedKey.start();
 }
 
 bool SerialPortDialog::sendText()

@@ -3,6 +3,7 @@
 // automatic repetition, and file sending.
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -16,6 +17,7 @@ class QFile;
 class QHBoxLayout;
 class QVBoxLayout;
 class QTimer;
+class SendBoxKeys;
 class SerialPort;
 class TerminalRenderer;
 
@@ -77,6 +79,8 @@ private:
     void fillBoxes();
     void addExtraLayouts();
     void addPortAndLogControls();
+    void addInputKeys();
+    void sendTyped(const QByteArray &bytes);
     void setCodeTexts();
     void showOpenState();
     void reportOpenFailure();
@@ -105,6 +109,9 @@ private:
     // The received lines as shown, for a text log: fed with every byte, so
     // the log keeps what Pause or hex leave out of the box.
     std::unique_ptr<ShownLines> logLines;
+    SendBoxKeys *sendKeys = nullptr;
+    // When a key typed in terminal mode last met a closed port.
+    QElapsedTimer lastDroppedKey;
     QTimer *readTimer;
     SerialPort *port;
     QFile *sendingFile = nullptr;

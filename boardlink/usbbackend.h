@@ -17,12 +17,16 @@ enum class UsbResult {
     Error          // anything else
 };
 
+// The speed a device's link runs at, as the host negotiated it.
+enum class UsbSpeed { Unknown, Low, Full, High, Super };
+
 struct UsbDeviceDescriptor {
     uint16_t idVendor = 0;
     uint16_t idProduct = 0;
     uint8_t bDeviceClass = 0;
     uint8_t bDeviceSubClass = 0;
     uint8_t bDeviceProtocol = 0;
+    UsbSpeed speed = UsbSpeed::Unknown;
 };
 
 struct UsbInterfaceDescriptor {

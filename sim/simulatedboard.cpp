@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -479,6 +480,20 @@ SimulatedBoard::~SimulatedBoard()
     d->logFile.close();
 }
 
+namespace {
+bool parseUsbSpeed(const QString &value, SimulatedBoard::Config &config)
+{
+    static const QHash<QString, UsbSpeed> speeds{{QStringLiteral("low"), UsbSpeed::Low},
+                                                 {QStringLiteral("full"), UsbSpeed::Full},
+                                                 {QStringLiteral("high"), UsbSpeed::High}};
+    if (!speeds.contains(value))
+        return false;
+    config.usbSpeed = speeds.value(value);
+    config.pacedUsb = true;
+    return true;
+}
+}
+
 bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
 {
     const QStringList parts = setting.split(QLatin1Char(','));
@@ -505,6 +520,8 @@ bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
             parsed.loseAt = value.toInt(&ok);
         else if (key == QLatin1String("denied") && value.isEmpty())
             parsed.accessDenied = true;
+        else if (key == QLatin1String("usb"))
+            ok = parseUsbSpeed(value, parsed);
         else
             return false;
         if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.lowFormatMs < 0

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/imagesdirectorypreset.h"
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
 #include "process/terminationsignals.h"
@@ -70,6 +71,7 @@ int runTessalink(int argc, char *argv[])
     QTranslator translator;
     applyLanguageAndFont(settings, translator, applicationDirectory(), fallback.get());
     QApplication::setQuitOnLastWindowClosed(true);
+    ImagesDirectoryPreset::applyFromEnvironment();
 
     std::unique_ptr<QWidget> window = createMainWindow();
     window->show();

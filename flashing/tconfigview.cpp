@@ -88,6 +88,9 @@ TConfigView::TConfigView(int kind, QWidget *parent)
     buildWidgets();
     if (QFile::exists(defaultImagesIni()))
         loadImagesConfig(applicationDirectory() + QStringLiteral("images/"), defaultImagesIni());
+    // A directory given before the view was made (at start-up) counts as
+    // picked: the view starts with its files.
+    imagesPathUpdatedSlot();
 }
 
 // ---------------------------------------------------------------- building

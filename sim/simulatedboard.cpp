@@ -1,5 +1,7 @@
 #include "sim/simulatedboard.h"
 
+#include "sim/usbbustiming.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -20,6 +22,13 @@ using Clock = std::chrono::steady_clock;
 
 const uint16_t kProductId = 0x0001;
 const size_t kTransferHistory = 65536;   // enough for any test, bounded for benches
+// A low format on a paced link takes about as long as on a real board's
+// flash, unless the setting says otherwise.
+const int kPacedLowFormatMs = 3000;
+// A transfer the host starts within this long of the last one's end follows
+// it on the bus: a sleep that overslept is made up by the next transfers,
+// so the rate stays the link's, not the scheduler's.
+const auto kBackToBack = std::chrono::milliseconds(1);
 
 // Processor names for the CPU codes the program recognises.
 const std::map<QString, QString> kCpuNames = {
@@ -91,6 +100,7 @@ struct SimulatedBoard::State {
     std::map<int, QByteArray> replies;
     std::map<int, int> splits;
     int delayUs = 0;
+    Clock::time_point busFreeAt;   // when the paced link's last transfer ends
     int sitOutMs = 0;
     bool answering = true;
     bool takingData = true;
@@ -311,6 +321,17 @@ struct SimulatedBoard::State {
         return outgoing.front().readyAt > Clock::now() ? whole : start;
     }
 
+    // When a transfer of `bytes` that could go through at `onBus` ends on a
+    // paced link; `onBus` itself when the link is not paced.
+    Clock::time_point pacedEnd(Clock::time_point onBus, size_t bytes)
+    {
+        if (!config.pacedUsb)
+            return onBus;
+        const Clock::time_point from = onBus < busFreeAt + kBackToBack ? busFreeAt : onBus;
+        busFreeAt = from + UsbBusTiming(config.usbSpeed).transferTime(bytes);
+        return busFreeAt;
+    }
+
     void record(bool in, size_t length, unsigned timeoutMs, UsbResult result, size_t transferred)
     {
         transfers.push_back({in, length, timeoutMs, result, transferred});
@@ -413,13 +434,18 @@ public:
 
 private:
     // The delay covers the board's own work, so a transfer takes the
-    // delay, or the work when that is longer: like a bus slot.
+    // delay, or the work when that is longer: like a bus slot. A paced
+    // link's time starts once the transfer can go through (a wait for the
+    // board's answer is no time on the bus) and is slept, not spun: at full
+    // speed a transfer can take tens of milliseconds.
     UsbResult transfer(bool in, uint8_t *data, size_t length, unsigned timeoutMs, size_t &transferred)
     {
         const Clock::time_point start = Clock::now();
         waitWhileBlocked(in, start, timeoutMs);
+        const Clock::time_point onBus = Clock::now();
         UsbResult result;
         int delayUs;
+        Clock::time_point busEnd;
         {
             std::lock_guard<std::mutex> lock(d->mutex);
             transferred = 0;
@@ -427,7 +453,10 @@ private:
                         : d->write(generation, data, length, transferred);
             d->record(in, length, timeoutMs, result, transferred);
             delayUs = d->delayUs;
+            const bool moved = result == UsbResult::Ok || transferred > 0;
+            busEnd = moved ? d->pacedEnd(onBus, transferred) : onBus;
         }
+        std::this_thread::sleep_until(busEnd);
         busyWaitUntil(start + std::chrono::microseconds(delayUs));
         return result;
     }
@@ -502,6 +531,8 @@ bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
         return false;
     Config parsed = config;
     parsed.cpuCode = cpu;
+    bool formatGiven = false;
+    bool speedGiven = false;
     for (int i = 1; i < parts.size(); ++i) {
         const QString key = parts[i].section(QLatin1Char('='), 0, 0).trimmed();
         const QString value = parts[i].section(QLatin1Char('='), 1).trimmed();
@@ -512,22 +543,25 @@ bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
             parsed.busyPolls = value.toInt(&ok);
         else if (key == QLatin1String("reset"))
             parsed.resetMs = value.toInt(&ok);
-        else if (key == QLatin1String("format"))
+        else if (key == QLatin1String("format")) {
             parsed.lowFormatMs = value.toInt(&ok);
-        else if (key == QLatin1String("delay"))
+            formatGiven = true;
+        } else if (key == QLatin1String("delay"))
             parsed.delayUs = value.toInt(&ok);
         else if (key == QLatin1String("lose"))
             parsed.loseAt = value.toInt(&ok);
         else if (key == QLatin1String("denied") && value.isEmpty())
             parsed.accessDenied = true;
         else if (key == QLatin1String("usb"))
-            ok = parseUsbSpeed(value, parsed);
+            ok = speedGiven = parseUsbSpeed(value, parsed);
         else
             return false;
         if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.lowFormatMs < 0
             || parsed.delayUs < 0 || parsed.loseAt < 0)
             return false;
     }
+    if (speedGiven && !formatGiven)
+        parsed.lowFormatMs = kPacedLowFormatMs;
     config = parsed;
     return true;
 }

@@ -33,7 +33,7 @@ public:
         int loseAt = 0;                            // see loseDeviceAtExchange(); 0: never
         bool accessDenied = false;                 // see setAccessDenied()
         UsbSpeed usbSpeed = UsbSpeed::High;        // the link speed the board reports
-        bool pacedUsb = false;                     // transfers take as long as at usbSpeed
+        bool pacedUsb = false;                     // transfers take as long as at usbSpeed (UsbBusTiming)
         QString storeDir;                          // where received files go; a temp dir when empty
         uint16_t vendorId = 0x18D1;
         // The port it sits on; its one interface is "<port>:0", named as a
@@ -48,8 +48,9 @@ public:
     // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
     // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>", ",delay=<us>"
     // (per bulk transfer), ",lose=<exchange>", ",denied" and
-    // ",usb=low|full|high" (the link's speed, with transfers paced to it); false (config untouched) for a code outside the CPU
-    // table or an unknown option.
+    // ",usb=low|full|high" (the link's speed, with transfers paced to it, and
+    // a low format of 3 s unless ",format=" says otherwise); false (config
+    // untouched) for a code outside the CPU table or an unknown option.
     static bool parseSpec(const QString &setting, Config &config);
 
     // The name of its one interface.

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and starts Tessalink. When no board in
-# download mode is attached, it starts with the simulated board (a 210 CPU)
-# unless TESSALINK_SIMULATED_BOARD is already set.
+# download mode is attached, it starts with the simulated board (a 210 CPU
+# on a high-speed link, paced as a real one) unless TESSALINK_SIMULATED_BOARD
+# is already set; the views then start with the sample images directory,
+# examples/images, unless TESSALINK_IMAGES_DIR names another. A real board
+# never gets the sample's placeholders preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -19,6 +22,7 @@ board_attached() {
 
 if [ -z "${TESSALINK_SIMULATED_BOARD:-}" ] && ! board_attached; then
   echo "No board in download mode found: starting with the simulated board (CPU 210)."
-  export TESSALINK_SIMULATED_BOARD=210
+  export TESSALINK_SIMULATED_BOARD=210,usb=high
+  export TESSALINK_IMAGES_DIR="${TESSALINK_IMAGES_DIR:-$PWD/examples/images}"
 fi
 exec build/bin/tessalink

@@ -147,7 +147,7 @@ private slots:
         QTest::newRow("lost board, denied access") << "210,lose=9,denied" << true << "210" << "" << 0 << 0;
         QTest::newRow("negative lose") << "210,lose=-1" << false << "" << "" << 0 << 0;
         QTest::newRow("denied with a value") << "210,denied=no" << false << "" << "" << 0 << 0;
-        QTest::newRow("full-speed link") << "210,usb=full" << true << "210" << "" << 0 << 0;
+        QTest::newRow("full-speed link") << "210,usb=full" << true << "210" << "" << 3000 << 0;
         QTest::newRow("unknown link speed") << "210,usb=warp" << false << "" << "" << 0 << 0;
     }
     void parseSpec()

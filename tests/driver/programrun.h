@@ -29,6 +29,7 @@ struct ProgramRun {
     QStringList runAs;       // a command that runs the rest as another user, or empty
     QString board = QStringLiteral("210");   // empty: no simulated board
     QByteArray output;       // what the driver printed in the last run
+    QStringList extraEnvironment;   // "NAME=value" entries the program also gets
 
     // Creates the private directories; false when it cannot.
     bool prepare() const
@@ -81,6 +82,8 @@ struct ProgramRun {
             env.insert("TESSALINK_SIMULATED_BOARD_STORE", storeDirectory());
         }
         env.insert("TESSALINK_DRIVER_SCRIPT", scriptFile);
+        for (const QString &entry : extraEnvironment)
+            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
             if (qEnvironmentVariableIsSet(name))
                 env.insert(name, qEnvironmentVariable(name));

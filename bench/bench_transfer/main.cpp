@@ -11,6 +11,7 @@
 #include "boardlink/usbbackendselect.h"
 #include "boardlink/usbtransport.h"
 #include "sim/simulatedboard.h"
+#include "sim/usbbustiming.h"
 #include "viewstandin.h"
 
 #include <QApplication>
@@ -293,6 +294,46 @@ bool largeTransfer(Views &views, const QString &workDir)
     return ok;
 }
 
+// Files through the whole link to boards on paced links, as tools/run.sh
+// starts the simulated board: the rates a newcomer sees, beside the bus's own.
+bool pacedTransfers(Views &views, const QString &workDir)
+{
+    struct Case {
+        const char *setting;
+        UsbSpeed speed;
+        qint64 size;
+        int dataSize;
+    };
+    const Case cases[] = {
+        {"210,usb=high,busy=0", UsbSpeed::High, qint64(2) << 20, 510},
+        {"4412,usb=high,busy=0", UsbSpeed::High, qint64(16) << 20, 65534},
+        {"4412,usb=full,busy=0", UsbSpeed::Full, qint64(1) << 20, 65534},
+    };
+    bool ok = true;
+    for (const Case &each : cases) {
+        SimulatedBoard::Config config;
+        if (!SimulatedBoard::parseSpec(QString::fromLatin1(each.setting), config))
+            return false;
+        config.storeDir = workDir + QStringLiteral("/paced");
+        const QString path = workDir + QStringLiteral("/paced.img");
+        if (!writePatternFile(path, each.size))
+            return false;
+        SimulatedBoard board(config);
+        setUsbBackend(&board);
+        BenchLink *link = views.connectLink();
+        const Run run = link->attachNow() ? sendFull(views, path, each.dataSize) : Run();
+        const double busRate = UsbBusTiming(each.speed).exchangeRate(size_t(each.dataSize) + 1);
+        std::printf("paced %-22s %5lld KiB in %6.2f s: %6.2f MB/s (the bus alone %6.2f MB/s)%s\n",
+                    each.setting, each.size >> 10, run.seconds, double(each.size) / run.seconds / 1e6,
+                    busRate / 1e6, run.ok ? "" : "  FAILED");
+        ok = ok && run.ok;
+        views.disconnectLink();
+        setUsbBackend(nullptr);
+        QFile::remove(path);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -310,7 +351,9 @@ int main(int argc, char **argv)
             "It takes no options beyond --help and runs every case, in this order:\n"
             "  3 GiB sparse file to a 4412 board, 65534-byte packets, twice: peak memory\n"
             "  64 MiB, 510-byte packets, no delay: full path and bare loop, best of 5\n"
-            "  8 MiB, 510-byte packets, 125 us per bulk transfer: full path and bare loop, best of 5"));
+            "  8 MiB, 510-byte packets, 125 us per bulk transfer: full path and bare loop, best of 5\n"
+            "  paced links (usb=): 2 MiB to a 210 and 16 MiB to a 4412 at high speed, 1 MiB to a\n"
+            "  4412 at full speed, full path, once each: the rate reached beside the bus's own"));
     parser.addHelpOption();
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
@@ -373,6 +416,7 @@ int main(int argc, char **argv)
     views.disconnectLink();
     freeUsbHandle(handle);
     setUsbBackend(nullptr);
+    ok = pacedTransfers(views, work.path()) && ok;
     std::printf("ratio %.3f\n", best(bareSlow).seconds / best(fullSlow).seconds);
     return ok ? 0 : 1;
 }

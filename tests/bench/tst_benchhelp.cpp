@@ -29,7 +29,7 @@ private slots:
         QTest::newRow("serial unknown option") << serial << QStringList{"--bogus"} << 1 << QStringList{"bogus"};
         QTest::newRow("transfer help")
                 << transfer << QStringList{"--help"} << 0
-                << QStringList{"3 GiB", "64 MiB", "8 MiB", "--help"};
+                << QStringList{"3 GiB", "64 MiB", "8 MiB", "paced links", "--help"};
         QTest::newRow("transfer argument") << transfer << QStringList{"fast"} << 2 << QStringList{"no arguments"};
         QTest::newRow("transfer unknown option") << transfer << QStringList{"--cases"} << 1 << QStringList{"cases"};
         QTest::newRow("responsiveness help")

@@ -2,6 +2,7 @@
 // it fills every view of the real main window, and each view flashes it to
 // a simulated 210 board, which then holds every image byte for byte.
 #include "app/imagesdirectorypreset.h"
+#include "app/startup.h"
 #include "boardlink/boardlink.h"
 #include "boardlink/usbbackendselect.h"
 #include "flashing/flashsteps.h"
@@ -63,7 +64,7 @@ class TestSampleImages : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<SimulatedBoard> board;
-    std::unique_ptr<TMainWidget> window;
+    std::unique_ptr<QWidget> window;
 
 private slots:
     void cleanup()
@@ -190,11 +191,13 @@ private slots:
         qputenv(kImagesDirectoryVariable, sampleDir.toLocal8Bit());
         QCOMPARE(ImagesDirectoryPreset::applyFromEnvironment(), ImagesDirectoryPreset::Applied);
         qunsetenv(kImagesDirectoryVariable);
-        window = std::make_unique<TMainWidget>();
+        window = createMainWindow();
         window->show();
         QTRY_VERIFY_WITH_TIMEOUT(boardLink->IsConnected(), 10000);
 
-        BurnSystemWidget *page = window->burnSystemWidget;
+        auto *mainWidget = qobject_cast<TMainWidget *>(window.get());
+        QVERIFY(mainWidget);
+        BurnSystemWidget *page = mainWidget->burnSystemWidget;
         QTest::mouseClick(page->menu->allButtons.at(menuEntry), Qt::LeftButton);
         TConfigView *target = nullptr;
         for (TConfigView *candidate : page->findChildren<TConfigView *>()) {

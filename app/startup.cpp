@@ -63,6 +63,7 @@ int runTessalink(int argc, char *argv[])
         return 0;
 
     useUsbBackendFromEnvironment();
+    ImagesDirectoryPreset::applyFromEnvironment();
     QApplication app(argc, argv);
     TerminationSignals terminationSignals;
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
@@ -71,7 +72,6 @@ int runTessalink(int argc, char *argv[])
     QTranslator translator;
     applyLanguageAndFont(settings, translator, applicationDirectory(), fallback.get());
     QApplication::setQuitOnLastWindowClosed(true);
-    ImagesDirectoryPreset::applyFromEnvironment();
 
     std::unique_ptr<QWidget> window = createMainWindow();
     window->show();

@@ -63,7 +63,7 @@ class TestSampleImages : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SimulatedBoard> board;
+    std::unique_ptr<SimulatedBoard> simulated;
     std::unique_ptr<QWidget> window;
 
 private slots:
@@ -71,7 +71,7 @@ private slots:
     {
         window.reset();
         setUsbBackend(nullptr);
-        board.reset();
+        simulated.reset();
         imagesDirectory.clear();
     }
 
@@ -135,47 +135,68 @@ private slots:
 
     void everyViewFlashesTheSample_data()
     {
+        QTest::addColumn<QString>("board");
         QTest::addColumn<int>("menuEntry");
         QTest::addColumn<QString>("view");
         QTest::addColumn<QStringList>("typed"); // "label=sample file" typed into an entry
         QTest::addColumn<QStringList>("operations");
         QTest::addColumn<Stored>("stored");
         const QString bootloader = "bootloader/u-boot.bin";
-        QTest::newRow("Android") << 2 << "androidView" << QStringList()
+        QTest::newRow("Android") << "210" << 2 << "androidView" << QStringList()
                                  << QStringList{"lfmt", "lcdt HDMI720P60", "spbt", "kern", "cmdl", "fsig"}
                                  << Stored{{"spbt", bootloader},
                                            {"kern", "android/zImage"},
                                            {"cmdl", "=" + sampleValue("Android-CommandLine")},
                                            {"fsig", "android/system.img"}};
-        QTest::newRow("Windows CE") << 3 << "winCEView" << QStringList()
+        QTest::newRow("Windows CE") << "210" << 3 << "winCEView" << QStringList()
                                     << QStringList{"lfmt", "lcdt HDMI720P60", "spbt", "celg", "cenk"}
                                     << Stored{{"spbt", "wince/eboot.nb0"},
                                               {"celg", "wince/logo.bmp"},
                                               {"cenk", "wince/NK.bin"}};
-        QTest::newRow("Linux") << 4 << "linuxView" << QStringList()
+        QTest::newRow("Linux") << "210" << 4 << "linuxView" << QStringList()
                                << QStringList{"lfmt", "lcdt HDMI720P60", "spbt", "kern", "cmdl", "fsig"}
                                << Stored{{"spbt", bootloader},
                                          {"kern", "linux/zImage"},
                                          {"cmdl", "=" + sampleValue("Linux-CommandLine")},
                                          {"fsig", "linux/rootfs.img"}};
-        QTest::newRow("Ubuntu") << 5 << "ubuntuView" << QStringList()
+        QTest::newRow("Ubuntu") << "210" << 5 << "ubuntuView" << QStringList()
                                 << QStringList{"lfmt", "lcdt HDMI720P60", "spbt", "kern", "cmdl", "fsig"}
                                 << Stored{{"spbt", bootloader},
                                           {"kern", "ubuntu/zImage"},
                                           {"cmdl", "=" + sampleValue("Ubuntu-CommandLine")},
                                           {"fsig", "ubuntu/rootfs.img"}};
         QTest::newRow("user bin, run")
-            << 6 << "nonOSViewRun" << QStringList{QString(kNoOsImageLabel) + "=userbin/led.bin"}
+            << "210" << 6 << "nonOSViewRun" << QStringList{QString(kNoOsImageLabel) + "=userbin/led.bin"}
             << QStringList{"abin 20000000", "rbin"} << Stored{{"rbin", "userbin/led.bin"}};
         QTest::newRow("user bin, install")
-            << 6 << "nonOSViewInstall"
+            << "210" << 6 << "nonOSViewInstall"
             << QStringList{QString(kHyperloadLabel) + "=userbin/hyperload.bin",
                            QString(kNoOsImageLabel) + "=userbin/led.bin"}
             << QStringList{"abin 20000000", "spbt", "ubin"}
             << Stored{{"spbt", "userbin/hyperload.bin"}, {"ubin", "userbin/led.bin"}};
+        // A board that takes a ramdisk and the user data of its eMMC size,
+        // and names the flash of a Linux system apart.
+        QTest::newRow("Android, 4412 with 16 GB")
+            << "4412,emmc=16G" << 2 << "androidView" << QStringList()
+            << QStringList{"lfmt", "lcdt HDMI720P60", "spbt", "kern", "cmdl", "rmdk", "fsig", "fuig"}
+            << Stored{{"spbt", bootloader},
+                      {"kern", "android/zImage"},
+                      {"cmdl", "=" + sampleValue("Android-CommandLine")},
+                      {"rmdk", "android/ramdisk-uboot.img"},
+                      {"fsig", "android/system.img"},
+                      {"fuig", "android/userdata-16g.img"}};
+        QTest::newRow("Linux, 4412") << "4412" << 4 << "linuxView" << QStringList()
+                                     << QStringList{"fmtl", "lcdt HDMI720P60", "spbt", "kern", "cmdl", "rmdk",
+                                                    "lfsi"}
+                                     << Stored{{"spbt", bootloader},
+                                               {"kern", "linux/zImage"},
+                                               {"cmdl", "=" + sampleValue("Linux-CommandLine")},
+                                               {"rmdk", "linux/ramdisk.img"},
+                                               {"lfsi", "linux/rootfs.img"}};
     }
     void everyViewFlashesTheSample()
     {
+        QFETCH(QString, board);
         QFETCH(int, menuEntry);
         QFETCH(QString, view);
         QFETCH(QStringList, typed);
@@ -184,10 +205,10 @@ private slots:
 
         QTemporaryDir store;
         SimulatedBoard::Config config;
-        QVERIFY(SimulatedBoard::parseSpec(QStringLiteral("210,reset=0,busy=1"), config));
+        QVERIFY(SimulatedBoard::parseSpec(board + ",reset=0,busy=1", config));
         config.storeDir = store.path();
-        board = std::make_unique<SimulatedBoard>(config);
-        setUsbBackend(board.get());
+        simulated = std::make_unique<SimulatedBoard>(config);
+        setUsbBackend(simulated.get());
         qputenv(kImagesDirectoryVariable, sampleDir.toLocal8Bit());
         QCOMPARE(ImagesDirectoryPreset::applyFromEnvironment(), ImagesDirectoryPreset::Applied);
         qunsetenv(kImagesDirectoryVariable);
@@ -226,11 +247,11 @@ private slots:
         QVERIFY2(!target->logTextEdit->toPlainText().contains("error", Qt::CaseInsensitive),
                  qPrintable(target->logTextEdit->toPlainText()));
 
-        QCOMPARE(boardOperations(board->commandLog()), operations);
+        QCOMPARE(boardOperations(simulated->commandLog()), operations);
         for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
             const QByteArray expected =
                 it.value().startsWith('=') ? it.value().mid(1).toLatin1() : sampleFile(it.value());
-            QVERIFY2(board->storedFile(it.key()) == expected,
+            QVERIFY2(simulated->storedFile(it.key()) == expected,
                      qPrintable(it.key() + " differs from " + it.value()));
         }
     }

@@ -2,9 +2,9 @@
 # Installs what is needed, builds and starts Tessalink. When no board in
 # download mode is attached, it starts with the simulated board (a 210 CPU
 # on a high-speed link, paced as a real one) unless TESSALINK_SIMULATED_BOARD
-# is already set; the views then start with the sample images directory,
-# examples/images, unless TESSALINK_IMAGES_DIR names another. A real board
-# never gets the sample's placeholders preset.
+# is already set. With a simulated board the views start with the sample
+# images directory, examples/images, unless TESSALINK_IMAGES_DIR names
+# another; a real board never gets the sample's placeholders preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -21,8 +21,10 @@ board_attached() {
 }
 
 if [ -z "${TESSALINK_SIMULATED_BOARD:-}" ] && ! board_attached; then
-  echo "No board in download mode found: starting with the simulated board (CPU 210)."
+  echo "No board in download mode found: starting with the simulated board (CPU 210, high-speed USB)."
   export TESSALINK_SIMULATED_BOARD=210,usb=high
+fi
+if [ -n "${TESSALINK_SIMULATED_BOARD:-}" ]; then
   export TESSALINK_IMAGES_DIR="${TESSALINK_IMAGES_DIR:-$PWD/examples/images}"
 fi
 exec build/bin/tessalink

@@ -223,6 +223,8 @@ void shootColours()
     dialog.resize(836, 501);
     child<QComboBox>(&dialog, "portBox")->setEditText(port);
     child<QPushButton>(&dialog, "openCloseButton")->click();
+    // Typing goes to the board, as during a boot one stops or logs in.
+    child<QCheckBox>(&dialog, "terminalModeCheckBox")->setChecked(true);
     auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
     ::write(master, colourBootLog, sizeof colourBootLog - 1);
     waitUntil([&] { return recvEdit->toPlainText().contains(QLatin1String("login:")); });

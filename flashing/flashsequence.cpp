@@ -55,6 +55,12 @@ bool FlashSequence::start(const QList<FlashStep> &steps, int viewKind, int runMo
     return true;
 }
 
+void FlashSequence::stop()
+{
+    if (running)
+        end(Stopped);
+}
+
 void FlashSequence::runStep()
 {
     const FlashStep &step = stepList.at(current);
@@ -80,6 +86,9 @@ void FlashSequence::end(Failure failure)
         break;
     case BoardLost:
         emit finished(false, trView("The board was disconnected."));
+        break;
+    case Stopped:
+        emit finished(false, trView("The flash was stopped before its end."));
         break;
     case Refused:
     case StepFailed:

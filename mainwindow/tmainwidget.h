@@ -54,6 +54,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
     // Its receiver slots stay private; only the link's wiring reaches them.
     template <typename Receiver> friend void connectBoardLinkSignals(BoardLink *, Receiver *);

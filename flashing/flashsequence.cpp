@@ -68,6 +68,9 @@ void FlashSequence::runStep()
     bytesTotal = stepSize(step);
     emit stepStarted(current + 1, int(stepList.size()), step.name,
                      actionMessage(stepList, current, mode));
+    // A receiver may have stopped the run on hearing of the step.
+    if (!running)
+        return;
     const StepCall call = stepCall(step, link->cpuTypeValue(), mode);
     // The link may finish the step, and start the next one through
     // onSendFinished, before this call returns.

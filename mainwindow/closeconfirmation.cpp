@@ -2,7 +2,10 @@
 
 #include "flashing/tconfigview.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 QList<TConfigView *> runningViews(QWidget *window)
@@ -17,9 +20,24 @@ QList<TConfigView *> runningViews(QWidget *window)
 }
 }
 
-bool CloseConfirmation::allowClose(QWidget *window)
+CloseConfirmation::CloseConfirmation(QWidget *watchedWindow) : QObject(watchedWindow), window(watchedWindow)
 {
-    if (runningViews(window).isEmpty())
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool CloseConfirmation::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        quitting = true;
+        // A quit that another window refuses leaves the question in place.
+        QTimer::singleShot(0, this, [this] { quitting = false; });
+    }
+    return false;
+}
+
+bool CloseConfirmation::allowClose()
+{
+    if (quitting || runningViews(window).isEmpty())
         return true;
     QMessageBox box(QMessageBox::Question, tr("Message"),
                     tr("A flash is running; the board will hold a partial image. Stop and quit?"),

@@ -73,8 +73,9 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
                                   QStringLiteral(":/close_clicked.png"), this);
     // Both show only a picture; screen readers say what it stands for.
     closeButton->setAccessibleName(tr("Close"));
+    closeConfirmation = new CloseConfirmation(this);
     connect(closeButton, &QAbstractButton::clicked, this, [this] {
-        if (CloseConfirmation::allowClose(this))
+        if (closeConfirmation->allowClose())
             QCoreApplication::quit();
     });
     miniButton = new TitleButton(QStringLiteral(":/mini_normal.png"),
@@ -187,7 +188,7 @@ void TMainWidget::resizeEvent(QResizeEvent *)
 
 void TMainWidget::closeEvent(QCloseEvent *event)
 {
-    if (CloseConfirmation::allowClose(this))
+    if (closeConfirmation->allowClose())
         event->accept();
     else
         event->ignore();

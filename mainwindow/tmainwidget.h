@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class BurnSystemWidget;
+class CloseConfirmation;
 class MiscToolsWidget;
 class QLabel;
 class SerialPortDialog;
@@ -47,6 +48,8 @@ public:
     // The serial terminal window: no parent, created on the first request
     // and kept for the rest of the run.
     SerialPortDialog *serialDialog = nullptr;
+    // Asks before a close that would cut a flash short.
+    CloseConfirmation *closeConfirmation = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

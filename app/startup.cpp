@@ -6,6 +6,7 @@
 #include "sim/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
 #include "settings/appsettings.h"
+#include "settings/sessionlog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -70,10 +71,13 @@ int runTessalink(int argc, char *argv[])
     QTranslator translator;
     applyLanguageAndFont(settings, translator, applicationDirectory(), fallback.get());
     QApplication::setQuitOnLastWindowClosed(true);
+    SessionLog log(SessionLog::defaultDirectory());
+    sessionLog = &log;
 
     std::unique_ptr<QWidget> window = createMainWindow();
     window->show();
     const int exitCode = QApplication::exec();
     window.reset();
+    sessionLog = nullptr;
     return exitCode;
 }

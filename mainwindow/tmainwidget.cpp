@@ -2,6 +2,7 @@
 
 #include "boardlink/boardlink.h"
 #include "mainwindow/burnsystemwidget.h"
+#include "mainwindow/closeconfirmation.h"
 #include "mainwindow/connectionstatus.h"
 #include "mainwindow/tabwidget.h"
 #include "mainwindow/titlebutton.h"
@@ -11,6 +12,7 @@
 #include "utilities/misctoolswidget.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -71,7 +73,11 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
                                   QStringLiteral(":/close_clicked.png"), this);
     // Both show only a picture; screen readers say what it stands for.
     closeButton->setAccessibleName(tr("Close"));
-    connect(closeButton, &QAbstractButton::clicked, qApp, &QCoreApplication::quit);
+    closeConfirmation = new CloseConfirmation(this);
+    connect(closeButton, &QAbstractButton::clicked, this, [this] {
+        if (closeConfirmation->allowClose())
+            QCoreApplication::quit();
+    });
     miniButton = new TitleButton(QStringLiteral(":/mini_normal.png"),
                                  QStringLiteral(":/mini_clicked.png"), this);
     miniButton->setAccessibleName(tr("Minimise"));
@@ -178,6 +184,14 @@ void TMainWidget::resizeEvent(QResizeEvent *)
     versionLabel->setGeometry(w - 141, h - 30, 140, 29);
     tabWidget->move(0, 0);
     miscToolsWidget->setGeometry(5, 73, w - 10, h - 102);
+}
+
+void TMainWidget::closeEvent(QCloseEvent *event)
+{
+    if (closeConfirmation->allowClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TMainWidget::switchTag(QString tag)

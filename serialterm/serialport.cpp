@@ -179,3 +179,5 @@ void SerialPort::onError()
         emit lost();
     }, Qt::QueuedConnection);
 }
+
+QIODevice *SerialPort::device() const { return serial; }

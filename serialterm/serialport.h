@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+class QIODevice;
 class QSerialPort;
 
 class SerialPort : public QObject
@@ -60,6 +61,9 @@ public:
     qint64 write(const QByteArray &data);
     // Bytes accepted by write() that have not reached the device yet.
     qint64 bytesToWrite() const;
+    // The port itself, for a transfer protocol that reads and writes it
+    // directly while the terminal stays off it.
+    QIODevice *device() const;
 
 signals:
     // Data waits; emitted in event-driven mode only.

@@ -4,12 +4,14 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QDataStream;
 class QFile;
 class QHBoxLayout;
 class QVBoxLayout;
 class QTimer;
 class SerialPort;
+class XmodemSender;
 
 namespace Ui {
 class SerialPortDialogBase;
@@ -74,6 +76,9 @@ private:
     int autoSendInterval() const;
     void setSendWidgetsEnabled(bool enabled);
     bool autoSendsText() const;
+    void addProtocolBox();
+    void startModemSend();
+    void onModemSendFinished(bool ok, const QString &reason);
 
     Ui::SerialPortDialogBase *ui;
     // Where the terminal's additions to the form sit: a row of options under
@@ -96,4 +101,9 @@ private:
     // feed starts the next one: the box would show CR and LF apart as two
     // line breaks.
     bool heldCarriageReturn = false;
+    // Sending a file by XMODEM or YMODEM instead of as raw bytes; while it
+    // runs, the sender and not the receive box reads the port.
+    QComboBox *protocolBox = nullptr;
+    XmodemSender *modemSender = nullptr;
+    QString modemFileName;
 };

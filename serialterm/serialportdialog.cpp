@@ -601,9 +601,9 @@ void SerialPortDialog::startModemSend()
     modemFileName = QFileInfo(path).fileName();
     const bool ymodem = protocolBox->currentIndex() == 3;
     ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>")
-                                 .arg(tr("%1: sending %2 (%n byte(s)); start the receiver on the board.",
-                                         nullptr, int(data.size()))
+                                 .arg(tr("%1: sending %2 (%3 bytes); start the receiver on the board.")
                                           .arg(protocolBox->currentText(), modemFileName)
+                                          .arg(data.size())
                                           .toHtmlEscaped()));
     setSendWidgetsEnabled(false);
     protocolBox->setEnabled(false);

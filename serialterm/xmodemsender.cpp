@@ -19,6 +19,12 @@ constexpr int EndWaitMs = 1000;
 // purge happen first. Asking again is handled too, but costs the
 // receiver's own time-out.
 constexpr int AnswerDelayMs = 50;
+// The end of an XMODEM file is the one answer whose loss no later block
+// reveals: a receiver leaving right after its ACK may purge that ACK. The
+// EOT goes again after this long, a few times; silence after every data
+// block was acknowledged means the file went.
+constexpr int EotWaitMs = 3000;
+constexpr int EotTries = 3;
 } // namespace
 
 XmodemSender::XmodemSender(QIODevice *device, QObject *parent) : QObject(parent), device(device)
@@ -63,11 +69,20 @@ void XmodemSender::cancel()
     if (state == State::Idle)
         return;
     device->write(QByteArray(2, Xmodem::Can));
+    // A receiver that purges its input after each answer can lose the
+    // first pair; once it has purged, the second one reaches it.
+    QTimer::singleShot(4 * AnswerDelayMs, this, [this] {
+        if (state == State::Idle && device->isOpen())
+            device->write(QByteArray(2, Xmodem::Can));
+    });
     finish(false, tr("The transfer was cancelled."));
 }
 
 void XmodemSender::readAnswers()
 {
+    // Between transfers the port belongs to whoever else reads it.
+    if (state == State::Idle)
+        return;
     const QByteArray got = device->readAll();
     for (const char c : got) {
         if (state == State::Idle)
@@ -85,7 +100,7 @@ void XmodemSender::answer(char c)
         return;
     }
     cancelSeen = false;
-    if (state != State::WaitStart && state != State::WaitEndAck)
+    if (state != State::WaitStart && state != State::WaitEndAck && state != State::WaitEotAck)
         timer.start(idleMs);
     if (c == Xmodem::CrcRequest) {
         if (!answerPending) {
@@ -194,6 +209,8 @@ void XmodemSender::waitFor(State next)
         timer.start(startMs);
     else if (state == State::WaitEndAck)
         timer.start(qMin(idleMs, EndWaitMs));
+    else if (state == State::WaitEotAck)
+        timer.start(qMin(idleMs, EotWaitMs));
     else
         timer.start(idleMs);
 }
@@ -210,6 +227,16 @@ void XmodemSender::timedOut()
     if (state == State::Idle)
         return;
     if (state == State::WaitEndAck) {
+        finish(true, QString());
+        return;
+    }
+    if (state == State::WaitEotAck && retries < EotTries) {
+        ++retries;
+        device->write(lastSent);
+        timer.start(qMin(idleMs, EotWaitMs));
+        return;
+    }
+    if (state == State::WaitEotAck && protocol == Protocol::Xmodem) {
         finish(true, QString());
         return;
     }

@@ -336,7 +336,9 @@ void TestXmodemSend::cancelTellsReceiver()
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).toString(), QString("The transfer was cancelled."));
-    QVERIFY(receiver.process.waitForFinished(20000));
+    // With the event loop running, so that the sender's repeated cancel
+    // goes out.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.process.state(), QProcess::NotRunning, 20000);
     QVERIFY(receiver.process.exitCode() != 0);
 }
 

@@ -27,7 +27,8 @@ THomeView::THomeView(QWidget *parent) : QWidget(parent)
     webView->setFrameShape(QFrame::NoFrame);
     webView->setOpenLinks(false);
     speedWarning = new UsbSpeedWarning(boardLink, this);
-    speedWarning->setGeometry(22, 545, 660, 28);
+    // Level with Quick Boot, below the page, where nothing else is drawn.
+    speedWarning->setGeometry(22, 586, 660, 30);
 }
 
 void THomeView::updatePage(bool connected, QString info)

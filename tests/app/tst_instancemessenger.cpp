@@ -66,8 +66,8 @@ private slots:
         QLocalSocket peer;
         peer.connectToServer(name());
         QVERIFY(peer.waitForConnected(2000));
-        for (const QByteArray &part : sent.split('|')) {
-            peer.write(part);
+        for (const QByteArray &piece : sent.split('|')) {
+            peer.write(piece);
             QTest::qWait(0);
             QTRY_COMPARE(peer.bytesToWrite(), 0);
         }

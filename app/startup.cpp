@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/instancemessenger.h"
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
 #include "process/terminationsignals.h"
@@ -13,6 +14,8 @@
 #include <QSettings>
 #include <QTranslator>
 #include <QWidget>
+
+#include <cstdio>
 
 QFont applicationFont(int pointSize)
 {
@@ -56,11 +59,33 @@ std::unique_ptr<QWidget> createMainWindow()
     return std::make_unique<TMainWidget>();
 }
 
+void bringToFront(QWidget *window)
+{
+    window->show();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+namespace {
+// Under TESSALINK_REPORT_RAISE, what a raise request left of the window, on
+// stderr: tests of the real program read it there.
+void reportRaise(const QWidget *window)
+{
+    if (qEnvironmentVariableIsSet("TESSALINK_REPORT_RAISE"))
+        std::fprintf(stderr, "Raise request: window %s, %s\n", window->isVisible() ? "visible" : "hidden",
+                     window->isMinimized() ? "minimised" : "not minimised");
+}
+}
+
 int runTessalink(int argc, char *argv[])
 {
     const SingleInstanceGuard guard(QStringLiteral("LoxKey"), QStringLiteral("CorvidstoneTessalink"));
-    if (guard.anotherCopyRuns())
+    if (guard.anotherCopyRuns()) {
+        // Whether or not the running copy took the request, this one ends.
+        InstanceMessenger::askToRaise(InstanceMessenger::defaultName());
         return 0;
+    }
 
     useUsbBackendFromEnvironment();
     QApplication app(argc, argv);
@@ -75,6 +100,11 @@ int runTessalink(int argc, char *argv[])
     sessionLog = &log;
 
     std::unique_ptr<QWidget> window = createMainWindow();
+    InstanceMessenger messenger(InstanceMessenger::defaultName());
+    QObject::connect(&messenger, &InstanceMessenger::raiseRequested, window.get(), [target = window.get()] {
+        bringToFront(target);
+        reportRaise(target);
+    });
     window->show();
     const int exitCode = QApplication::exec();
     window.reset();

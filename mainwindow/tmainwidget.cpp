@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace Ui {
 // The window's form: it creates no children and only applies the window
@@ -150,6 +151,12 @@ void TMainWidget::updateConnectionStatus(bool connected)
 
 void TMainWidget::mousePressEvent(QMouseEvent *event)
 {
+    // Where the platform moves the window itself it keeps it on the screens
+    // and it is the only way on some; elsewhere the window follows by hand.
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+        dragging = false;
+        return;
+    }
     dragOffset = event->globalPosition().toPoint() - pos();
     dragging = true;
 }

@@ -55,6 +55,12 @@ bool FlashSequence::start(const QList<FlashStep> &steps, int viewKind, int runMo
     return true;
 }
 
+void FlashSequence::stop()
+{
+    if (running)
+        end(Stopped);
+}
+
 void FlashSequence::runStep()
 {
     const FlashStep &step = stepList.at(current);
@@ -62,6 +68,9 @@ void FlashSequence::runStep()
     bytesTotal = stepSize(step);
     emit stepStarted(current + 1, int(stepList.size()), step.name,
                      actionMessage(stepList, current, mode));
+    // A receiver may have stopped the run on hearing of the step.
+    if (!running)
+        return;
     const StepCall call = stepCall(step, link->cpuTypeValue(), mode);
     // The link may finish the step, and start the next one through
     // onSendFinished, before this call returns.
@@ -80,6 +89,9 @@ void FlashSequence::end(Failure failure)
         break;
     case BoardLost:
         emit finished(false, trView("The board was disconnected."));
+        break;
+    case Stopped:
+        emit finished(false, trView("The flash was stopped before its end."));
         break;
     case Refused:
     case StepFailed:

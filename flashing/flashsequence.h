@@ -21,7 +21,7 @@ public:
     enum LogKind { Info, Error, Success };
     Q_ENUM(LogKind)
     // Why a run ended without success.
-    enum Failure { NoFailure, Refused, StepFailed, BoardLost };
+    enum Failure { NoFailure, Refused, StepFailed, BoardLost, Stopped };
     Q_ENUM(Failure)
 
     explicit FlashSequence(BoardLink *link, QObject *parent = nullptr);
@@ -34,6 +34,10 @@ public:
     // step. False when a run is under way, or when a step cannot start: then
     // nothing is sent and finished(false, ...) has been reported.
     bool start(const QList<FlashStep> &steps, int viewKind, int runMode);
+
+    // Ends the run under way without starting its next step, reporting
+    // finished(false, ...); the step in hand goes on until the link stops.
+    void stop();
 
     bool isRunning() const { return running; }
     Failure failure() const { return lastFailure; }

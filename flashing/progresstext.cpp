@@ -20,6 +20,8 @@ QString clockText(int seconds)
 
 QString speedText(qint64 bytesPerSecond)
 {
+    if (bytesPerSecond < 1000)
+        return tr("%1 B/s").arg(bytesPerSecond);
     if (bytesPerSecond < 1000000)
         return tr("%1 kB/s").arg(bytesPerSecond / 1000);
     return tr("%1 MB/s").arg(double(bytesPerSecond) / 1e6, 0, 'f', 1);

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// A rate in decimal units: "850 kB/s" below 1 MB/s, else "12.4 MB/s".
+// A rate in decimal units: "300 B/s", "850 kB/s" below 1 MB/s, else "12.4 MB/s".
 QString speedText(qint64 bytesPerSecond);
 // Beside the progress bar: "12.4 MB/s · 0:37 left". A negative rate means
 // the step sends nothing (empty text); 0 means not known yet ("…"). A

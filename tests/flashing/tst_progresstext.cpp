@@ -2,7 +2,9 @@
 
 #include "flashing/progresstext.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTranslator>
 
 class TestProgressText : public QObject
 {
@@ -61,6 +63,21 @@ private slots:
     {
         QCOMPARE(totalTimeText(63000), QStringLiteral("Flashing took 1 min 03 s in total"));
         QCOMPARE(totalTimeText(800), QStringLiteral("Flashing took 0.8 s in total"));
+    }
+
+    void chineseTexts()
+    {
+        QTranslator translator;
+        if (!translator.load(qEnvironmentVariable("TESSALINK_BIN_DIR") + QStringLiteral("/language-cn.qm")))
+            QSKIP("no compiled translation");
+        QCoreApplication::installTranslator(&translator);
+        const QString rate = rateText(12400000, 37);
+        const QString step = stepTimeText(3, 5, 63000, 99630000);
+        const QString total = totalTimeText(7260000);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(rate, QStringLiteral("12.4 MB/s · 剩余 0:37"));
+        QCOMPARE(step, QStringLiteral("第 3/5 步用时 1 分 03 秒（1.6 MB/s）"));
+        QCOMPARE(total, QStringLiteral("烧写共用时 2 小时 01 分"));
     }
 };
 

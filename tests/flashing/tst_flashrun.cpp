@@ -9,6 +9,10 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestFlashRun : public QObject
 {
     Q_OBJECT
@@ -628,6 +632,40 @@ private slots:
         QVERIFY(lin->oneKeyBurnButton->isVisible() && lin->oneKeyBurnButton->isEnabled());
         QVERIFY(!lin->progressBar->isVisible() && !lin->cancelButton->isVisible());
         QCOMPARE(f.page.lockEvents, QStringList({"lock 1", "unlock 1"}));
+    }
+
+    // The sums are read and computed away from the window: while a sum file
+    // that is a pipe holds the check up, the window still answers and
+    // nothing is sent; once the sum arrives the run goes on.
+    void sumsCheckedAwayFromTheWindow()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        TConfigView *lin = linuxRunWithoutOptions(f);
+        QVERIFY(lin);
+        const QByteArray pipe = QFile::encodeName(f.images.filePath("linux/rootfs.img.sha256"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        // Opens the pipe's other end once the check waits at it; false while it does not.
+        const QByteArray sum = sumOf(f.source("linux/rootfs.img")).toLatin1() + "  rootfs.img\n";
+        auto answer = [&pipe, &sum] {
+            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                return false;
+            const bool written = ::write(fd, sum.constData(), size_t(sum.size())) == sum.size();
+            ::close(fd);
+            return written;
+        };
+        f.mark();
+        QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return lin->busy; }, 2000));
+        QTest::mouseClick(lin->cancelButton, Qt::LeftButton);
+        const bool answered = QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000);
+        const bool nothingSent = f.operations().isEmpty() && lin->busy;
+        QVERIFY(QTest::qWaitFor(answer, 5000));   // also lets the check end when a line above fails
+        QVERIFY(answered && nothingSent);
+        QCOMPARE(f.dialogs.messages, QStringList("To abort the current operation, restart the board."));
+        QVERIFY(QTest::qWaitFor([&] { return !lin->busy; }, 20000));
+        QCOMPARE(f.board.storedFile("fsig"), f.source("linux/rootfs.img"));
+        QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
     }
 
     // Beside the bar, the transfer's rate and time left; nothing once the

@@ -24,10 +24,8 @@ bool sendsFile(BoardCommand command)
     case BoardCommand::LowFormat:
     case BoardCommand::SendLcdType:
     case BoardCommand::SendAddrOfUserBin:
-    case BoardCommand::SendCmdLine:
-        return false;
-    default:
-        return true;
+    case BoardCommand::SendCmdLine: return false;
+    default: return true;
     }
 }
 }
@@ -125,9 +123,7 @@ void FlashSequence::end(Failure failure, const QString &why)
         emit logLine(totalTimeText(runClock.elapsed()), Info);
     stepsBegan = false;
     switch (failure) {
-    case BadImage:
-        emit finished(false, why);
-        break;
+    case BadImage: emit finished(false, why); break;
     case NoFailure:
         emit logLine(trView("All operations was completed successfully."), Success);
         emit finished(true, QString());
@@ -188,8 +184,7 @@ void FlashSequence::onSendFinished(bool ok)
 void FlashSequence::logStepTime()
 {
     const bool transfer = stepSize(stepList.at(current)) > 0;
-    emit logLine(stepTimeText(current + 1, int(stepList.size()), clock.elapsed(),
-                              transfer ? bytesTotal : 0),
+    emit logLine(stepTimeText(current + 1, int(stepList.size()), clock.elapsed(), transfer ? bytesTotal : 0),
                  Info);
 }
 

@@ -83,7 +83,7 @@ private:
     QList<QPair<qint64, qint64>> samples;   // (ms on the clock, bytes sent)
 
     ImageChecker *checker = nullptr;
-    QHash<QString, QByteArray> sums;   // of the files sent, by path
+    QHash<QString, QByteArray> sums; // of the files sent, by path
     QElapsedTimer runClock;
     bool stepsBegan = false;
 };

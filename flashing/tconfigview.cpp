@@ -702,6 +702,8 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
     connect(sequence, &FlashSequence::logLine, this,
             [this](const QString &text, FlashSequence::LogKind kind) { showLogLine(text, kind); });
     connect(sequence, &FlashSequence::finished, this, &TConfigView::sequenceFinished);
+    // The images' sums are checked before the first step starts.
+    progressLabel->setText(tr("Checking the images' SHA-256 ..."));
     sequence->start(stepsOf(actionNames, actionArgs), viewType, runMode);
 }
 

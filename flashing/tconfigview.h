@@ -68,7 +68,7 @@ public:
     QPushButton *browerImagesFolderButton = nullptr;
     QLabel *progressLabel = nullptr;
     QProgressBar *progressBar = nullptr;
-    QLabel *rateLabel = nullptr;   // rate and time left of the step's transfer
+    QLabel *rateLabel = nullptr; // rate and time left of the step's transfer
     QTextEdit *logTextEdit = nullptr;
     QString userDataKey;
     bool lowFormat = false;

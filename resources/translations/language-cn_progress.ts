@@ -60,4 +60,11 @@
         <translation>“%1”的 SHA-256 与“%2”不符：不烧写该文件。</translation>
     </message>
 </context>
+<context>
+    <name>TConfigView</name>
+    <message>
+        <source>Checking the images&apos; SHA-256 ...</source>
+        <translation>正在校验镜像的 SHA-256 ...</translation>
+    </message>
+</context>
 </TS>

@@ -4,9 +4,9 @@
 
 #include <QComboBox>
 #include <QCryptographicHash>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -628,7 +628,10 @@ private slots:
         QVERIFY(f.board.storedFile("spbt").isEmpty() && f.board.storedFile("kern").isEmpty());
         QCOMPARE(ViewFixture::lastLogLine(lin), expected);
         QVERIFY(lin->logTextEdit->toHtml().contains(QStringLiteral("#ff0000")));
-        QVERIFY(ViewFixture::logText(lin).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^SHA-256 of "))).isEmpty());
+        QVERIFY(ViewFixture::logText(lin)
+                    .split(QLatin1Char('\n'))
+                    .filter(QRegularExpression(QStringLiteral("^SHA-256 of ")))
+                    .isEmpty());
         QVERIFY(lin->oneKeyBurnButton->isVisible() && lin->oneKeyBurnButton->isEnabled());
         QVERIFY(!lin->progressBar->isVisible() && !lin->cancelButton->isVisible());
         QCOMPARE(f.page.lockEvents, QStringList({"lock 1", "unlock 1"}));
@@ -659,8 +662,10 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return lin->busy; }, 2000));
         QTest::mouseClick(lin->cancelButton, Qt::LeftButton);
         const bool answered = QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000);
-        const bool nothingSent = f.operations().isEmpty() && lin->busy;
-        QVERIFY(QTest::qWaitFor(answer, 5000));   // also lets the check end when a line above fails
+        const bool nothingSent =
+            f.operations().isEmpty() && lin->busy
+            && lin->progressLabel->text() == QLatin1String("Checking the images' SHA-256 ...");
+        QVERIFY(QTest::qWaitFor(answer, 5000)); // also lets the check end when a line above fails
         QVERIFY(answered && nothingSent);
         QCOMPARE(f.dialogs.messages, QStringList("To abort the current operation, restart the board."));
         QVERIFY(QTest::qWaitFor([&] { return !lin->busy; }, 20000));
@@ -676,6 +681,14 @@ private slots:
         TConfigView *lin = linuxRunWithoutOptions(f);
         QVERIFY(lin);
         QCOMPARE(lin->findChild<QLabel *>(QStringLiteral("rateLabel")), lin->rateLabel);
+        // Under the bar, clear of the widgets around it, and hidden while idle.
+        const QRect rate = lin->rateLabel->geometry();
+        QVERIFY(lin->rect().contains(rate));
+        const QList<QWidget *> around = {lin->progressBar, lin->progressLabel, lin->oneKeyBurnButton,
+                                         lin->cancelButton, lin->logTextEdit};
+        for (QWidget *other : around)
+            QVERIFY2(!rate.intersects(other->geometry()), qPrintable(other->metaObject()->className()));
+        QVERIFY(lin->rateLabel->isHidden());
         for (const char *label : {"Linux BootLoader: ", "Kernel CommandLine: ", "Linux RootFs: "})
             ViewFixture::setEntry(lin, QString::fromLatin1(label), false);
         f.writeImage(QStringLiteral("linux/zImage"), 200000);

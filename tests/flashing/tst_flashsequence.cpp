@@ -373,20 +373,26 @@ private slots:
     void timesAndSumsInTheLog_data()
     {
         QTest::addColumn<bool>("refuseKernel");
-        QTest::addColumn<QStringList>("expected");   // patterns of the new lines and step starts
+        QTest::addColumn<QStringList>("expected"); // patterns of the new lines and step starts
         const QString time = QStringLiteral("\\d+\\.\\d s");
         const QString rate = QStringLiteral("( \\(\\d+(\\.\\d)? (B|kB|MB)/s\\))?");
         auto step = [&](int n, bool transfer) {
             return QStringLiteral("Step %1 of 5 took %2%3").arg(n).arg(time, transfer ? rate : QString());
         };
         const QStringList firstSteps = {"start 1", step(1, false), "SHA-256 of image1.bin: @1",
-                                        "start 2", step(2, true), "SHA-256 of image2.bin: @2",
+                                        "start 2", step(2, true),  "SHA-256 of image2.bin: @2",
                                         "start 3"};
-        QTest::newRow("completed")
-            << false
-            << firstSteps + QStringList{step(3, true), "start 4", step(4, true), "SHA-256 of image4.bin: @4",
-                                        "start 5", step(5, true), "Flashing took " + time + " in total"};
-        QTest::newRow("kernel refused") << true << firstSteps + QStringList{"Flashing took " + time + " in total"};
+        QTest::newRow("completed") << false
+                                   << firstSteps
+                                          + QStringList{step(3, true),
+                                                        "start 4",
+                                                        step(4, true),
+                                                        "SHA-256 of image4.bin: @4",
+                                                        "start 5",
+                                                        step(5, true),
+                                                        "Flashing took " + time + " in total"};
+        QTest::newRow("kernel refused")
+            << true << firstSteps + QStringList{"Flashing took " + time + " in total"};
     }
     void timesAndSumsInTheLog()
     {
@@ -421,7 +427,7 @@ private slots:
                 QFile file(steps.at(pattern.mid(at + 1).toInt()).arg);
                 QVERIFY(file.open(QIODevice::ReadOnly));
                 pattern = QRegularExpression::escape(pattern.left(at))
-                    + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+                          + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
             }
             QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(pattern)).match(events.at(i)).hasMatch(),
                      qPrintable(events.at(i) + QStringLiteral(" ~ ") + pattern));

@@ -87,7 +87,7 @@ void FlashSequence::onImagesChecked(const QList<ImageCheck> &checks)
         return;
     for (const ImageCheck &check : checks) {
         if (check.problem != ImageCheck::None) {
-            emit logLine(check.message(), Error);
+            // The reason is the whole report: whoever shows the run logs it.
             end(BadImage, check.message());
             return;
         }

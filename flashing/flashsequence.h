@@ -24,7 +24,8 @@ public:
     Q_ENUM(LogKind)
     // Why a run ended without success.
     // BadImage: a file's SHA-256 disagrees with its sum file, or the sum
-    // file is malformed; nothing was sent.
+    // file is malformed; nothing was sent, and finished's reason names the
+    // file (it is not logged as well).
     enum Failure { NoFailure, Refused, StepFailed, BoardLost, BadImage };
     Q_ENUM(Failure)
 

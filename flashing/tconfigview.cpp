@@ -727,6 +727,7 @@ void TConfigView::sequenceFinished(bool ok, const QString &reason)
     // The reason names a file whose sum disagrees: tell which one.
     if (sequence->failure() == FlashSequence::BadImage) {
         busy = false;
+        showLogLine(reason, FlashSequence::Error);
         showPlainInformation(this, tr("Message"), reason);
         restoreControls();
         return;

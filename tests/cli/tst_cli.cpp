@@ -325,7 +325,7 @@ private slots:
             return;
         }
         const QString file = QDir::toNativeSeparators(dir.filePath(QStringLiteral("linux/rootfs.img")));
-        QVERIFY2(run.err.contains(QStringLiteral("The SHA-256 of \"%1\" does not match").arg(file)),
+        QVERIFY2(run.err.count(QStringLiteral("The SHA-256 of \"%1\" does not match").arg(file)) == 1,
                  qPrintable(run.err));
         for (const auto &entry : stored)
             QVERIFY2(entry.first == QLatin1String("commands.log") && entry.second.isEmpty(),

@@ -1,17 +1,21 @@
 #include "app/startup.h"
 
+#include "app/instancemessenger.h"
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
 #include "process/terminationsignals.h"
 #include "sim/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
 #include "settings/appsettings.h"
+#include "settings/sessionlog.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTranslator>
 #include <QWidget>
+
+#include <cstdio>
 
 QFont applicationFont(int pointSize)
 {
@@ -55,11 +59,33 @@ std::unique_ptr<QWidget> createMainWindow()
     return std::make_unique<TMainWidget>();
 }
 
+void bringToFront(QWidget *window)
+{
+    window->show();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+namespace {
+// Under TESSALINK_REPORT_RAISE, what a raise request left of the window, on
+// stderr: tests of the real program read it there.
+void reportRaise(const QWidget *window)
+{
+    if (qEnvironmentVariableIsSet("TESSALINK_REPORT_RAISE"))
+        std::fprintf(stderr, "Raise request: window %s, %s\n", window->isVisible() ? "visible" : "hidden",
+                     window->isMinimized() ? "minimised" : "not minimised");
+}
+}
+
 int runTessalink(int argc, char *argv[])
 {
     const SingleInstanceGuard guard(QStringLiteral("LoxKey"), QStringLiteral("CorvidstoneTessalink"));
-    if (guard.anotherCopyRuns())
+    if (guard.anotherCopyRuns()) {
+        // Whether or not the running copy took the request, this one ends.
+        InstanceMessenger::askToRaise(InstanceMessenger::defaultName());
         return 0;
+    }
 
     useUsbBackendFromEnvironment();
     QApplication app(argc, argv);
@@ -70,10 +96,18 @@ int runTessalink(int argc, char *argv[])
     QTranslator translator;
     applyLanguageAndFont(settings, translator, applicationDirectory(), fallback.get());
     QApplication::setQuitOnLastWindowClosed(true);
+    SessionLog log(SessionLog::defaultDirectory());
+    sessionLog = &log;
 
     std::unique_ptr<QWidget> window = createMainWindow();
+    InstanceMessenger messenger(InstanceMessenger::defaultName());
+    QObject::connect(&messenger, &InstanceMessenger::raiseRequested, window.get(), [target = window.get()] {
+        bringToFront(target);
+        reportRaise(target);
+    });
     window->show();
     const int exitCode = QApplication::exec();
     window.reset();
+    sessionLog = nullptr;
     return exitCode;
 }

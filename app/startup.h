@@ -11,7 +11,8 @@ class QWidget;
 
 // The whole start-up: single-instance guard, application object, settings,
 // language and font, main window, event loop and orderly end. Returns the
-// event loop's exit code, or 0 at once when another copy is running.
+// event loop's exit code, or 0 when another copy is running (that copy is
+// asked to bring its window to the front).
 int runTessalink(int argc, char *argv[]);
 
 // The application font: "微软雅黑" at `pointSize`, normal weight, upright.
@@ -31,3 +32,7 @@ void applyLanguageAndFont(const QSettings &settings, QTranslator &translator, co
 
 // The main window, without a parent.
 std::unique_ptr<QWidget> createMainWindow();
+
+// Shows `window`, restored if it was minimised, above the other windows and
+// with the keyboard focus, as a second copy of the program asks.
+void bringToFront(QWidget *window);

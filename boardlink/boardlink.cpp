@@ -39,6 +39,7 @@ BoardLink::BoardLink(TUsbDevCommand *link, QObject *parent) : QObject(parent), c
     cpuType = link->cpuTypeValue();
     pin = link->pinnedPort();
     heldPort = link->heldPort();
+    speed = link->linkSpeed();
     follow();
 }
 
@@ -89,6 +90,10 @@ void BoardLink::follow()
         emit Connected(on);
     });
     connect(command, &TUsbDevice::heldPortChanged, this, [this](const QString &port) { heldPort = port; });
+    connect(command, &TUsbDevice::linkSpeedChanged, this, [this](UsbSpeed linked) {
+        speed = linked;
+        emit usbSpeedChanged(linked);
+    });
     connect(command, &TUsbDevice::ReportLog, this, &BoardLink::ReportLog);
     connect(command, &TUsbDevice::accessDeniedChanged, this, &BoardLink::accessDeniedChanged);
     connect(command, &TUsbDevCommand::SendFinished, this, &BoardLink::SendFinished);

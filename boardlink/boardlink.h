@@ -8,6 +8,8 @@
 // The program's own link runs on a thread of its own, so a board that takes
 // its time (a low format, a silent or stalled board) never freezes the window.
 
+#include "boardlink/usbbackend.h"
+
 #include <QObject>
 #include <QString>
 
@@ -47,6 +49,8 @@ public:
     QString pinnedPort() const { return pin; }
     // The port of the board held, empty while none is.
     QString port() const { return heldPort; }
+    // The link speed of the board held, Unknown while none is.
+    UsbSpeed usbSpeed() const { return speed; }
     // The link behind, for tests that inspect it; never call it from here
     // while it runs on a thread of its own.
     TUsbDevCommand *link() const { return command; }
@@ -62,6 +66,9 @@ signals:
     void NewDeviceAttached(QString HwInfo);
     void CpuRecognized();
     void accessDeniedChanged(bool denied);
+    // Before Connected(true) with the speed of the board found, and with
+    // Unknown before Connected(false).
+    void usbSpeedChanged(UsbSpeed speed);
 
 public slots:
     void SetOsType(int type);
@@ -93,6 +100,7 @@ private:
     QString hardwareInfo;
     QString pin;
     QString heldPort;
+    UsbSpeed speed = UsbSpeed::Unknown;
 };
 
 // The one board link of the program, set by the main window right after

@@ -27,9 +27,27 @@ std::string devicePrefix(libusb_device *device)
     return prefix;
 }
 
-UsbDeviceDescriptor deviceSummary(const libusb_device_descriptor &d)
+UsbSpeed speedOf(libusb_device *device)
+{
+    switch (libusb_get_device_speed(device)) {
+    case LIBUSB_SPEED_LOW:
+        return UsbSpeed::Low;
+    case LIBUSB_SPEED_FULL:
+        return UsbSpeed::Full;
+    case LIBUSB_SPEED_HIGH:
+        return UsbSpeed::High;
+    case LIBUSB_SPEED_SUPER:
+    case LIBUSB_SPEED_SUPER_PLUS:
+        return UsbSpeed::Super;
+    default:
+        return UsbSpeed::Unknown;
+    }
+}
+
+UsbDeviceDescriptor deviceSummary(libusb_device *device, const libusb_device_descriptor &d)
 {
     UsbDeviceDescriptor out;
+    out.speed = speedOf(device);
     out.idVendor = d.idVendor;
     out.idProduct = d.idProduct;
     out.bDeviceClass = d.bDeviceClass;
@@ -170,10 +188,10 @@ bool LibusbBackend::busChanged()
 std::vector<UsbListedInterface> LibusbBackend::listInterfaces()
 {
     std::vector<UsbListedInterface> listed;
-    visitInterfaces(context.get(), [&](libusb_device *, const libusb_device_descriptor &d,
+    visitInterfaces(context.get(), [&](libusb_device *device, const libusb_device_descriptor &d,
                                        const libusb_interface_descriptor &i,
                                        const std::string &name) {
-        listed.push_back({name, deviceSummary(d), interfaceSummary(i)});
+        listed.push_back({name, deviceSummary(device, d), interfaceSummary(i)});
         return false;
     });
     return listed;
@@ -195,12 +213,12 @@ bool LibusbBackend::describe(const std::string &name, UsbDeviceDescriptor &devic
                              UsbInterfaceDescriptor &interface)
 {
     bool found = false;
-    visitInterfaces(context.get(), [&](libusb_device *, const libusb_device_descriptor &d,
+    visitInterfaces(context.get(), [&](libusb_device *listed, const libusb_device_descriptor &d,
                                        const libusb_interface_descriptor &i,
                                        const std::string &candidate) {
         if (candidate != name)
             return false;
-        device = deviceSummary(d);
+        device = deviceSummary(listed, d);
         interface = interfaceSummary(i);
         found = true;
         return true;
@@ -227,7 +245,7 @@ std::unique_ptr<UsbInterface> LibusbBackend::open(const std::string &name, UsbRe
         libusb_device_handle *handle = nullptr;
         result = usbResultFromLibusb(openAndClaim(device, i.bInterfaceNumber, handle));
         if (result == UsbResult::Ok)
-            opened = std::make_unique<LibusbInterface>(context, handle, name, deviceSummary(d),
+            opened = std::make_unique<LibusbInterface>(context, handle, name, deviceSummary(device, d),
                                                        d.iSerialNumber, interfaceSummary(i),
                                                        bulkIn, bulkOut);
         return true;

@@ -15,6 +15,13 @@ const unsigned kPromptReplyWaitMs = 30 * 1000;
 // More than any reply could hold: a board that keeps sending past this is
 // not answering a command any more.
 const qint64 kLongestReplyTail = 1024 * 1024;
+
+UsbSpeed speedOf(const std::vector<UsbListedInterface> &present, const std::string &name)
+{
+    const auto listed = std::find_if(present.begin(), present.end(),
+                                     [&](const UsbListedInterface &entry) { return entry.name == name; });
+    return listed == present.end() ? UsbSpeed::Unknown : listed->device.speed;
+}
 } // namespace
 
 TUsbDevice::TUsbDevice(QObject *parent) : QObject(parent)
@@ -128,6 +135,8 @@ QByteArray TUsbDevice::loseBoard(bool silent)
     lostInSilence = silent;
     freeUsbHandle(handle);
     handle = nullptr;
+    speed = UsbSpeed::Unknown;
+    emit linkSpeedChanged(speed);
     emit heldPortChanged(QString());
     emit Connected(false);
     return QByteArray("");
@@ -169,11 +178,22 @@ void TUsbDevice::lookForBoard()
         boardGreeted();
     if (handle) {
         silentBoards.erase(name);
+        announceSpeed(speedOf(present, name));
         emit heldPortChanged(heldPort());
         emit Connected(true);
     } else if (lostInSilence) {
         leaveAlone(name);
     }
+}
+
+// A slow link makes every image take many times as long; the user can only
+// tell by the clock unless told, once for each time the board is found.
+void TUsbDevice::announceSpeed(UsbSpeed linked)
+{
+    speed = linked;
+    emit linkSpeedChanged(speed);
+    if (usbSpeedIsSlow(speed))
+        Log(1, tr("Board connected at USB full speed: flashing will be slow; try another port or cable"));
 }
 
 // A pinned link sees nothing but its port: another board neither is held

@@ -55,6 +55,9 @@ public:
     QString pinnedPort() const { return pin; }
     // The port of the board held, empty while none is.
     QString heldPort() const;
+    // The link speed of the board held, as its bus reported it when found;
+    // Unknown while none is held.
+    UsbSpeed linkSpeed() const { return speed; }
 
 signals:
     void Connected(bool);
@@ -66,6 +69,9 @@ signals:
     // The port of the board held, just before Connected(true), and empty
     // just before Connected(false).
     void heldPortChanged(const QString &port);
+    // The speed of the board held, just before heldPortChanged(port), and
+    // Unknown just before heldPortChanged(empty).
+    void linkSpeedChanged(UsbSpeed speed);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -96,9 +102,11 @@ private:
     QByteArray loseBoard(bool silent = false);
     void noteDeniedBoard(const QString &interfaceName);
     std::vector<UsbListedInterface> onPinnedPort(std::vector<UsbListedInterface> present) const;
+    void announceSpeed(UsbSpeed linked);
 
     QString pin;   // the only port looked at, or empty for any
     QString deniedInterface;   // the board last reported as denied, or empty
+    UsbSpeed speed = UsbSpeed::Unknown;
     bool delivered = false;
     std::atomic<bool> stopping{false};
     bool lostInSilence = false;   // the board was dropped for not answering in time

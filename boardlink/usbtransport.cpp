@@ -192,6 +192,11 @@ std::string usbPortName(const std::string &interfaceName)
     return number ? interfaceName.substr(0, colon) : interfaceName;
 }
 
+bool usbSpeedIsSlow(UsbSpeed speed)
+{
+    return speed == UsbSpeed::Low || speed == UsbSpeed::Full;
+}
+
 int isBootloaderInterface(const UsbInterfaceInfo *info)
 {
     const bool knownVendor = std::find(std::begin(kBootloaderVendors), std::end(kBootloaderVendors),

@@ -56,6 +56,9 @@ bool usbInterfaceQualifies(const UsbListedInterface &listed, UsbInterfaceFilter 
 // number ("usb:1-2.4:0" is on port "usb:1-2.4"); a name without one is its
 // own port.
 std::string usbPortName(const std::string &interfaceName);
+// Whether a link at `speed` is too slow for images of today's sizes (full
+// speed or lower); an unknown speed is not.
+bool usbSpeedIsSlow(UsbSpeed speed);
 // Whether an open interface passes the filter, its serial number included.
 bool matchUsbInterface(UsbHandle *handle, UsbInterfaceFilter filter);
 // Time-out of one driver transfer for `length` bytes asked for.

@@ -81,6 +81,12 @@ bool FlashSequence::start(const QList<FlashStep> &steps, int viewKind, int runMo
     return true;
 }
 
+void FlashSequence::stop()
+{
+    if (running)
+        end(Stopped);
+}
+
 void FlashSequence::onImagesChecked(const QList<ImageCheck> &checks)
 {
     if (!running || sender() != checker)
@@ -108,6 +114,9 @@ void FlashSequence::runStep()
                      Info);
     emit stepStarted(current + 1, int(stepList.size()), step.name,
                      actionMessage(stepList, current, mode));
+    // A receiver may have stopped the run on hearing of the step.
+    if (!running)
+        return;
     const StepCall call = stepCall(step, link->cpuTypeValue(), mode);
     // The link may finish the step, and start the next one through
     // onSendFinished, before this call returns.
@@ -130,6 +139,9 @@ void FlashSequence::end(Failure failure, const QString &why)
         break;
     case BoardLost:
         emit finished(false, trView("The board was disconnected."));
+        break;
+    case Stopped:
+        emit finished(false, trView("The flash was stopped before its end."));
         break;
     case Refused:
     case StepFailed:

@@ -26,7 +26,7 @@ public:
     // BadImage: a file's SHA-256 disagrees with its sum file, or the sum
     // file is malformed; nothing was sent, and finished's reason names the
     // file (it is not logged as well).
-    enum Failure { NoFailure, Refused, StepFailed, BoardLost, BadImage };
+    enum Failure { NoFailure, Refused, StepFailed, BoardLost, Stopped, BadImage };
     Q_ENUM(Failure)
 
     explicit FlashSequence(BoardLink *link, QObject *parent = nullptr);
@@ -39,6 +39,10 @@ public:
     // step. False when a run is under way, or when a step cannot start: then
     // nothing is sent and finished(false, ...) has been reported.
     bool start(const QList<FlashStep> &steps, int viewKind, int runMode);
+
+    // Ends the run under way without starting its next step, reporting
+    // finished(false, ...); the step in hand goes on until the link stops.
+    void stop();
 
     bool isRunning() const { return running; }
     Failure failure() const { return lastFailure; }

@@ -5,8 +5,10 @@
 #include "flashing/flashsequence.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
+#include "flashing/logboxmenu.h"
 #include "flashing/progresstext.h"
 #include "settings/appsettings.h"
+#include "settings/sessionlog.h"
 #include "settings/textfile.h"
 #include "widgets/plainmessagebox.h"
 
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -229,6 +232,7 @@ void TConfigView::buildBottom()
     logTextEdit->setUndoRedoEnabled(false);
     logTextEdit->document()->setMaximumBlockCount(kLogLineLimit);
     logTextEdit->setStyleSheet(QStringLiteral("background-color:rgb(221,240,255)"));
+    new LogBoxMenu(logTextEdit);
 
     if (viewType == UserBinRunView) {
         runButton = styledButton(tr("Download and Run"), ":/button_onekeybutton.css", this);
@@ -467,6 +471,25 @@ void TConfigView::appendLog(const QString &text)
     QTextCursor cursor = logTextEdit->textCursor();
     cursor.movePosition(QTextCursor::End);
     logTextEdit->setTextCursor(cursor);
+    recordLogLine(text);
+}
+
+// The file gets the words the box shows, one line per line of the box.
+void TConfigView::recordLogLine(const QString &html)
+{
+    if (!sessionLog || sessionLogOff)
+        return;
+    const QString plain = QTextDocumentFragment::fromHtml(html)
+                              .toPlainText()
+                              .replace(QChar::LineSeparator, QLatin1Char(' '))
+                              .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (sessionLog->write(viewNameForKind(viewType), plain))
+        return;
+    sessionLogOff = true;
+    logTextEdit->append(QStringLiteral("<font color=red>%1</font>")
+                            .arg(tr("The session log is off: %1 cannot be written.")
+                                     .arg(QDir::toNativeSeparators(sessionLog->directory()))
+                                     .toHtmlEscaped()));
 }
 
 void TConfigView::clearLog()
@@ -743,6 +766,16 @@ void TConfigView::USBSendFinished(bool)
     // The running sequence follows the steps.
 }
 
+void TConfigView::stopSequence()
+{
+    if (!busy || !sequence)
+        return;
+    busy = false;
+    sequence->stop();
+    showLogLine(tr("The flash was stopped before its end."), FlashSequence::Error);
+    restoreControls();
+}
+
 void TConfigView::cancelButtonClicked()
 {
     QMessageBox::information(nullptr, tr("Message"),
@@ -811,8 +844,11 @@ void TConfigView::hdmiStatusChanged()
     if (!hdmiCheckBox->isChecked())
         return;
     const QString hint = tr("Hint: To use only the HDMI output, do not connect the LCD.");
-    if (logTextEdit->toPlainText().split(QLatin1Char('\n')).constLast() != hint)
-        logTextEdit->append(QStringLiteral("<font color=green>%1</font>").arg(hint));
+    if (logTextEdit->toPlainText().split(QLatin1Char('\n')).constLast() == hint)
+        return;
+    const QString line = QStringLiteral("<font color=green>%1</font>").arg(hint);
+    logTextEdit->append(line);
+    recordLogLine(line);
 }
 
 void TConfigView::applyHdmiVisibility(int type)

@@ -36,6 +36,9 @@ public:
     void syncFileCheckBoxes();
     void setProgressVisible(bool visible);
     void appendLog(const QString &text);
+    // Ends the run under way, if any, before its next step and returns the
+    // view to idle; the board keeps what it received so far.
+    void stopSequence();
     void restoreControls();
     bool prepareActions();
     QString actionMessage(int index) const;
@@ -121,6 +124,7 @@ private:
     void showStep(const QString &text);
     void showProgress(qint64 sent, qint64 total);
     void showLogLine(const QString &text, int kind);
+    void recordLogLine(const QString &html);
     void applyHdmiVisibility(int cpuType);
     void applyOfferedEntry(const QString &label, bool offered);
     void applyEntryRules();
@@ -135,6 +139,9 @@ private:
     // from the first time they were applied on, a reload or an unlock must
     // not hand back an entry the board cannot take, whatever its CPU type.
     bool entryRulesApplied = false;
+    // Set once the session log could not take a line of this view, which
+    // then says so once and stops trying.
+    bool sessionLogOff = false;
     // The run under way or the last one.
     FlashSequence *sequence = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "mainwindow/thomeview.h"
 
+#include "boardlink/boardlink.h"
+#include "mainwindow/usbspeedwarning.h"
 #include "settings/appsettings.h"
 #include "settings/textfile.h"
 
@@ -24,6 +26,9 @@ THomeView::THomeView(QWidget *parent) : QWidget(parent)
     webView->setGeometry(22, 142, 660, 395);
     webView->setFrameShape(QFrame::NoFrame);
     webView->setOpenLinks(false);
+    speedWarning = new UsbSpeedWarning(boardLink, this);
+    // Level with Quick Boot, below the page, where nothing else is drawn.
+    speedWarning->setGeometry(22, 586, 660, 30);
 }
 
 void THomeView::updatePage(bool connected, QString info)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QTextBrowser;
+class UsbSpeedWarning;
 
 // The connected page's text with "$HWINFO$" replaced by `info`, shown
 // literally (HTML-escaped) with one line per line of the report.
@@ -23,6 +24,8 @@ public:
 
     QPixmap background;
     QTextBrowser *webView = nullptr;
+    // Below the page, while the board held is on a slow link.
+    UsbSpeedWarning *speedWarning = nullptr;
 
 public slots:
     void USBConnected(bool connected);

@@ -2,6 +2,7 @@
 
 #include "boardlink/boardlink.h"
 #include "mainwindow/burnsystemwidget.h"
+#include "mainwindow/closeconfirmation.h"
 #include "mainwindow/connectionstatus.h"
 #include "mainwindow/tabwidget.h"
 #include "mainwindow/titlebutton.h"
@@ -11,10 +12,12 @@
 #include "utilities/misctoolswidget.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace Ui {
 // The window's form: it creates no children and only applies the window
@@ -71,7 +74,11 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
                                   QStringLiteral(":/close_clicked.png"), this);
     // Both show only a picture; screen readers say what it stands for.
     closeButton->setAccessibleName(tr("Close"));
-    connect(closeButton, &QAbstractButton::clicked, qApp, &QCoreApplication::quit);
+    closeConfirmation = new CloseConfirmation(this);
+    connect(closeButton, &QAbstractButton::clicked, this, [this] {
+        if (closeConfirmation->allowClose())
+            QCoreApplication::quit();
+    });
     miniButton = new TitleButton(QStringLiteral(":/mini_normal.png"),
                                  QStringLiteral(":/mini_clicked.png"), this);
     miniButton->setAccessibleName(tr("Minimise"));
@@ -144,6 +151,12 @@ void TMainWidget::updateConnectionStatus(bool connected)
 
 void TMainWidget::mousePressEvent(QMouseEvent *event)
 {
+    // Where the platform moves the window itself it keeps it on the screens
+    // and it is the only way on some; elsewhere the window follows by hand.
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+        dragging = false;
+        return;
+    }
     dragOffset = event->globalPosition().toPoint() - pos();
     dragging = true;
 }
@@ -178,6 +191,14 @@ void TMainWidget::resizeEvent(QResizeEvent *)
     versionLabel->setGeometry(w - 141, h - 30, 140, 29);
     tabWidget->move(0, 0);
     miscToolsWidget->setGeometry(5, 73, w - 10, h - 102);
+}
+
+void TMainWidget::closeEvent(QCloseEvent *event)
+{
+    if (closeConfirmation->allowClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TMainWidget::switchTag(QString tag)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class BurnSystemWidget;
+class CloseConfirmation;
 class MiscToolsWidget;
 class QLabel;
 class SerialPortDialog;
@@ -47,6 +48,8 @@ public:
     // The serial terminal window: no parent, created on the first request
     // and kept for the rest of the run.
     SerialPortDialog *serialDialog = nullptr;
+    // Asks before a close that would cut a flash short.
+    CloseConfirmation *closeConfirmation = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -54,6 +57,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
     // Its receiver slots stay private; only the link's wiring reaches them.
     template <typename Receiver> friend void connectBoardLinkSignals(BoardLink *, Receiver *);

@@ -276,3 +276,5 @@ void SerialPort::onError()
         emit lost();
     }, Qt::QueuedConnection);
 }
+
+QIODevice *SerialPort::device() const { return serial; }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QIODevice;
 class QSerialPort;
 class QTimer;
 
@@ -85,6 +86,9 @@ public:
     qint64 write(const QByteArray &data);
     // Bytes accepted by write() that have not reached the device yet.
     qint64 bytesToWrite() const;
+    // The port itself, for a transfer protocol that reads and writes it
+    // directly while the terminal stays off it.
+    QIODevice *device() const;
 
 signals:
     // Data waits; emitted in event-driven mode only.

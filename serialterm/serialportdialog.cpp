@@ -12,12 +12,15 @@
 #include "serialterm/terminalmodebar.h"
 #include "serialterm/terminalrenderer.h"
 #include "serialterm/viewkeeper.h"
+#include "serialterm/xmodemsender.h"
 #include "ui_serialportdialog.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -106,6 +109,7 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     autoSendTimer->setInterval(1000);
     connect(autoSendTimer, &QTimer::timeout, this, &SerialPortDialog::autoSendTimerTimeout);
 
+    addProtocolBox();
     setCodeTexts();
 }
 
@@ -213,6 +217,8 @@ void SerialPortDialog::changeEvent(QEvent *event)
 
 void SerialPortDialog::showOpenState()
 {
+    if (!port->isOpen() && modemSender && modemSender->isRunning())
+        modemSender->cancel();
     const bool open = port->isOpen();
     if (open && port->queryMode() == SerialPort::Polling)
         readTimer->start();
@@ -350,7 +356,7 @@ void SerialPortDialog::logShownLine(const QString &text, const QDateTime &firstB
 
 void SerialPortDialog::onReadyRead()
 {
-    if (port->bytesAvailable() <= 0)
+    if (modemSender->isRunning() || port->bytesAvailable() <= 0)
         return;
     const QByteArray bytes = port->readAll();
     logControls->writeRaw(bytes);
@@ -440,6 +446,9 @@ void SerialPortDialog::onSendButtonClicked()
 // hint for each burst of them rather than a message box for each key.
 void SerialPortDialog::sendTyped(const QByteArray &bytes)
 {
+    // A key pressed in the middle of an XMODEM block would break the block.
+    if (modemSender->isRunning())
+        return;
     if (port->isOpen()) {
         port->write(bytes);
         return;
@@ -499,7 +508,9 @@ QString SerialPortDialog::fileFilter()
 
 void SerialPortDialog::on_sendFileBtn_clicked()
 {
-    if (port->isOpen())
+    if (port->isOpen() && (protocolBox->currentIndex() > 0 || modemSender->isRunning()))
+        startModemSend();
+    else if (port->isOpen())
         startSendFile();
     else
         information(tr("Please open the serial port."));
@@ -648,6 +659,9 @@ void SerialPortDialog::on_autoSendComboBox_currentIndexChanged(int)
 
 void SerialPortDialog::autoSendTimerTimeout()
 {
+    // Nothing may come between the receiver's answers and the blocks.
+    if (modemSender->isRunning())
+        return;
     if (!ui->autoSendCheckBox->isChecked())
         return;
     const bool text = autoSendsText();
@@ -666,4 +680,85 @@ void SerialPortDialog::autoSendTimerTimeout()
         ui->autoSendCheckBox->setChecked(false);
         on_autoSendCheckBox_clicked();
     }
+}
+
+void SerialPortDialog::addProtocolBox()
+{
+    protocolBox = new QComboBox(this);
+    protocolBox->setObjectName(QStringLiteral("protocolBox"));
+    protocolBox->addItem(tr("Raw"));
+    protocolBox->addItem(QStringLiteral("XMODEM"), 128);
+    protocolBox->addItem(QStringLiteral("XMODEM-1K"), 1024);
+    protocolBox->addItem(QStringLiteral("YMODEM"), 1024);
+    protocolBox->setToolTip(
+        tr("How \"Send File\" sends the file: as it is, or by a protocol the board's receiver answers"));
+    for (QBoxLayout *layout : findChildren<QBoxLayout *>()) {
+        const int at = layout->indexOf(ui->sendFileBtn);
+        if (at >= 0)
+            layout->insertWidget(at, protocolBox);
+    }
+    modemSender = new XmodemSender(port->device(), this);
+    connect(modemSender, &XmodemSender::progress, this, [this](qint64 sent, qint64 total) {
+        ui->sendFileProgressBar->setRange(0, int(qMax<qint64>(total, 1)));
+        ui->sendFileProgressBar->setValue(int(total == 0 ? 1 : sent));
+    });
+    connect(modemSender, &XmodemSender::finished, this, &SerialPortDialog::onModemSendFinished);
+}
+
+// Starts the chosen protocol's transfer of the file, or cancels the one
+// that runs.
+void SerialPortDialog::startModemSend()
+{
+    if (modemSender->isRunning()) {
+        modemSender->cancel();
+        return;
+    }
+    // The whole file goes into memory; past this a raw send suits better.
+    constexpr qint64 maxSize = qint64(64) << 20;
+    const QString path = ui->sendFileEdit->text();
+    if (path.isEmpty()) {
+        information(tr("Please select the file you want to send."));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        information(tr("File open failed."));
+        return;
+    }
+    if (file.size() > maxSize) {
+        information(tr("The file is larger than 64 MiB, too large to send by %1; send it as Raw.")
+                        .arg(protocolBox->currentText()));
+        return;
+    }
+    const QByteArray data = file.readAll();
+    modemFileName = QFileInfo(path).fileName();
+    const bool ymodem = protocolBox->currentIndex() == 3;
+    ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>")
+                                 .arg(tr("%1: sending %2 (%3 bytes); start the receiver on the board.")
+                                          .arg(protocolBox->currentText(), modemFileName)
+                                          .arg(data.size())
+                                          .toHtmlEscaped()));
+    setSendWidgetsEnabled(false);
+    protocolBox->setEnabled(false);
+    ui->sendFileBtn->setEnabled(true);
+    ui->sendFileBtn->setText(tr("Cancel Sending"));
+    ui->sendFileProgressBar->show();
+    modemSender->start(ymodem ? XmodemSender::Protocol::Ymodem : XmodemSender::Protocol::Xmodem, data,
+                       modemFileName, protocolBox->currentData().toInt());
+}
+
+void SerialPortDialog::onModemSendFinished(bool ok, const QString &reason)
+{
+    const QString protocol = protocolBox->currentText();
+    if (ok)
+        ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>")
+                                     .arg(tr("%1: %2 sent.").arg(protocol, modemFileName).toHtmlEscaped()));
+    else
+        appendWarning(tr("%1: sending %2 failed: %3").arg(protocol, modemFileName, reason));
+    ui->sendFileProgressBar->hide();
+    ui->sendFileBtn->setText(tr("Send File"));
+    protocolBox->setEnabled(true);
+    setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
+    // What the board printed once its receiver was done.
+    onReadyRead();
 }

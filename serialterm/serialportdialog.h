@@ -10,6 +10,7 @@
 class LogControls;
 class PortControls;
 class PortReconnector;
+class QComboBox;
 class QDataStream;
 class ShownLines;
 class QDateTime;
@@ -20,6 +21,7 @@ class QTimer;
 class SendBoxKeys;
 class SerialPort;
 class TerminalRenderer;
+class XmodemSender;
 
 namespace Ui {
 class SerialPortDialogBase;
@@ -96,6 +98,9 @@ private:
     int autoSendInterval() const;
     void setSendWidgetsEnabled(bool enabled);
     bool autoSendsText() const;
+    void addProtocolBox();
+    void startModemSend();
+    void onModemSendFinished(bool ok, const QString &reason);
 
     Ui::SerialPortDialogBase *ui;
     // Where the terminal's additions to the form sit: a row of options under
@@ -130,4 +135,9 @@ private:
     // Writes received data as a line terminal shows it, unless the old
     // plain display is chosen.
     TerminalRenderer *renderer = nullptr;
+    // Sending a file by XMODEM or YMODEM instead of as raw bytes; while it
+    // runs, the sender and not the receive box reads the port.
+    QComboBox *protocolBox = nullptr;
+    XmodemSender *modemSender = nullptr;
+    QString modemFileName;
 };

@@ -7,6 +7,24 @@
 namespace {
 // How often one block (or the end mark) is sent again after a NAK.
 constexpr int MaxRetries = 10;
+// A request for the first block that arrives sooner than this after it went
+// out crossed it on the line; a later one means the block never arrived.
+constexpr int CrossingMs = 2000;
+// How long the answer to the block that ends a batch is awaited. Receivers
+// often leave right after it and purge their own line on the way out, so
+// its ACK may never come; the file itself was acknowledged by then.
+constexpr int EndWaitMs = 1000;
+// Receivers commonly purge their input right after asking for a block, so
+// an answer sent at once can be thrown away unseen; the pause lets the
+// purge happen first. Asking again is handled too, but costs the
+// receiver's own time-out.
+constexpr int AnswerDelayMs = 50;
+// The end of an XMODEM file is the one answer whose loss no later block
+// reveals: a receiver leaving right after its ACK may purge that ACK. The
+// EOT goes again after this long, a few times; silence after every data
+// block was acknowledged means the file went.
+constexpr int EotWaitMs = 3000;
+constexpr int EotTries = 3;
 } // namespace
 
 XmodemSender::XmodemSender(QIODevice *device, QObject *parent) : QObject(parent), device(device)
@@ -33,6 +51,15 @@ void XmodemSender::start(Protocol p, const QByteArray &bytes, const QString &nam
     blockNumber = 1;
     retries = 0;
     cancelSeen = false;
+    if (data.isEmpty() && protocol == Protocol::Xmodem) {
+        // Only a size in the header could tell the receiver; it would
+        // otherwise keep no file at all.
+        QMetaObject::invokeMethod(
+            this, [this] { finish(false, tr("An empty file cannot be sent over XMODEM; use YMODEM.")); },
+            Qt::QueuedConnection);
+        state = State::WaitStart;
+        return;
+    }
     emit progress(0, data.size());
     waitFor(State::WaitStart);
 }
@@ -42,11 +69,20 @@ void XmodemSender::cancel()
     if (state == State::Idle)
         return;
     device->write(QByteArray(2, Xmodem::Can));
+    // A receiver that purges its input after each answer can lose the
+    // first pair; once it has purged, the second one reaches it.
+    QTimer::singleShot(4 * AnswerDelayMs, this, [this] {
+        if (state == State::Idle && device->isOpen())
+            device->write(QByteArray(2, Xmodem::Can));
+    });
     finish(false, tr("The transfer was cancelled."));
 }
 
 void XmodemSender::readAnswers()
 {
+    // Between transfers the port belongs to whoever else reads it.
+    if (state == State::Idle)
+        return;
     const QByteArray got = device->readAll();
     for (const char c : got) {
         if (state == State::Idle)
@@ -64,17 +100,12 @@ void XmodemSender::answer(char c)
         return;
     }
     cancelSeen = false;
-    if (state != State::WaitStart)
+    if (state != State::WaitStart && state != State::WaitEndAck && state != State::WaitEotAck)
         timer.start(idleMs);
     if (c == Xmodem::CrcRequest) {
-        if (state == State::WaitStart && protocol == Protocol::Ymodem) {
-            send(Xmodem::ymodemHeader(fileName, data.size()));
-            waitFor(State::WaitHeaderAck);
-        } else if (state == State::WaitStart || state == State::WaitDataStart) {
-            sendNextBlock();
-        } else if (state == State::WaitEndStart) {
-            send(Xmodem::ymodemBatchEnd());
-            waitFor(State::WaitEndAck);
+        if (!answerPending) {
+            answerPending = true;
+            QTimer::singleShot(AnswerDelayMs, this, &XmodemSender::answerRequest);
         }
     } else if (c == Xmodem::Ack) {
         onAck();
@@ -83,12 +114,28 @@ void XmodemSender::answer(char c)
     }
 }
 
+void XmodemSender::answerRequest()
+{
+    answerPending = false;
+    if (state == State::Idle)
+        return;
+    if (state == State::WaitStart && protocol == Protocol::Ymodem) {
+        send(Xmodem::ymodemHeader(fileName, data.size()));
+        waitFor(State::WaitHeaderAck);
+    } else if (state == State::WaitStart || state == State::WaitDataStart) {
+        sendNextBlock();
+    } else if (state == State::WaitEndStart) {
+        send(Xmodem::ymodemBatchEnd());
+        waitFor(State::WaitEndAck);
+    } else {
+        onRepeatedRequest();
+    }
+}
+
 void XmodemSender::onAck()
 {
     switch (state) {
-    case State::WaitHeaderAck:
-        waitFor(State::WaitDataStart);
-        break;
+    case State::WaitHeaderAck: waitFor(State::WaitDataStart); break;
     case State::WaitBlockAck:
         offset += pending;
         pending = 0;
@@ -102,11 +149,8 @@ void XmodemSender::onAck()
         else
             finish(true, QString());
         break;
-    case State::WaitEndAck:
-        finish(true, QString());
-        break;
-    default:
-        break;
+    case State::WaitEndAck: finish(true, QString()); break;
+    default: break;
     }
 }
 
@@ -117,6 +161,15 @@ void XmodemSender::onNak()
         resend();
 }
 
+// A receiver that lost the answer to its request asks again.
+void XmodemSender::onRepeatedRequest()
+{
+    const bool firstBlock = state == State::WaitBlockAck && offset == 0;
+    if ((firstBlock || state == State::WaitHeaderAck || state == State::WaitEndAck)
+        && sinceSent.hasExpired(CrossingMs))
+        resend();
+}
+
 void XmodemSender::resend()
 {
     if (++retries > MaxRetries) {
@@ -124,6 +177,7 @@ void XmodemSender::resend()
         finish(false, tr("The receiver refused a block %1 times.").arg(MaxRetries + 1));
         return;
     }
+    sinceSent.start();
     device->write(lastSent);
 }
 
@@ -144,13 +198,21 @@ void XmodemSender::send(const QByteArray &bytes)
 {
     lastSent = bytes;
     retries = 0;
+    sinceSent.start();
     device->write(bytes);
 }
 
 void XmodemSender::waitFor(State next)
 {
     state = next;
-    timer.start(state == State::WaitStart ? startMs : idleMs);
+    if (state == State::WaitStart)
+        timer.start(startMs);
+    else if (state == State::WaitEndAck)
+        timer.start(qMin(idleMs, EndWaitMs));
+    else if (state == State::WaitEotAck)
+        timer.start(qMin(idleMs, EotWaitMs));
+    else
+        timer.start(idleMs);
 }
 
 void XmodemSender::finish(bool ok, const QString &reason)
@@ -164,9 +226,24 @@ void XmodemSender::timedOut()
 {
     if (state == State::Idle)
         return;
+    if (state == State::WaitEndAck) {
+        finish(true, QString());
+        return;
+    }
+    if (state == State::WaitEotAck && retries < EotTries) {
+        ++retries;
+        device->write(lastSent);
+        timer.start(qMin(idleMs, EotWaitMs));
+        return;
+    }
+    if (state == State::WaitEotAck && protocol == Protocol::Xmodem) {
+        finish(true, QString());
+        return;
+    }
     device->write(QByteArray(2, Xmodem::Can));
     if (state == State::WaitStart)
-        finish(false, tr("The receiver did not ask for the file within %n second(s).", nullptr, startMs / 1000));
+        finish(false,
+               tr("The receiver did not ask for the file within %n second(s).", nullptr, startMs / 1000));
     else
         finish(false, tr("The receiver stopped answering for %n second(s).", nullptr, idleMs / 1000));
 }

@@ -3,6 +3,7 @@
 // driven by what the receiver answers.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -33,12 +34,23 @@ signals:
     void finished(bool ok, const QString &reason);
 
 private:
-    enum class State { Idle, WaitStart, WaitHeaderAck, WaitDataStart, WaitBlockAck, WaitEotAck, WaitEndStart, WaitEndAck };
+    enum class State {
+        Idle,
+        WaitStart,
+        WaitHeaderAck,
+        WaitDataStart,
+        WaitBlockAck,
+        WaitEotAck,
+        WaitEndStart,
+        WaitEndAck
+    };
 
     void readAnswers();
     void answer(char c);
+    void answerRequest();
     void onAck();
     void onNak();
+    void onRepeatedRequest();
     void sendNextBlock();
     void send(const QByteArray &bytes);
     void resend();
@@ -53,12 +65,14 @@ private:
     QByteArray data;
     QString fileName;
     int blockSize = 1024;
-    qint64 offset = 0;      // data bytes acknowledged
-    qint64 pending = 0;     // data bytes in the block last sent
+    qint64 offset = 0;  // data bytes acknowledged
+    qint64 pending = 0; // data bytes in the block last sent
     int blockNumber = 1;
     QByteArray lastSent;
+    QElapsedTimer sinceSent;
     int retries = 0;
     bool cancelSeen = false;
+    bool answerPending = false;
     int startMs = 10000;
     int idleMs = 60000;
 };

@@ -389,6 +389,7 @@ public:
         out = UsbDeviceDescriptor{};
         out.idVendor = d->config.vendorId;
         out.idProduct = kProductId;
+        out.speed = d->config.usbSpeed;
         return true;
     }
     bool interfaceDescriptor(UsbInterfaceDescriptor &out) override

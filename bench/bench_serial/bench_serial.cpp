@@ -252,7 +252,8 @@ QString pickedCase(const QApplication &app, bool &ok)
     QString description = QStringLiteral(
             "Streams 20 MB (6 MB when paced) through a pseudo-terminal into the serial terminal\n"
             "and into a plain reader, and prints rate, peak memory and load of each case,\n"
-            "then the ratio terminal / plain reader and the lowest rate of the terminal.\n"
+            "then the ratio terminal / plain reader and the lowest rate of the terminal\n"
+            "over the cases fed as fast as it reads (a paced case cannot beat its feed).\n"
             "The terminal shows colours and reads UTF-8, as it does by default. Without a\n"
             "case, runs every case, each in its own process.\n\nCases:");
     QStringList names;
@@ -311,9 +312,14 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
     std::printf("ratio %.3f\n", rows[0].rate > 0 ? rows[1].rate / rows[0].rate : 0.0);
+    // A paced case cannot go faster than its feed, so the lowest rate is
+    // taken over the cases fed as fast as the terminal reads: what it can
+    // take at most. The paced cases show what keeping up costs.
     double worst = rows[1].rate;
-    for (size_t i = 1; i < std::size(cases); ++i)
-        worst = std::min(worst, rows[i].rate);
+    for (size_t i = 1; i < std::size(cases); ++i) {
+        if (!QByteArray(cases[i].name).startsWith("paced-"))
+            worst = std::min(worst, rows[i].rate);
+    }
     std::printf("worst %.2f\n", worst);
     return 0;
 }

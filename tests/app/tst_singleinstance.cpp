@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QSystemSemaphore>
@@ -28,6 +29,7 @@ namespace {
 const QString semaphoreBase = QStringLiteral("LoxKey");
 const QString segmentBase = QStringLiteral("CorvidstoneTessalink");
 const QString stderrWarning = QStringLiteral("Cannot check for another running copy");
+const QByteArray raiseReport = "Raise request: window visible, not minimised\n";
 
 // Sets TMPDIR, which keys the semaphores and segments, while it lives.
 class TemporaryDirectoryOverride
@@ -131,6 +133,55 @@ private slots:
         next->terminate();
         QVERIFY(next->waitForFinished(10000));
         QCOMPARE(next->exitCode(), 0);
+    }
+
+    // The running copy learns of the second through its socket (and says so
+    // on stderr under TESSALINK_REPORT_RAISE); a stranger's bytes on that
+    // socket do nothing. After a crash the next copy takes the socket over.
+    void secondCopyRaisesTheFirst_data()
+    {
+        QTest::addColumn<bool>("afterCrash");
+        QTest::newRow("first copy") << false;
+        QTest::newRow("copy after a crash") << true;
+    }
+    void secondCopyRaisesTheFirst()
+    {
+        QFETCH(bool, afterCrash);
+        environment.insert(QStringLiteral("TESSALINK_REPORT_RAISE"), QStringLiteral("1"));
+        if (afterCrash) {
+            QProcess *crashed = start();
+            QVERIFY(waitUntilHolding());
+            QVERIFY(waitUntilListening());
+            crashed->kill();
+            QVERIFY(crashed->waitForFinished(10000));
+            QVERIFY2(QFileInfo::exists(socketPath()), "a killed copy leaves its socket behind");
+        }
+        QProcess *first = start();
+        QVERIFY(waitUntilHolding());
+        QVERIFY(waitUntilListening());
+
+        QLocalSocket stranger;
+        stranger.connectToServer(socketPath());
+        QVERIFY(stranger.waitForConnected(2000));
+        stranger.write("hello\n");
+        QVERIFY(stranger.waitForDisconnected(5000));
+
+        QProcess *second = start();
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->readAllStandardError(), QByteArray());
+        QByteArray firstSaid;
+        QTRY_VERIFY_WITH_TIMEOUT((firstSaid += first->readAllStandardError()).contains(raiseReport), 5000);
+        QCOMPARE(firstSaid.count(raiseReport), 1);
+
+        QCOMPARE(first->state(), QProcess::Running);
+        first->terminate();
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
+        QVERIFY(!(firstSaid + first->readAllStandardError()).contains("Cannot listen"));
+        QVERIFY2(!QFileInfo::exists(socketPath()), "an orderly end removes the socket");
     }
 
     // Guards in one process stand for copies of different users or the same.
@@ -269,6 +320,24 @@ private:
         process->start(dir->filePath(QStringLiteral("tessalink")), {});
         process->waitForStarted();
         return process;
+    }
+
+    // Where this user's running copy listens for a second one.
+    QString socketPath() const
+    {
+        return QDir(tmpPath()).filePath(SingleInstanceGuard::userKey(QStringLiteral("TessalinkWindow"),
+                                                                     SingleInstanceGuard::currentUser()));
+    }
+    // A socket file alone may be a dead copy's: the copy listens once it answers.
+    bool waitUntilListening() const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                QLocalSocket probe;
+                probe.connectToServer(socketPath());
+                return probe.waitForConnected(100);
+            },
+            10000);
     }
 
     QStringList segmentFiles() const

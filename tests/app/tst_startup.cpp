@@ -174,6 +174,38 @@ private slots:
         QCOMPARE(chineseUi, 1);
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
     }
+
+    // What a second copy's request does to the running copy's window, from
+    // each state the user may have left it in.
+    void bringToFrontShowsAndActivates_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("minimised") << "minimised";
+        QTest::newRow("never shown") << "hidden";
+        QTest::newRow("behind another window") << "behind";
+    }
+    void bringToFrontShowsAndActivates()
+    {
+        QFETCH(QString, state);
+        QWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        window.resize(300, 200);
+        QWidget other;
+        other.resize(300, 200);
+        if (state == QLatin1String("minimised")) {
+            window.showMinimized();
+            QVERIFY(window.isMinimized());
+        } else if (state == QLatin1String("behind")) {
+            window.show();
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(other.isActiveWindow());
+        }
+        bringToFront(&window);
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QTRY_VERIFY(window.isActiveWindow());
+    }
 };
 
 QTEST_MAIN(TestStartup)

@@ -331,6 +331,48 @@ private slots:
         QCOMPARE(int(f.operations().size()), operations);
     }
 
+    // A stop ends the run where it is: the step in hand goes on on the link,
+    // no later step starts, and the sequence can run again afterwards.
+    void stoppedMidRun_data()
+    {
+        QTest::addColumn<bool>("inTransfer");   // false: as the kernel step starts
+        QTest::addColumn<QStringList>("tags");
+        QTest::newRow("as a step starts") << false << QStringList{"spbt"};
+        QTest::newRow("during a transfer") << true << QStringList{"spbt", "kern"};
+    }
+    void stoppedMidRun()
+    {
+        QFETCH(bool, inTransfer);
+        QFETCH(QStringList, tags);
+        SequenceFixture f(QStringLiteral("210"));
+        QVERIFY(f.attach());
+        const auto stopAtKernel = [&f] {
+            if (f.current == 3)
+                f.sequence->stop();
+        };
+        if (inTransfer)
+            QObject::connect(f.sequence.get(), &FlashSequence::progress, f.sequence.get(), stopAtKernel);
+        else
+            QObject::connect(f.sequence.get(), &FlashSequence::stepStarted, f.sequence.get(), stopAtKernel);
+        QVERIFY(f.run(f.steps(linuxOn210), LinuxView, FlashMode));
+        QTest::qWait(20);
+
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(f.sequence->failure(), FlashSequence::Stopped);
+        QCOMPARE(f.reason, QStringLiteral("The flash was stopped before its end."));
+        QCOMPARE(f.started.size(), 3);
+        QCOMPARE(f.announcedTags(), tags);
+        QVERIFY(!f.logKinds().contains(FlashSequence::Success));
+        f.sequence->stop();
+        QCOMPARE(f.results.size(), 1);
+
+        QObject::disconnect(f.sequence.get(), &FlashSequence::progress, f.sequence.get(), nullptr);
+        QObject::disconnect(f.sequence.get(), &FlashSequence::stepStarted, f.sequence.get(), nullptr);
+        f.results.clear();
+        QVERIFY(f.run(f.steps({"Linux Kernel: =@5000"}), LinuxView, FlashMode));
+        QCOMPARE(f.results, QList<bool>{true});
+    }
+
     // A run the board cannot take is refused whole: nothing reaches it.
     void refusedBeforeAnythingIsSent_data()
     {

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <atomic>
 #include <thread>
@@ -363,6 +364,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QPoint start = window.pos();
+        // The offscreen platform does not move windows itself: what follows
+        // is the dragging by hand that stands in for it.
+        QVERIFY(!window.windowHandle()->startSystemMove());
         QWidget *target = onStatusText ? static_cast<QWidget *>(window.statusText) : &window;
         const QPoint local(20, 10);
         const QPoint global = target->mapToGlobal(local);

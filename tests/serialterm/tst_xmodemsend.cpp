@@ -1,8 +1,8 @@
 // The sender against the receivers of Debian's lrzsz on a pseudo-terminal:
 // the receiver runs on the slave, the sender writes to the master.
 
-#include "serialterm/xmodemsender.h"
 #include "serialterm/xmodemframing.h"
+#include "serialterm/xmodemsender.h"
 #include "tests/support/patternbytes.h"
 #include "tests/support/ptypair.h"
 
@@ -15,16 +15,37 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <csignal>
+#include <cstdio>
 
 namespace {
+
+// With XMODEM_TRACE set, every read and write on the master goes to stderr
+// with its time, for finding out who stopped talking.
+void trace(const char *direction, const char *data, qint64 size)
+{
+    static const bool on = qEnvironmentVariableIsSet("XMODEM_TRACE");
+    static QElapsedTimer clock;
+    if (!on)
+        return;
+    if (!clock.isValid())
+        clock.start();
+    const QByteArray bytes(data, qsizetype(size));
+    std::fprintf(
+        stderr, "%8lld %s %5lld %s\n", clock.elapsed(), direction, size,
+        (size > 16 ? bytes.left(8).toHex(' ') + " .. " + bytes.right(8).toHex(' ') : bytes.toHex(' '))
+            .constData());
+}
 
 // The raw master as a QIODevice with readyRead; what the kernel takes no
 // more of waits here until the master can be written again.
 class MasterDevice : public QIODevice
 {
 public:
-    explicit MasterDevice(int fd) : fd(fd), readable(fd, QSocketNotifier::Read), writable(fd, QSocketNotifier::Write)
+    explicit MasterDevice(int fd)
+        : fd(fd), readable(fd, QSocketNotifier::Read), writable(fd, QSocketNotifier::Write)
     {
         connect(&readable, &QSocketNotifier::activated, this, [this] {
             readable.setEnabled(false); // again once the sender has read
@@ -40,6 +61,8 @@ protected:
     qint64 readData(char *data, qint64 max) override
     {
         const ssize_t n = ::read(fd, data, size_t(max));
+        if (n > 0)
+            trace("<", data, n);
         readable.setEnabled(true);
         return n > 0 ? n : 0;
     }
@@ -57,6 +80,7 @@ private:
             const ssize_t n = ::write(fd, queued.constData(), size_t(queued.size()));
             if (n <= 0)
                 break;
+            trace(">", queued.constData(), n);
             queued.remove(0, n);
         }
         writable.setEnabled(!queued.isEmpty());
@@ -68,10 +92,10 @@ private:
     QByteArray queued;
 };
 
-struct Receiver
-{
+struct Receiver {
     // rx (XMODEM) or rb (YMODEM) on the slave, writing into `dir`.
-    void start(XmodemSender::Protocol protocol, const QString &slave, const QString &dir, const QStringList &extra)
+    void start(XmodemSender::Protocol protocol, const QString &slave, const QString &dir,
+               const QStringList &extra)
     {
         process.setWorkingDirectory(dir);
         process.setStandardInputFile(slave);
@@ -99,11 +123,19 @@ class TestXmodemSend : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("rx").isEmpty() || QStandardPaths::findExecutable("rb").isEmpty())
+            QSKIP("the lrzsz receivers rx and rb are not installed");
+    }
     void arrives_data();
     void arrives();
     void receiverCancels_data();
     void receiverCancels();
+    void receiverRefuses_data();
+    void receiverRefuses();
     void noReceiver();
+    void emptyXmodem();
     void cancelTellsReceiver();
 };
 
@@ -118,9 +150,9 @@ void TestXmodemSend::arrives_data()
         const char *name = protocol == XmodemSender::Protocol::Xmodem ? "xmodem" : "ymodem";
         for (const int blockSize : {128, 1024}) {
             for (const int size : sizes) {
-                // rx keeps no file when no block comes, and rb ends its
-                // batch on an empty file's header already.
-                if (size == 0 || (blockSize == 128 && size > 1025))
+                // XMODEM has no way to say a file is empty (see emptyXmodem).
+                if ((size == 0 && protocol == XmodemSender::Protocol::Xmodem)
+                    || (blockSize == 128 && size > 1025))
                     continue;
                 QTest::addRow("%s %d-byte blocks, %d bytes", name, blockSize, size)
                     << protocol << blockSize << size << QStringList();
@@ -152,7 +184,10 @@ void TestXmodemSend::arrives()
     QVERIFY2(finished.wait(60000), receiver.process.readAllStandardError().constData());
     QCOMPARE(finished.at(0).at(1).toString(), QString());
     QCOMPARE(finished.at(0).at(0).toBool(), true);
-    QVERIFY2(receiver.process.waitForFinished(10000), receiver.process.readAllStandardError().constData());
+    // The receiver may have left long before the sender stopped waiting for
+    // the last answer, which then never came.
+    QVERIFY2(receiver.process.state() == QProcess::NotRunning || receiver.process.waitForFinished(10000),
+             receiver.process.readAllStandardError().constData());
     QCOMPARE(receiver.process.exitCode(), 0);
     QCOMPARE(progress.last(), (QList<QVariant>{qint64(size), qint64(size)}));
 
@@ -208,6 +243,50 @@ void TestXmodemSend::receiverCancels()
     ::kill(pid_t(receiver.process.processId()), SIGCONT);
 }
 
+void TestXmodemSend::receiverRefuses_data()
+{
+    QTest::addColumn<XmodemSender::Protocol>("protocol");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QStringList>("receiverArgs");
+    // rb keeps a file it already has unless told to overwrite.
+    QTest::newRow("ymodem, file exists") << XmodemSender::Protocol::Ymodem << "received.bin" << QStringList();
+    // rx cannot create its file inside a folder that is not there.
+    QTest::newRow("xmodem, bad path")
+        << XmodemSender::Protocol::Xmodem << QString() << QStringList{"no/such/dir/x.bin"};
+}
+
+void TestXmodemSend::receiverRefuses()
+{
+    QFETCH(XmodemSender::Protocol, protocol);
+    QFETCH(QString, existing);
+    QFETCH(QStringList, receiverArgs);
+    PtyPair pty;
+    QTemporaryDir dir;
+    if (!existing.isEmpty()) {
+        QFile file(dir.filePath(existing));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    MasterDevice device(pty.masterDescriptor());
+    XmodemSender sender(&device);
+    sender.setTimeouts(10000, 20000);
+    QSignalSpy finished(&sender, &XmodemSender::finished);
+    Receiver receiver;
+    if (protocol == XmodemSender::Protocol::Xmodem) {
+        receiver.process.setWorkingDirectory(dir.path());
+        receiver.process.setStandardInputFile(pty.slavePath);
+        receiver.process.setStandardOutputFile(pty.slavePath);
+        receiver.process.start(QStandardPaths::findExecutable("rx"),
+                               QStringList{"-b", "-q", "-c"} + receiverArgs);
+    } else {
+        receiver.start(protocol, pty.slavePath, dir.path(), receiverArgs);
+    }
+    sender.start(protocol, patternBytes(5000), "received.bin");
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), QString("The receiver cancelled the transfer."));
+}
+
 void TestXmodemSend::noReceiver()
 {
     PtyPair pty;
@@ -220,6 +299,23 @@ void TestXmodemSend::noReceiver()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(finished.at(0).at(1).toString().startsWith("The receiver did not ask for the file"));
     QVERIFY(!sender.isRunning());
+}
+
+// XMODEM cannot carry an empty file (rx keeps nothing when EOT comes
+// first), so the sender says so instead of pretending it went.
+void TestXmodemSend::emptyXmodem()
+{
+    PtyPair pty;
+    MasterDevice device(pty.masterDescriptor());
+    XmodemSender sender(&device);
+    QSignalSpy finished(&sender, &XmodemSender::finished);
+    sender.start(XmodemSender::Protocol::Xmodem, QByteArray(), "empty.bin");
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(),
+             QString("An empty file cannot be sent over XMODEM; use YMODEM."));
+    QVERIFY(!sender.isRunning());
+    QCOMPARE(pty.readFor(200), QByteArray());
 }
 
 // Cancelling from this side ends the receiver too.
@@ -240,7 +336,9 @@ void TestXmodemSend::cancelTellsReceiver()
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).toString(), QString("The transfer was cancelled."));
-    QVERIFY(receiver.process.waitForFinished(20000));
+    // With the event loop running, so that the sender's repeated cancel
+    // goes out.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.process.state(), QProcess::NotRunning, 20000);
     QVERIFY(receiver.process.exitCode() != 0);
 }
 
@@ -249,10 +347,6 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (!PtyPair::available()) {
         qWarning("no pseudo-terminal can be opened here");
-        return 77;
-    }
-    if (QStandardPaths::findExecutable("rx").isEmpty() || QStandardPaths::findExecutable("rb").isEmpty()) {
-        qWarning("the lrzsz receivers rx and rb are not installed");
         return 77;
     }
     TestXmodemSend test;

@@ -385,10 +385,10 @@ EmulatedDevice &EmulatedBus::plug(const QString &portPath, const EmulatedDeviceS
     const QString record = QStringLiteral(
         "P: %1\nN: %2\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/%2\n"
         "E: BUSNUM=001\nE: DEVNUM=%3\nA: busnum=1\\n\nA: devnum=%4\\n\n"
-        "A: bConfigurationValue=1\\n\nA: speed=480\\n\nH: descriptors=%5\n")
+        "A: bConfigurationValue=1\\n\nA: speed=%5\\n\nH: descriptors=%6\n")
         .arg(sysPath, node, QStringLiteral("%1").arg(devnum, 3, 10, QLatin1Char('0')))
         .arg(devnum)
-        .arg(QString::fromLatin1(rawDescriptors(shape).toHex()));
+        .arg(QString::fromStdString(shape.speed), QString::fromLatin1(rawDescriptors(shape).toHex()));
     GError *error = nullptr;
     if (!umockdev_testbed_add_from_string(testbed, record.toUtf8().constData(), &error)) {
         const std::string why = error ? error->message : "unknown";

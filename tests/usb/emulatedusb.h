@@ -38,6 +38,7 @@ struct EmulatedDeviceShape {
     uint8_t serialIndex = 0;  // 0: no serial number string
     std::string serial;       // the text of string descriptor `serialIndex`
     std::vector<EmulatedInterfaceShape> interfaces;
+    std::string speed = "480";  // the sysfs "speed" attribute, in Mbit/s: "12" is full speed
 };
 
 // Whether the umockdev preload library is active, as under umockdev-wrapper.

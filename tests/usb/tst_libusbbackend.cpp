@@ -21,6 +21,7 @@
 
 Q_DECLARE_METATYPE(EmulatedDeviceShape)
 Q_DECLARE_METATYPE(UsbResult)
+Q_DECLARE_METATYPE(UsbSpeed)
 
 namespace {
 
@@ -80,6 +81,8 @@ private slots:
     void describesWithoutOpening();
     void opens_data();
     void opens();
+    void reportsLinkSpeed_data();
+    void reportsLinkSpeed();
     void serialNumber_data();
     void serialNumber();
     void exchangesBulkDataBothWays();
@@ -269,6 +272,48 @@ void TestLibusbBackend::opens()
     usb.reset();
     QCOMPARE(emulated.claimedInterfaces(), std::vector<unsigned>{});
     QVERIFY(backend.open(name.toStdString()));
+}
+
+void TestLibusbBackend::reportsLinkSpeed_data()
+{
+    QTest::addColumn<QString>("sysfsSpeed");
+    QTest::addColumn<UsbSpeed>("speed");
+
+    QTest::newRow("low") << "1.5" << UsbSpeed::Low;
+    QTest::newRow("full") << "12" << UsbSpeed::Full;
+    QTest::newRow("high") << "480" << UsbSpeed::High;
+    QTest::newRow("super") << "5000" << UsbSpeed::Super;
+    QTest::newRow("super plus") << "10000" << UsbSpeed::Super;
+    QTest::newRow("not a speed") << "7" << UsbSpeed::Unknown;
+}
+
+// The same speed whichever way the device is looked at: listed, described
+// or opened.
+void TestLibusbBackend::reportsLinkSpeed()
+{
+    QFETCH(QString, sysfsSpeed);
+    QFETCH(UsbSpeed, speed);
+    EmulatedDeviceShape shape = bootloaderDevice();
+    shape.speed = sysfsSpeed.toStdString();
+    EmulatedBus bus;
+    bus.plug("2", hubDevice());
+    bus.plug("2.4", shape);
+    LibusbBackend backend;
+
+    const std::vector<UsbListedInterface> listed = backend.listInterfaces();
+    const auto board = std::find_if(listed.begin(), listed.end(),
+                                    [](const UsbListedInterface &l) { return l.name == "usb:1-2.4:0"; });
+    QVERIFY(board != listed.end());
+    QCOMPARE(board->device.speed, speed);
+    UsbDeviceDescriptor device;
+    UsbInterfaceDescriptor interface;
+    QVERIFY(backend.describe("usb:1-2.4:0", device, interface));
+    QCOMPARE(device.speed, speed);
+    std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2.4:0");
+    QVERIFY(usb);
+    device = UsbDeviceDescriptor{};
+    QVERIFY(usb->deviceDescriptor(device));
+    QCOMPARE(device.speed, speed);
 }
 
 void TestLibusbBackend::serialNumber_data()

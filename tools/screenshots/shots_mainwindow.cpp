@@ -6,8 +6,10 @@
 #include "boardlink/usbbackendselect.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/menubutton.h"
+#include "mainwindow/thomeview.h"
 #include "mainwindow/tmainwidget.h"
 #include "mainwindow/tmenu.h"
+#include "mainwindow/usbspeedwarning.h"
 #include "settings/appsettings.h"
 #include "sim/simulatedboard.h"
 
@@ -68,6 +70,25 @@ void shootMainWindow()
     shootWindow(true);
 }
 
+// The home view of a board on a full-speed link, with its warning.
+void shootFullSpeedWarning()
+{
+    SimulatedBoard::Config config;
+    SimulatedBoard::parseSpec(QStringLiteral("210,usb=full"), config);
+    config.extraInfoLines = {QStringLiteral("LCD: W70"), QStringLiteral("NAND: 1G")};
+    SimulatedBoard board(config);
+    setUsbBackend(&board);
+    {
+        TMainWidget window;
+        window.move(0, 0);
+        QWidget *warning = window.burnSystemWidget->homeView->speedWarning;
+        waitFor([&] { return !window.hwInfo.isEmpty() && warning->isVisibleTo(&window); });
+        saveShot(&window, QStringLiteral("mainwindow-fullspeed-warning"));
+    }
+    setUsbBackend(nullptr);
+}
+
 ShotRegistrar registrar("mainwindow", &shootMainWindow);
+ShotRegistrar fullSpeedRegistrar("mainwindow", &shootFullSpeedWarning);
 
 } // namespace

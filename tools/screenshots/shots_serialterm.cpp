@@ -223,6 +223,8 @@ void shootColours()
     dialog.resize(836, 501);
     child<QComboBox>(&dialog, "portBox")->setEditText(port);
     child<QPushButton>(&dialog, "openCloseButton")->click();
+    // Typing goes to the board, as during a boot one stops or logs in.
+    child<QCheckBox>(&dialog, "terminalModeCheckBox")->setChecked(true);
     auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
     ::write(master, colourBootLog, sizeof colourBootLog - 1);
     waitUntil([&] { return recvEdit->toPlainText().contains(QLatin1String("login:")); });
@@ -256,4 +258,77 @@ void shootColours()
 
 ShotRegistrar colours("serialterm", &shootColours);
 }
+#endif
+
+#ifdef HAVE_PTY
+namespace {
+// A YMODEM send part-way. A tiny receiver on the master asks for the file
+// and acknowledges a fixed number of blocks, then holds back its answer, so
+// the bar stands at the same place on every run.
+void shootYmodem()
+{
+    int master = -1;
+    int slave = -1;
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::fprintf(stderr, "no pseudo-terminal: YMODEM shot skipped\n");
+        return;
+    }
+    termios raw;
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    const QString port = scratchDirectory() + QStringLiteral("/ttyACM0");
+    const QString path = scratchDirectory() + QStringLiteral("/u-image.bin");
+    QFile file(path);
+    if (!QFile::link(QString::fromLocal8Bit(name), port) || !file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot prepare the YMODEM shot: skipped\n");
+        ::close(master);
+        ::close(slave);
+        return;
+    }
+    file.write(QByteArray(200 << 10, 'u'));
+    file.close();
+
+    SerialPortDialog dialog;
+    dialog.resize(836, 501);
+    child<QComboBox>(&dialog, "portBox")->setEditText(port);
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+    const char prompt[] = "=> receive ymodem\r\nReady for the file ...\r\n";
+    (void)!::write(master, prompt, sizeof prompt - 1);
+    waitUntil([&] { return child<QPlainTextEdit>(&dialog, "recvEdit")->toPlainText().contains("Ready"); });
+    auto *protocol = child<QComboBox>(&dialog, "protocolBox");
+    protocol->setCurrentIndex(protocol->findText(QStringLiteral("YMODEM")));
+    child<QLineEdit>(&dialog, "sendFileEdit")->setText(QDir::toNativeSeparators(path));
+    child<QPushButton>(&dialog, "sendFileBtn")->click();
+
+    // The header, then 80 of the file's 200 blocks, are acknowledged.
+    constexpr int acknowledged = 81;
+    (void)!::write(master, "C", 1);
+    QByteArray got;
+    int blocks = 0;
+    auto *bar = child<QProgressBar>(&dialog, "sendFileProgressBar");
+    waitUntil([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, n);
+        while (!got.isEmpty() && got.size() >= (got.at(0) == 0x02 ? 1029 : 133)) {
+            got.remove(0, got.at(0) == 0x02 ? 1029 : 133);
+            if (++blocks <= acknowledged)
+                (void)!::write(master, blocks == 1 ? "\x06"
+                                                   "C"
+                                                   : "\x06",
+                               blocks == 1 ? 2 : 1);
+        }
+        return blocks > acknowledged && bar->value() == (acknowledged - 1) << 10;
+    });
+    saveShotNow(&dialog, QStringLiteral("serialterm-ymodem"));
+    child<QPushButton>(&dialog, "sendFileBtn")->click();
+    ::close(master);
+    ::close(slave);
+}
+
+ShotRegistrar ymodem("serialterm", &shootYmodem);
+} // namespace
 #endif

@@ -1,0 +1,194 @@
+// Sending a file by YMODEM from the terminal window to Debian's lrzsz `rb`:
+// the terminal opens one pseudo-terminal, rb runs on another, and the test
+// carries the bytes between their masters as the cable to a board would.
+#include "terminaldriver.h"
+#include "tests/support/patternbytes.h"
+#include "tests/support/ptypair.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// One direction of the cable: what `from` gives goes to `to`, held back
+// while `to` takes no more.
+class Wire : public QObject
+{
+public:
+    Wire(int from, int to)
+        : from(from), to(to), readable(from, QSocketNotifier::Read), writable(to, QSocketNotifier::Write)
+    {
+        writable.setEnabled(false);
+        connect(&readable, &QSocketNotifier::activated, this, &Wire::carry);
+        connect(&writable, &QSocketNotifier::activated, this, &Wire::flush);
+    }
+
+private:
+    void carry()
+    {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(from, buffer, sizeof buffer)) > 0)
+            queued.append(buffer, n);
+        flush();
+    }
+    void flush()
+    {
+        while (!queued.isEmpty()) {
+            const ssize_t n = ::write(to, queued.constData(), size_t(queued.size()));
+            if (n <= 0)
+                break;
+            queued.remove(0, n);
+        }
+        writable.setEnabled(!queued.isEmpty());
+        // Stop taking more while the other side is full.
+        readable.setEnabled(queued.size() < (1 << 20));
+    }
+
+    int from;
+    int to;
+    QSocketNotifier readable;
+    QSocketNotifier writable;
+    QByteArray queued;
+};
+
+} // namespace
+
+class TestSerialModem : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void sendsByYmodem();
+    void cancelEndsTheReceiver();
+
+private:
+    void startSending(const QString &name, const QByteArray &content);
+
+    std::unique_ptr<PtyPair> terminalSide;
+    std::unique_ptr<PtyPair> boardSide;
+    std::unique_ptr<Wire> toBoard;
+    std::unique_ptr<Wire> toTerminal;
+    std::unique_ptr<TerminalDriver> terminal;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QProcess> receiver;
+};
+
+void TestSerialModem::initTestCase()
+{
+    if (QStandardPaths::findExecutable("rb").isEmpty())
+        QSKIP("the lrzsz receiver rb is not installed");
+}
+
+void TestSerialModem::init()
+{
+    terminalSide = std::make_unique<PtyPair>();
+    boardSide = std::make_unique<PtyPair>();
+    QVERIFY(terminalSide->isOpen() && boardSide->isOpen());
+    toBoard = std::make_unique<Wire>(terminalSide->masterDescriptor(), boardSide->masterDescriptor());
+    toTerminal = std::make_unique<Wire>(boardSide->masterDescriptor(), terminalSide->masterDescriptor());
+    terminal = std::make_unique<TerminalDriver>();
+    dir = std::make_unique<QTemporaryDir>();
+    receiver = std::make_unique<QProcess>();
+    receiver->setWorkingDirectory(dir->path());
+    receiver->setStandardInputFile(boardSide->slavePath);
+    receiver->setStandardOutputFile(boardSide->slavePath);
+    receiver->start(QStandardPaths::findExecutable("rb"), {"-b", "-q"});
+    QVERIFY(receiver->waitForStarted());
+}
+
+void TestSerialModem::cleanup()
+{
+    if (receiver->state() != QProcess::NotRunning) {
+        receiver->kill();
+        receiver->waitForFinished();
+    }
+    terminal.reset();
+    toBoard.reset();
+    toTerminal.reset();
+}
+
+void TestSerialModem::startSending(const QString &name, const QByteArray &content)
+{
+    QFile file(dir->filePath("out/" + name));
+    QVERIFY(QDir(dir->path()).mkpath("out"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QVERIFY(terminal->open(terminalSide->slavePath));
+    auto *protocol = terminal->widget<QComboBox>("protocolBox");
+    QCOMPARE(protocol->currentText(), QStringLiteral("Raw"));
+    protocol->setCurrentIndex(protocol->findText("YMODEM"));
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(file.fileName());
+    terminal->click("sendFileBtn");
+}
+
+// The file arrives whole, the bar shows it going, the end is reported, and
+// the terminal shows again what the board prints afterwards.
+void TestSerialModem::sendsByYmodem()
+{
+    const QByteArray content = patternBytes(300 * 1024 + 5);
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QList<int> steps;
+    connect(bar, &QProgressBar::valueChanged, this, [&] {
+        if (bar->isVisible())
+            steps.append(bar->value());
+    });
+    startSending("image.bin", content);
+    QCOMPARE(terminal->widget<QPushButton>("sendFileBtn")->text(), QStringLiteral("Cancel Sending"));
+    QVERIFY(terminal->received().contains(
+        "YMODEM: sending image.bin (307205 bytes); start the receiver on the board."));
+    QTRY_VERIFY_WITH_TIMEOUT(terminal->received().contains("YMODEM: image.bin sent."), 60000);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(steps.size() > 100);
+    QCOMPARE(steps.last(), content.size());
+    QVERIFY(std::is_sorted(steps.begin(), steps.end()));
+    QCOMPARE(terminal->widget<QPushButton>("sendFileBtn")->text(), QStringLiteral("Send File"));
+    QVERIFY(receiver->state() == QProcess::NotRunning || receiver->waitForFinished(10000));
+    QCOMPARE(receiver->exitCode(), 0);
+    QFile got(dir->filePath("image.bin"));
+    QVERIFY(got.open(QIODevice::ReadOnly));
+    QVERIFY(got.readAll() == content);
+
+    QFile board(boardSide->slavePath);
+    QVERIFY(board.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    board.write("## Total Size = 307205 Bytes\r\n=> ");
+    QTRY_VERIFY2(terminal->received().contains("## Total Size = 307205 Bytes\n=> "),
+                 qPrintable(terminal->received()));
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+// "Cancel Sending" tells the receiver, which then gives up too.
+void TestSerialModem::cancelEndsTheReceiver()
+{
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    bool clicked = false;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value >= (64 << 10) && !clicked) {
+            clicked = true;
+            QMetaObject::invokeMethod(
+                this, [this] { terminal->click("sendFileBtn"); }, Qt::QueuedConnection);
+        }
+    });
+    startSending("big.bin", patternBytes(3 << 20));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        terminal->received().contains("YMODEM: sending big.bin failed: The transfer was cancelled."), 30000);
+    QVERIFY(clicked);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(terminal->widget<QPushButton>("sendFileBtn")->text(), QStringLiteral("Send File"));
+    // The event loop runs meanwhile: the sender repeats its cancel once the
+    // receiver has had time to purge its input.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->state(), QProcess::NotRunning, 20000);
+    QVERIFY(receiver->exitCode() != 0);
+}
+
+PTY_TEST_MAIN(TestSerialModem)
+
+#include "tst_serialmodem.moc"

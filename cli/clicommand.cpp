@@ -3,6 +3,7 @@
 #include "boardlink/boardlink.h"
 #include "flashing/flashselection.h"
 #include "flashing/imagesconfig.h"
+#include "flashing/imagesdirectory.h"
 #include "mainwindow/connectionstatus.h"
 #include "process/terminationsignals.h"
 
@@ -161,6 +162,8 @@ int CliCommand::flash()
             "TConfigView", "Incorrect directory, Cannot find the file \"Corvidstone.ini\"."));
         return ExitFileProblem;
     }
+    // A sum list there covers the images below it, as after a pick in the window.
+    imagesDirectory = dir;
     QList<FlashStep> steps;
     if (parser.isSet(opt.dryRun)) {
         const int code = stepsOf(selectionFromConfig(kind, dir, 0, QString(), choice), steps);

@@ -1,6 +1,8 @@
 #include "flashing/flashsequence.h"
 
 #include "boardlink/boardlink.h"
+#include "flashing/imagesdirectory.h"
+#include "flashing/progresstext.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,6 +15,18 @@ const qint64 kRateWindowMs = 3000;
 QString trView(const char *text)
 {
     return QCoreApplication::translate("TConfigView", text);
+}
+
+bool sendsFile(BoardCommand command)
+{
+    switch (command) {
+    case BoardCommand::None:
+    case BoardCommand::LowFormat:
+    case BoardCommand::SendLcdType:
+    case BoardCommand::SendAddrOfUserBin:
+    case BoardCommand::SendCmdLine: return false;
+    default: return true;
+    }
 }
 }
 
@@ -51,7 +65,19 @@ bool FlashSequence::start(const QList<FlashStep> &steps, int viewKind, int runMo
     }
     link->SetOsType(targetOsTypeForKind(viewKind));
     running = true;
-    runStep();
+    stepsBegan = false;
+    sums.clear();
+    runClock.start();
+    // Nothing is sent before every file agrees with its sum file.
+    QStringList files;
+    for (const FlashStep &step : steps) {
+        if (sendsFile(stepCall(step, link->cpuTypeValue(), runMode).command))
+            files.append(step.arg);
+    }
+    delete checker;
+    checker = new ImageChecker(this);
+    connect(checker, &ImageChecker::finished, this, &FlashSequence::onImagesChecked);
+    checker->start(files, imagesDirectory);
     return true;
 }
 
@@ -61,11 +87,31 @@ void FlashSequence::stop()
         end(Stopped);
 }
 
+void FlashSequence::onImagesChecked(const QList<ImageCheck> &checks)
+{
+    if (!running || sender() != checker)
+        return;
+    for (const ImageCheck &check : checks) {
+        if (check.problem != ImageCheck::None) {
+            // The reason is the whole report: whoever shows the run logs it.
+            end(BadImage, check.message());
+            return;
+        }
+        sums.insert(check.path, check.sum);
+    }
+    stepsBegan = true;
+    runStep();
+}
+
 void FlashSequence::runStep()
 {
     const FlashStep &step = stepList.at(current);
     resetProgress();
     bytesTotal = stepSize(step);
+    if (sums.contains(step.arg))
+        emit logLine(tr("SHA-256 of %1: %2")
+                         .arg(QFileInfo(step.arg).fileName(), QString::fromLatin1(sums.value(step.arg))),
+                     Info);
     emit stepStarted(current + 1, int(stepList.size()), step.name,
                      actionMessage(stepList, current, mode));
     // A receiver may have stopped the run on hearing of the step.
@@ -78,11 +124,15 @@ void FlashSequence::runStep()
         end(StepFailed);
 }
 
-void FlashSequence::end(Failure failure)
+void FlashSequence::end(Failure failure, const QString &why)
 {
     running = false;
     lastFailure = failure;
+    if (stepsBegan)
+        emit logLine(totalTimeText(runClock.elapsed()), Info);
+    stepsBegan = false;
     switch (failure) {
+    case BadImage: emit finished(false, why); break;
     case NoFailure:
         emit logLine(trView("All operations was completed successfully."), Success);
         emit finished(true, QString());
@@ -135,11 +185,19 @@ void FlashSequence::onSendFinished(bool ok)
         end(StepFailed);
         return;
     }
+    logStepTime();
     current += 1;
     if (current < stepList.size())
         runStep();
     else
         end(NoFailure);
+}
+
+void FlashSequence::logStepTime()
+{
+    const bool transfer = stepSize(stepList.at(current)) > 0;
+    emit logLine(stepTimeText(current + 1, int(stepList.size()), clock.elapsed(), transfer ? bytesTotal : 0),
+                 Info);
 }
 
 void FlashSequence::onSendMaxSize(int maxSize)

@@ -5,8 +5,10 @@
 // the run ended. It knows no widget; whoever shows a run renders the reports.
 
 #include "flashing/flashsteps.h"
+#include "flashing/imagechecker.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -21,7 +23,10 @@ public:
     enum LogKind { Info, Error, Success };
     Q_ENUM(LogKind)
     // Why a run ended without success.
-    enum Failure { NoFailure, Refused, StepFailed, BoardLost, Stopped };
+    // BadImage: a file's SHA-256 disagrees with its sum file, or the sum
+    // file is malformed; nothing was sent, and finished's reason names the
+    // file (it is not logged as well).
+    enum Failure { NoFailure, Refused, StepFailed, BoardLost, Stopped, BadImage };
     Q_ENUM(Failure)
 
     explicit FlashSequence(BoardLink *link, QObject *parent = nullptr);
@@ -60,10 +65,12 @@ private slots:
     void onSendFinished(bool ok);
     void onSendMaxSize(int maxSize);
     void onSendCurrentPos(int pos);
+    void onImagesChecked(const QList<ImageCheck> &checks);
 
 private:
     void runStep();
-    void end(Failure failure);
+    void end(Failure failure, const QString &why = QString());
+    void logStepTime();
     qint64 stepSize(const FlashStep &step) const;
     void resetProgress();
     void reportProgress(qint64 sent);
@@ -79,4 +86,9 @@ private:
     int linkMaximum = 0;
     QElapsedTimer clock;
     QList<QPair<qint64, qint64>> samples;   // (ms on the clock, bytes sent)
+
+    ImageChecker *checker = nullptr;
+    QHash<QString, QByteArray> sums; // of the files sent, by path
+    QElapsedTimer runClock;
+    bool stepsBegan = false;
 };

@@ -6,6 +6,7 @@
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/logboxmenu.h"
+#include "flashing/progresstext.h"
 #include "settings/appsettings.h"
 #include "settings/sessionlog.h"
 #include "settings/textfile.h"
@@ -260,6 +261,11 @@ void TConfigView::buildBottom()
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->setStyleSheet(readTextFile(QStringLiteral(":/progressbar.css")));
+    rateLabel = new QLabel(this);
+    rateLabel->setObjectName(QStringLiteral("rateLabel"));
+    rateLabel->setGeometry(8, 610, 440, 18);
+    rateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rateLabel->setTextFormat(Qt::PlainText);
     setProgressVisible(false);
 }
 
@@ -498,6 +504,7 @@ void TConfigView::setProgressVisible(bool visible)
 {
     progressLabel->setVisible(visible);
     progressBar->setVisible(visible);
+    rateLabel->setVisible(visible);
 }
 
 void TConfigView::USBReportLog(int logCatalog, QString msg)
@@ -529,6 +536,7 @@ void TConfigView::showStep(const QString &text)
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressLabel->setText(text);
+    rateLabel->clear();
 }
 
 void TConfigView::showProgress(qint64 sent, qint64 total)
@@ -586,6 +594,7 @@ void TConfigView::restoreControls()
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressLabel->clear();
+    rateLabel->clear();
     if (cpuType() != NoCpuType)
         applyHdmiVisibility(cpuType());
 }
@@ -712,10 +721,15 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
     connect(sequence, &FlashSequence::stepStarted, this,
             [this](int, int, const QString &, const QString &text) { showStep(text); });
     connect(sequence, &FlashSequence::progress, this,
-            [this](qint64 sent, qint64 total) { showProgress(sent, total); });
+            [this](qint64 sent, qint64 total, qint64 rate, int secondsLeft) {
+                showProgress(sent, total);
+                rateLabel->setText(rateText(rate, secondsLeft));
+            });
     connect(sequence, &FlashSequence::logLine, this,
             [this](const QString &text, FlashSequence::LogKind kind) { showLogLine(text, kind); });
     connect(sequence, &FlashSequence::finished, this, &TConfigView::sequenceFinished);
+    // The images' sums are checked before the first step starts.
+    progressLabel->setText(tr("Checking the images' SHA-256 ..."));
     sequence->start(stepsOf(actionNames, actionArgs), viewType, runMode);
 }
 
@@ -727,12 +741,20 @@ void TConfigView::failSequence()
     restoreControls();
 }
 
-void TConfigView::sequenceFinished(bool ok)
+void TConfigView::sequenceFinished(bool ok, const QString &reason)
 {
     if (!busy)
         return;
     if (ok) {
         busy = false;
+        restoreControls();
+        return;
+    }
+    // The reason names a file whose sum disagrees: tell which one.
+    if (sequence->failure() == FlashSequence::BadImage) {
+        busy = false;
+        showLogLine(reason, FlashSequence::Error);
+        showPlainInformation(this, tr("Message"), reason);
         restoreControls();
         return;
     }

@@ -71,6 +71,7 @@ public:
     QPushButton *browerImagesFolderButton = nullptr;
     QLabel *progressLabel = nullptr;
     QProgressBar *progressBar = nullptr;
+    QLabel *rateLabel = nullptr; // rate and time left of the step's transfer
     QTextEdit *logTextEdit = nullptr;
     QString userDataKey;
     bool lowFormat = false;
@@ -119,7 +120,7 @@ private:
     void buildBottom();
     void startSequence(int mode);
     void failSequence();
-    void sequenceFinished(bool ok);
+    void sequenceFinished(bool ok, const QString &reason);
     void showStep(const QString &text);
     void showProgress(qint64 sent, qint64 total);
     void showLogLine(const QString &text, int kind);

@@ -3,11 +3,13 @@
 #include "tests/flashing/viewfixture.h"
 #include "tests/support/ptypair.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -288,6 +290,46 @@ private slots:
         QCOMPARE(run.code, 1);
         QVERIFY(!run.out.contains(QStringLiteral("completed successfully")));
         QVERIFY(!QFile::exists(store.filePath(QStringLiteral("lfsi"))));
+    }
+
+    // A sum list in the images directory: a root file system that agrees
+    // is flashed and its sum printed; one that disagrees sends nothing.
+    void imageSums_data()
+    {
+        QTest::addColumn<bool>("agrees");
+        QTest::addColumn<int>("code");
+        QTest::newRow("agrees") << true << 0;
+        QTest::newRow("disagrees") << false << 1;
+    }
+    void imageSums()
+    {
+        QFETCH(bool, agrees);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        writeLinuxImages(dir.path(), 9000);
+        const QByteArray rootFs = patternBytes(9000, 3);
+        const QString sum = QString::fromLatin1(
+            QCryptographicHash::hash(agrees ? rootFs : rootFs.left(8999), QCryptographicHash::Sha256)
+                .toHex());
+        writeFile(dir.filePath(QStringLiteral("SHA256SUMS")),
+                  (sum + QStringLiteral("  linux/rootfs.img\n")).toLatin1());
+        const CliResult run = runCli({"flash", "--images", dir.path(), "--system", "linux"},
+                                     boardEnvironment(boardSetting("210", ""), store.path()));
+        QVERIFY2(run.code == code, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
+        const auto stored = storeContents(store.path());
+        if (agrees) {
+            QVERIFY2(run.out.contains(QStringLiteral("SHA-256 of rootfs.img: ") + sum), qPrintable(run.out));
+            QVERIFY(run.out.contains(QStringLiteral("Flashing took ")));
+            QVERIFY(
+                std::any_of(stored.begin(), stored.end(), [&](const auto &e) { return e.second == rootFs; }));
+            return;
+        }
+        const QString file = QDir::toNativeSeparators(dir.filePath(QStringLiteral("linux/rootfs.img")));
+        QVERIFY2(run.err.count(QStringLiteral("The SHA-256 of \"%1\" does not match").arg(file)) == 1,
+                 qPrintable(run.err));
+        for (const auto &entry : stored)
+            QVERIFY2(entry.first == QLatin1String("commands.log") && entry.second.isEmpty(),
+                     qPrintable(entry.first));
     }
 
     // Several boards on one bus: --device flashes only the board named,

@@ -3,9 +3,15 @@
 #include "tests/flashing/viewfixture.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestFlashRun : public QObject
 {
@@ -26,6 +32,23 @@ private:
         };
         QObject::connect(f.link, &TUsbDevCommand::SendMaxSize, view, record);
         QObject::connect(f.link, &TUsbDevCommand::ReportLog, view, record);
+    }
+
+    // A Linux run on the 210 of the bootloader, kernel, command line and root
+    // file system.
+    static TConfigView *linuxRunWithoutOptions(ViewFixture &f)
+    {
+        showAll(f);
+        TConfigView *lin = f.view(LinuxView);
+        if (!f.attach() || !f.pickImagesDirectory(lin))
+            return nullptr;
+        ViewFixture::setOption(lin->lowFormatCheckBox, false);
+        ViewFixture::setOption(lin->hdmiCheckBox, false);
+        return lin;
+    }
+    static QString sumOf(const QByteArray &data)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
     }
 
 private slots:
@@ -512,6 +535,189 @@ private slots:
         }
         QVERIFY(!ViewFixture::logText(lin).contains(QStringLiteral("All operations")));
         QVERIFY(!f.board.commandLog().join('\n').contains(QStringLiteral("CRVS cmdl")));
+    }
+
+    // Sum files beside the images, or a list in the images directory: what
+    // agrees is flashed and its sum logged; a sum that disagrees, or a sum
+    // file that cannot be read as one, refuses the run before anything is
+    // sent, naming the file.
+    void imageSums_data()
+    {
+        QTest::addColumn<QStringList>("sumFiles"); // "path=content"; {value}: that image's sum
+        QTest::addColumn<QString>("message");      // empty: the run goes through
+        const QString mismatch =
+            QStringLiteral("The SHA-256 of \"$D/%1\" does not match \"$D/%2\": the file is not flashed.");
+        const QString malformed =
+            QStringLiteral("The sum file \"$D/%1\" is malformed at line %2: \"$D/%3\" is not flashed.");
+        QTest::newRow("no sum file") << QStringList() << QString();
+        QTest::newRow("named sum beside")
+            << QStringList{"linux/rootfs.img.sha256={linux/rootfs.img}  rootfs.img\n"} << QString();
+        QTest::newRow("bare sum beside, upper case")
+            << QStringList{"linux/zImage.sha256={^linux/zImage}"} << QString();
+        QTest::newRow("list beside, binary mark")
+            << QStringList{"linux/SHA256SUMS={linux/zImage} *zImage\r\n{linux/rootfs.img}  rootfs.img\r\n"}
+            << QString();
+        QTest::newRow("list in the images directory")
+            << QStringList{"SHA256SUMS={u-boot.bin}  u-boot.bin\n{linux/rootfs.img}  ./linux/rootfs.img\n"
+                           "{android/zImage}  android/zImage\n"}
+            << QString();
+        QTest::newRow("sum beside disagrees")
+            << QStringList{"linux/rootfs.img.sha256={linux/zImage}  rootfs.img\n"}
+            << mismatch.arg("linux/rootfs.img", "linux/rootfs.img.sha256");
+        QTest::newRow("list in the images directory disagrees")
+            << QStringList{"SHA256SUMS={linux/rootfs.img}  linux/zImage\n"}
+            << mismatch.arg("linux/zImage", "SHA256SUMS");
+        QTest::newRow("one of two sum files disagrees")
+            << QStringList{"linux/rootfs.img.sha256={linux/rootfs.img}",
+                           "linux/SHA256SUMS={u-boot.bin}  rootfs.img\n"}
+            << mismatch.arg("linux/rootfs.img", "linux/SHA256SUMS");
+        QTest::newRow("malformed sum beside")
+            << QStringList{"linux/rootfs.img.sha256=not a sum\n"}
+            << malformed.arg("linux/rootfs.img.sha256").arg(1).arg("linux/rootfs.img");
+        QTest::newRow("sum beside names another file")
+            << QStringList{"linux/zImage.sha256={linux/zImage}  Image\n"}
+            << malformed.arg("linux/zImage.sha256").arg(1).arg("linux/zImage");
+        QTest::newRow("malformed list")
+            << QStringList{"SHA256SUMS={u-boot.bin}  u-boot.bin\n{linux/zImage}\n"}
+            << malformed.arg("SHA256SUMS").arg(2).arg("u-boot.bin");
+    }
+    void imageSums()
+    {
+        QFETCH(QStringList, sumFiles);
+        QFETCH(QString, message);
+        ViewFixture f(QStringLiteral("210"));
+        TConfigView *lin = linuxRunWithoutOptions(f);
+        QVERIFY(lin);
+        static const QRegularExpression placeholder(QStringLiteral("\\{([^}]+)\\}"));
+        for (const QString &sumFile : sumFiles) {
+            const qsizetype at = sumFile.indexOf(QLatin1Char('='));
+            QString content = sumFile.mid(at + 1);
+            for (QRegularExpressionMatch m = placeholder.match(content); m.hasMatch();
+                 m = placeholder.match(content)) {
+                // "{^value}": the sum in upper case.
+                const bool upper = m.captured(1).startsWith(QLatin1Char('^'));
+                const QString sum = sumOf(f.source(m.captured(1).mid(upper ? 1 : 0)));
+                content.replace(m.capturedStart(), m.capturedLength(), upper ? sum.toUpper() : sum);
+            }
+            QFile file(f.images.filePath(sumFile.left(at)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content.toUtf8());
+        }
+        f.mark();
+        if (message.isEmpty()) {
+            QVERIFY(f.runToEnd(lin));
+            QVERIFY(f.dialogs.messages.isEmpty());
+            QCOMPARE(f.announcedTags(), QStringList({"spbt", "kern", "cmdl", "fsig"}));
+            QCOMPARE(f.board.storedFile("fsig"), f.source("linux/rootfs.img"));
+            const QStringList lines = ViewFixture::logText(lin).split(QLatin1Char('\n'));
+            for (const char *value : {"u-boot.bin", "linux/zImage", "linux/rootfs.img"}) {
+                const QString name = QFileInfo(QString::fromLatin1(value)).fileName();
+                QCOMPARE(lines.count(QStringLiteral("SHA-256 of %1: %2").arg(name, sumOf(f.source(value)))),
+                         1);
+            }
+            QCOMPARE(lines.constLast(), QStringLiteral("All operations was completed successfully."));
+            return;
+        }
+        QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 5000));
+        const QString expected = QString(message).replace("$D", QDir::toNativeSeparators(f.images.path()));
+        QCOMPARE(f.dialogs.messages, QStringList(expected));
+        QCOMPARE(f.dialogs.messageFormats, QList<Qt::TextFormat>{Qt::PlainText});
+        QVERIFY(QTest::qWaitFor([&] { return !lin->busy; }, 2000));
+        QVERIFY(f.operations().isEmpty());
+        QVERIFY(f.board.storedFile("spbt").isEmpty() && f.board.storedFile("kern").isEmpty());
+        QCOMPARE(ViewFixture::lastLogLine(lin), expected);
+        QVERIFY(lin->logTextEdit->toHtml().contains(QStringLiteral("#ff0000")));
+        QVERIFY(ViewFixture::logText(lin)
+                    .split(QLatin1Char('\n'))
+                    .filter(QRegularExpression(QStringLiteral("^SHA-256 of ")))
+                    .isEmpty());
+        QVERIFY(lin->oneKeyBurnButton->isVisible() && lin->oneKeyBurnButton->isEnabled());
+        QVERIFY(!lin->progressBar->isVisible() && !lin->cancelButton->isVisible());
+        QCOMPARE(f.page.lockEvents, QStringList({"lock 1", "unlock 1"}));
+    }
+
+    // The sums are read and computed away from the window: while a sum file
+    // that is a pipe holds the check up, the window still answers and
+    // nothing is sent; once the sum arrives the run goes on.
+    void sumsCheckedAwayFromTheWindow()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        TConfigView *lin = linuxRunWithoutOptions(f);
+        QVERIFY(lin);
+        const QByteArray pipe = QFile::encodeName(f.images.filePath("linux/rootfs.img.sha256"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        // Opens the pipe's other end once the check waits at it; false while it does not.
+        const QByteArray sum = sumOf(f.source("linux/rootfs.img")).toLatin1() + "  rootfs.img\n";
+        auto answer = [&pipe, &sum] {
+            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                return false;
+            const bool written = ::write(fd, sum.constData(), size_t(sum.size())) == sum.size();
+            ::close(fd);
+            return written;
+        };
+        f.mark();
+        QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return lin->busy; }, 2000));
+        QTest::mouseClick(lin->cancelButton, Qt::LeftButton);
+        const bool answered = QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000);
+        const bool nothingSent =
+            f.operations().isEmpty() && lin->busy
+            && lin->progressLabel->text() == QLatin1String("Checking the images' SHA-256 ...");
+        QVERIFY(QTest::qWaitFor(answer, 5000)); // also lets the check end when a line above fails
+        QVERIFY(answered && nothingSent);
+        QCOMPARE(f.dialogs.messages, QStringList("To abort the current operation, restart the board."));
+        QVERIFY(QTest::qWaitFor([&] { return !lin->busy; }, 20000));
+        QCOMPARE(f.board.storedFile("fsig"), f.source("linux/rootfs.img"));
+        QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
+    }
+
+    // Beside the bar, the transfer's rate and time left; nothing once the
+    // run is over, and the window's title stays as it was.
+    void rateBesideTheProgressBar()
+    {
+        ViewFixture f(QStringLiteral("210"));
+        TConfigView *lin = linuxRunWithoutOptions(f);
+        QVERIFY(lin);
+        QCOMPARE(lin->findChild<QLabel *>(QStringLiteral("rateLabel")), lin->rateLabel);
+        // Under the bar, clear of the widgets around it, and hidden while idle.
+        const QRect rate = lin->rateLabel->geometry();
+        QVERIFY(lin->rect().contains(rate));
+        const QList<QWidget *> around = {lin->progressBar, lin->progressLabel, lin->oneKeyBurnButton,
+                                         lin->cancelButton, lin->logTextEdit};
+        for (QWidget *other : around)
+            QVERIFY2(!rate.intersects(other->geometry()), qPrintable(other->metaObject()->className()));
+        QVERIFY(lin->rateLabel->isHidden());
+        for (const char *label : {"Linux BootLoader: ", "Kernel CommandLine: ", "Linux RootFs: "})
+            ViewFixture::setEntry(lin, QString::fromLatin1(label), false);
+        f.writeImage(QStringLiteral("linux/zImage"), 200000);
+        f.board.setTransferDelayUs(400);
+        const QString title = lin->windowTitle();
+        QStringList texts;
+        bool shownWithTitle = true;
+        QObject::connect(
+            f.front, &BoardLink::SendCurrentPos, lin,
+            [&] {
+                if (!lin->busy)
+                    return;
+                texts << lin->rateLabel->text();
+                shownWithTitle = shownWithTitle && lin->rateLabel->isVisible() && lin->windowTitle() == title;
+            },
+            Qt::QueuedConnection);
+        QVERIFY(f.runToEnd(lin));
+        QCOMPARE(f.board.storedFile("kern"), f.source("linux/zImage"));
+        QVERIFY(shownWithTitle);
+        static const QRegularExpression shown(
+            QStringLiteral("^(…|\\d+(\\.\\d)? (B|kB|MB)/s( · \\d+:\\d\\d left)?)$"));
+        static const QRegularExpression timed(
+            QStringLiteral("^\\d+(\\.\\d)? (B|kB|MB)/s · \\d+:\\d\\d left$"));
+        QVERIFY(!texts.isEmpty());
+        for (const QString &text : std::as_const(texts))
+            QVERIFY2(shown.match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(!texts.filter(timed).isEmpty(), qPrintable(texts.join(" | ")));
+        QVERIFY(lin->rateLabel->text().isEmpty() && !lin->rateLabel->isVisible());
+        QCOMPARE(lin->windowTitle(), title);
     }
 
     // "Flashing..." explains how to abort; the run goes on to its end.

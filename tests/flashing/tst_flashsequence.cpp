@@ -11,6 +11,8 @@
 #include "tests/support/polledlink.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -405,6 +407,82 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(f.board.exchangeCount(), exchanges);
         QCOMPARE(f.link->osTypeValue(), osType);
+    }
+
+    // Each step's time goes to the log as it ends, each file's SHA-256 as
+    // its step starts, and the run's time before its last line; a run that
+    // fails still tells how long it took.
+    void timesAndSumsInTheLog_data()
+    {
+        QTest::addColumn<bool>("refuseKernel");
+        QTest::addColumn<QStringList>("expected"); // patterns of the new lines and step starts
+        const QString time = QStringLiteral("\\d+\\.\\d s");
+        const QString rate = QStringLiteral("( \\(\\d+(\\.\\d)? (B|kB|MB)/s\\))?");
+        auto step = [&](int n, bool transfer) {
+            return QStringLiteral("Step %1 of 5 took %2%3").arg(n).arg(time, transfer ? rate : QString());
+        };
+        const QStringList firstSteps = {"start 1", step(1, false), "SHA-256 of image1.bin: @1",
+                                        "start 2", step(2, true),  "SHA-256 of image2.bin: @2",
+                                        "start 3"};
+        QTest::newRow("completed") << false
+                                   << firstSteps
+                                          + QStringList{step(3, true),
+                                                        "start 4",
+                                                        step(4, true),
+                                                        "SHA-256 of image4.bin: @4",
+                                                        "start 5",
+                                                        step(5, true),
+                                                        "Flashing took " + time + " in total"};
+        QTest::newRow("kernel refused")
+            << true << firstSteps + QStringList{"Flashing took " + time + " in total"};
+    }
+    void timesAndSumsInTheLog()
+    {
+        QFETCH(bool, refuseKernel);
+        QFETCH(QStringList, expected);
+        SequenceFixture f(QStringLiteral("210"));
+        QVERIFY(f.attach());
+        QStringList events;
+        QObject::connect(f.sequence.get(), &FlashSequence::stepStarted, f.sequence.get(),
+                         [&events](int number) { events << QStringLiteral("start %1").arg(number); });
+        QObject::connect(f.sequence.get(), &FlashSequence::logLine, f.sequence.get(),
+                         [&events](const QString &text) {
+                             static const QRegularExpression added(
+                                 QStringLiteral("^(SHA-256 of |Step \\d+ of \\d+ took |Flashing took )"));
+                             if (added.match(text).hasMatch())
+                                 events << text;
+                         });
+        int transfers = 0;
+        QObject::connect(f.front.get(), &BoardLink::SendMaxSize, f.sequence.get(), [&] {
+            if (++transfers == 2 && refuseKernel)
+                f.board.replyAtExchange(f.board.exchangeCount() + 1, "x");
+        });
+        const QList<FlashStep> steps = f.steps(linuxOn210);
+        QVERIFY(f.run(steps, LinuxView, FlashMode));
+        QCOMPARE(f.results, QList<bool>{!refuseKernel});
+
+        QCOMPARE(events.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QString pattern = expected.at(i);
+            const qsizetype at = pattern.indexOf(QLatin1Char('@'));
+            if (at >= 0) {
+                QFile file(steps.at(pattern.mid(at + 1).toInt()).arg);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                pattern = QRegularExpression::escape(pattern.left(at))
+                          + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+            }
+            QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(pattern)).match(events.at(i)).hasMatch(),
+                     qPrintable(events.at(i) + QStringLiteral(" ~ ") + pattern));
+        }
+        // The lines that were there before keep their kinds and their end.
+        if (!refuseKernel) {
+            QCOMPARE(f.logs.constLast().first, QStringLiteral("All operations was completed successfully."));
+            QCOMPARE(f.logKinds().count(FlashSequence::Success), 1);
+        }
+        for (const auto &line : f.logs) {
+            if (events.contains(line.first))
+                QCOMPARE(line.second, FlashSequence::Info);
+        }
     }
 
     // A slow transfer reports a rate and a time left that runs down to 0.

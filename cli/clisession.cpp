@@ -124,8 +124,11 @@ int CliSession::start(const QList<FlashStep> &steps, int viewKind, int runMode)
         if (waiting)
             waiting->exit(kLoopDone);
     });
-    if (sequence->start(steps, viewKind, runMode))
+    if (sequence->start(steps, viewKind, runMode)) {
+        // Reading a large image for its sum takes a while, before any step.
+        info(QCoreApplication::translate("TConfigView", "Checking the images' SHA-256 ..."));
         return ExitOk;
+    }
     endProgressLine();
     if (sequence->failure() == FlashSequence::Refused)
         error(QCoreApplication::translate("TConfigView", "An error occurred during flashing."));
@@ -138,8 +141,11 @@ int CliSession::finish()
     const int why = sequenceDone && !interrupted ? kLoopDone : waitIn(loop);
     endProgressLine();
     if (why == kLoopInterrupted) {
-        error(QStringLiteral("Interrupted during step \"%1\": the board holds a partial image.")
-                  .arg(currentStep));
+        if (currentStep.isEmpty())
+            error(QStringLiteral("Interrupted while checking the images' SHA-256: nothing was sent."));
+        else
+            error(QStringLiteral("Interrupted during step \"%1\": the board holds a partial image.")
+                      .arg(currentStep));
         return ExitInterrupted;
     }
     if (style == Json)
@@ -148,6 +154,11 @@ int CliSession::finish()
                    {QStringLiteral("reason"), reason}});
     if (succeeded)
         return ExitOk;
+    // A file that disagrees with its sum is bad input, refused with nothing sent.
+    if (sequence->failure() == FlashSequence::BadImage) {
+        error(reason);
+        return ExitFileProblem;
+    }
     // The window says nothing of a board that went away, its status line
     // does; here the reason is all there is.
     error(reason);

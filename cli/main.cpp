@@ -30,7 +30,8 @@ const char kExitCodes[] =
     "       --device or --all\n"
     "  4    a board was found but access was denied (install the udev rules); 'list'\n"
     "       gives 4 when any board listed was denied\n"
-    "  5    a file or configuration problem, found before anything was sent\n"
+    "  5    a file or configuration problem, found before anything was sent (an\n"
+    "       image whose SHA-256 disagrees with its sum file, or a malformed sum file)\n"
     "  130  interrupted (SIGINT, SIGTERM); the board may hold a partial image\n"
     "With --all (and for 'list') the code is the most severe of the boards': 130,\n"
     "then 1, 4, 3, 5; 0 only when every board succeeded.\n";

@@ -128,6 +128,9 @@ void FlashSequence::end(Failure failure, const QString &why)
 {
     running = false;
     lastFailure = failure;
+    // A stop while a large image is read for its sum must not read on.
+    if (checker)
+        checker->cancel();
     if (stepsBegan)
         emit logLine(totalTimeText(runClock.elapsed()), Info);
     stepsBegan = false;

@@ -102,6 +102,12 @@ void ImageChecker::start(const QStringList &paths, const QString &imagesDir)
     worker->start();
 }
 
+void ImageChecker::cancel()
+{
+    if (worker)
+        worker->requestInterruption();
+}
+
 ImageCheck ImageChecker::check(const QString &path, const QString &imagesDir,
                                const std::function<bool()> &stop)
 {

@@ -38,6 +38,9 @@ public:
     void start(const QStringList &paths, const QString &imagesDir);
 
     // The work for one file, on the calling thread; `stop` ends the read early.
+    // Ends the reading early without waiting for it; finished still comes.
+    void cancel();
+
     static ImageCheck check(const QString &path, const QString &imagesDir, const std::function<bool()> &stop);
 
 signals:

@@ -299,7 +299,7 @@ private slots:
         QTest::addColumn<bool>("agrees");
         QTest::addColumn<int>("code");
         QTest::newRow("agrees") << true << 0;
-        QTest::newRow("disagrees") << false << 1;
+        QTest::newRow("disagrees") << false << 5;
     }
     void imageSums()
     {
@@ -438,6 +438,40 @@ private slots:
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("Interrupted during step \"Linux RootFs\"")), qPrintable(err));
         QVERIFY(err.contains(QStringLiteral("partial image")));
+    }
+
+    // A signal while a large image is read for its sum says so, and nothing
+    // reached the board; the reading is announced before it begins.
+    void interruptedDuringTheSumCheck()
+    {
+        QTemporaryDir dir;
+        writeLinuxImages(dir.path(), 9000);
+        // Sparse: far longer to read than the test waits, yet no disk space.
+        QFile rootFs(dir.filePath(QStringLiteral("linux/rootfs.img")));
+        QVERIFY(rootFs.resize(qint64(64) << 30));
+        QProcess process;
+        startCli(process, {"flash", "--images", dir.path(), "--system", "linux"},
+                 boardEnvironment(boardSetting("210", ""), store.path()));
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                out += process.readAllStandardOutput();
+                return out.contains("Checking the images' SHA-256 ...");
+            },
+            20000));
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(
+            err.contains(QStringLiteral("Interrupted while checking the images' SHA-256: nothing was sent.")),
+            qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("step \"\"")));
+        for (const auto &entry : storeContents(store.path()))
+            QVERIFY2(entry.first == QLatin1String("commands.log") && entry.second.isEmpty(),
+                     qPrintable(entry.first));
     }
 
     void jsonEvents()

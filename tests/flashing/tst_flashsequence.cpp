@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -374,6 +375,29 @@ private slots:
     }
 
     // A run the board cannot take is refused whole: nothing reaches it.
+    // A stop while the sums are checked ends the reading of a large image
+    // too, instead of leaving it to read on with no run to report to.
+    void stopDuringTheSumCheck()
+    {
+        SequenceFixture f(QStringLiteral("210"));
+        QVERIFY(f.attach());
+        const QList<FlashStep> steps = f.steps(linuxOn210);
+        // Sparse: far longer to read than the wait below, yet no disk space.
+        QFile rootFs(steps.constLast().arg);
+        QVERIFY(rootFs.resize(qint64(64) << 30));
+        f.commandMark = int(f.board.commandLog().size());
+        QVERIFY(f.sequence->start(steps, LinuxView, FlashMode));
+        auto *reader = f.sequence->findChild<QThread *>();
+        QVERIFY(reader);
+        f.sequence->stop();
+
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(f.sequence->failure(), FlashSequence::Stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->isFinished(), 5000);
+        QVERIFY(f.started.isEmpty());
+        QVERIFY(f.announcedTags().isEmpty());
+    }
+
     void refusedBeforeAnythingIsSent_data()
     {
         QTest::addColumn<QString>("cpu");

@@ -1,6 +1,7 @@
 #include "cli/clisession.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/usbtransport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -78,7 +79,7 @@ int CliSession::waitForBoard(int seconds)
     // either may have arrived already while another board was waited for.
     const auto ready = [this] { return boardLink->IsConnected() && !boardLink->hwInfo().isEmpty(); };
     if (ready())
-        return ExitOk;
+        return boardReady();
     QEventLoop loop;
     bool denied = false;
     const auto checkReady = [&loop, &ready] {
@@ -91,7 +92,7 @@ int CliSession::waitForBoard(int seconds)
     QTimer::singleShot(seconds * 1000, &loop, [&loop] { loop.exit(kLoopTimeout); });
     const int why = waitIn(loop);
     if (why == kLoopDone)
-        return ExitOk;
+        return boardReady();
     if (why == kLoopInterrupted)
         return ExitInterrupted;
     if (denied) {
@@ -102,6 +103,18 @@ int CliSession::waitForBoard(int seconds)
     error(QCoreApplication::translate(
         "TMainWidget", "Board is not connected, or Hyperload is not in USB download mode"));
     return ExitNoBoard;
+}
+
+// The window warns of a slow link on its home view; here nothing else would
+// tell why a run takes tens of times longer.
+int CliSession::boardReady()
+{
+    if (usbSpeedIsSlow(boardLink->usbSpeed()))
+        onLog(QCoreApplication::translate(
+                  "TUsbDevice",
+                  "Board connected at USB full speed: flashing will be slow; try another port or cable"),
+              FlashSequence::Error);
+    return ExitOk;
 }
 
 int CliSession::run(const QList<FlashStep> &steps, int viewKind, int runMode)

@@ -78,6 +78,7 @@ private:
     void endProgressLine();
     void writeJson(QJsonObject object) const;
     int waitIn(QEventLoop &loop);
+    int boardReady();
 
     QString prefixed(const QString &text) const;
 

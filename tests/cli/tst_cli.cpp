@@ -397,6 +397,37 @@ private slots:
         QCOMPARE(summaryLines, summary);
     }
 
+    // A board on a full-speed link is named as slow, as the window's home
+    // view does; with --all only that board's lines say so.
+    void slowLinkIsTold_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("warned"); // the lines of stderr that warn
+        const QString warning = QStringLiteral(
+            "Board connected at USB full speed: flashing will be slow; try another port or cable");
+        QTest::newRow("full speed") << boardSetting("210", "", ",usb=full") << QStringList()
+                                    << QStringList{warning};
+        QTest::newRow("high speed") << boardSetting("210", "", ",usb=high") << QStringList() << QStringList();
+        QTest::newRow("--all, the second slow")
+            << boardSetting("210", "16G", ",usb=high") + ";" + boardSetting("4412", "16G", ",usb=full")
+            << QStringList{"--all"} << QStringList{"usb:1-2: " + warning};
+    }
+    void slowLinkIsTold()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, warned);
+        const CliResult run =
+            runCli(QStringList{"flash", "--images", images.path(), "--system", "linux"} + options,
+                   boardEnvironment(setting, store.path()));
+        QVERIFY2(run.code == 0, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
+        QStringList lines = run.err.split('\n');
+        lines.removeIf([](const QString &line) { return !line.contains(QLatin1String("full speed")); });
+        QCOMPARE(lines, warned);
+        QVERIFY(run.out.contains(QStringLiteral("All operations was completed successfully.")));
+    }
+
     void listEveryBoard()
     {
         const QString setting = boardSetting("210", "") + ";" + boardSetting("4412", "8G") + ";"

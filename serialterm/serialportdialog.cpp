@@ -202,8 +202,14 @@ void SerialPortDialog::setCodeTexts()
     setWindowTitle(tr("Serial assistant (courtesy of Corvidstone, https://%1)").arg(QLatin1String(makerWebAddress)));
     ui->autoSendTypeComboBox->setItemText(0, tr("The text to be sent"));
     ui->autoSendTypeComboBox->setItemText(1, tr("File"));
-    if (sendingFile)
+    // The form's own text would offer to send while a transfer runs.
+    if (sendingFile || (modemSender && modemSender->isRunning()))
         ui->sendFileBtn->setText(tr("Cancel Sending"));
+    if (protocolBox) {
+        protocolBox->setItemText(0, tr("Raw"));
+        protocolBox->setToolTip(
+            tr("How \"Send File\" sends the file: as it is, or by a protocol the board's receiver answers"));
+    }
 }
 
 void SerialPortDialog::changeEvent(QEvent *event)
@@ -612,10 +618,12 @@ void SerialPortDialog::setSendWidgetsEnabled(bool enabled)
     ui->clearSendEditBtn->setEnabled(enabled);
     // A transfer the user started keeps its "Cancel Sending" usable when
     // "Auto" is turned on meanwhile.
-    ui->sendFileBtn->setEnabled(enabled || (sendingFile && fileSentByHand));
+    // A protocol transfer is always one the user started.
+    const bool modemRuns = modemSender && modemSender->isRunning();
+    ui->sendFileBtn->setEnabled(enabled || (sendingFile && fileSentByHand) || modemRuns);
     // While a file goes out, "Auto" unchecked only frees "Cancel Sending":
     // a typed send would land in the middle of the file's bytes.
-    const bool idle = enabled && !sendingFile;
+    const bool idle = enabled && !sendingFile && !modemRuns;
     for (QWidget *widget : {static_cast<QWidget *>(ui->sendEdit), static_cast<QWidget *>(ui->sendButton),
                             static_cast<QWidget *>(ui->sendFileBrowerBtn), static_cast<QWidget *>(ui->sendFileEdit)})
         widget->setEnabled(idle);
@@ -686,12 +694,11 @@ void SerialPortDialog::addProtocolBox()
 {
     protocolBox = new QComboBox(this);
     protocolBox->setObjectName(QStringLiteral("protocolBox"));
-    protocolBox->addItem(tr("Raw"));
+    // Its texts are set with the code's other texts.
+    protocolBox->addItem(QString());
     protocolBox->addItem(QStringLiteral("XMODEM"), 128);
     protocolBox->addItem(QStringLiteral("XMODEM-1K"), 1024);
     protocolBox->addItem(QStringLiteral("YMODEM"), 1024);
-    protocolBox->setToolTip(
-        tr("How \"Send File\" sends the file: as it is, or by a protocol the board's receiver answers"));
     for (QBoxLayout *layout : findChildren<QBoxLayout *>()) {
         const int at = layout->indexOf(ui->sendFileBtn);
         if (at >= 0)

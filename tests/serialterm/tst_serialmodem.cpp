@@ -68,6 +68,8 @@ private slots:
     void cleanup();
     void sendsByYmodem();
     void cancelEndsTheReceiver();
+    void languageChangeKeepsCancel();
+    void autoKeepsTheTransferAlone();
 
 private:
     void startSending(const QString &name, const QByteArray &content);
@@ -187,6 +189,45 @@ void TestSerialModem::cancelEndsTheReceiver()
     // receiver has had time to purge its input.
     QTRY_COMPARE_WITH_TIMEOUT(receiver->state(), QProcess::NotRunning, 20000);
     QVERIFY(receiver->exitCode() != 0);
+}
+
+// A language change re-applies the form's texts: the button of a running
+// transfer must still offer to cancel it, and still do so.
+void TestSerialModem::languageChangeKeepsCancel()
+{
+    startSending("big.bin", patternBytes(3 << 20));
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&terminal->dialog, &change);
+    auto *button = terminal->widget<QPushButton>("sendFileBtn");
+    QCOMPARE(button->text(), QStringLiteral("Cancel Sending"));
+    QCOMPARE(terminal->widget<QComboBox>("protocolBox")->itemText(0), QStringLiteral("Raw"));
+    terminal->click("sendFileBtn");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        terminal->received().contains("YMODEM: sending big.bin failed: The transfer was cancelled."), 30000);
+    QCOMPARE(button->text(), QStringLiteral("Send File"));
+}
+
+// "Auto" turned on and off while a transfer runs: the transfer can still be
+// cancelled, and nothing typed may be sent into the middle of its blocks.
+void TestSerialModem::autoKeepsTheTransferAlone()
+{
+    terminal->typeSend("hello");
+    startSending("big.bin", patternBytes(3 << 20));
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+    auto *button = terminal->widget<QPushButton>("sendFileBtn");
+    terminal->setChecked("autoSendCheckBox", true);
+    QVERIFY(button->isEnabled());
+    terminal->setChecked("autoSendCheckBox", false);
+    QVERIFY(button->isEnabled());
+    QVERIFY(!terminal->widget<QPushButton>("sendButton")->isEnabled());
+    QVERIFY(!terminal->sendEdit()->isEnabled());
+    terminal->click("sendFileBtn");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        terminal->received().contains("YMODEM: sending big.bin failed: The transfer was cancelled."), 30000);
+    QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
 }
 
 PTY_TEST_MAIN(TestSerialModem)

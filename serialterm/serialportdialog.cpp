@@ -710,6 +710,8 @@ void SerialPortDialog::addProtocolBox()
         ui->sendFileProgressBar->setValue(int(total == 0 ? 1 : sent));
     });
     connect(modemSender, &XmodemSender::finished, this, &SerialPortDialog::onModemSendFinished);
+    // A raw log holds every byte received, the receiver's answers too.
+    connect(modemSender, &XmodemSender::received, logControls, &LogControls::writeRaw);
 }
 
 // Starts the chosen protocol's transfer of the file, or cancels the one

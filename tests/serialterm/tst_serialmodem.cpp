@@ -5,6 +5,8 @@
 #include "tests/support/patternbytes.h"
 #include "tests/support/ptypair.h"
 
+#include "serialterm/logcontrols.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -70,6 +72,7 @@ private slots:
     void cancelEndsTheReceiver();
     void languageChangeKeepsCancel();
     void autoKeepsTheTransferAlone();
+    void rawLogHoldsTheAnswers();
 
 private:
     void startSending(const QString &name, const QByteArray &content);
@@ -228,6 +231,25 @@ void TestSerialModem::autoKeepsTheTransferAlone()
     QTRY_VERIFY_WITH_TIMEOUT(
         terminal->received().contains("YMODEM: sending big.bin failed: The transfer was cancelled."), 30000);
     QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
+}
+
+// While the sender reads the port, what the receiver answers still goes to
+// a raw log: its start request, and an acknowledgement for each block.
+void TestSerialModem::rawLogHoldsTheAnswers()
+{
+    const QString path = dir->filePath("port.log");
+    terminal->dialog.findChild<LogControls *>()->setFileAsker(
+        [path](QWidget *, const QString &) { return path; });
+    terminal->click("logButton");
+    startSending("small.bin", patternBytes(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(terminal->received().contains("YMODEM: small.bin sent."), 30000);
+    terminal->click("logButton");
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    QVERIFY2(bytes.startsWith('C'), bytes.toHex(' ').constData());
+    // The header, three 1024-byte blocks and the closing header.
+    QVERIFY2(bytes.count('\x06') >= 5, bytes.toHex(' ').constData());
 }
 
 PTY_TEST_MAIN(TestSerialModem)

@@ -9,6 +9,7 @@
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "serialterm/shownlines.h"
+#include "serialterm/speedvalidator.h"
 #include "serialterm/terminalmodebar.h"
 #include "serialterm/terminalrenderer.h"
 #include "serialterm/viewkeeper.h"
@@ -164,7 +165,8 @@ void SerialPortDialog::addPortAndLogControls()
     ui->baudRateBox->setEditable(true);
     ui->baudRateBox->setInsertPolicy(QComboBox::NoInsert);
     ui->baudRateBox->setCompleter(nullptr);
-    ui->baudRateBox->setValidator(new QIntValidator(1, 99999999, ui->baudRateBox));
+    ui->baudRateBox->setValidator(
+        new SpeedValidator([this] { return port->settings().baudRate; }, ui->baudRateBox));
     connect(ui->baudRateBox->lineEdit(), &QLineEdit::editingFinished, this,
             &SerialPortDialog::onBaudRateTyped);
     // Picking the shown item again after a typed speed must bring it back.

@@ -516,7 +516,9 @@ QString SerialPortDialog::fileFilter()
 
 void SerialPortDialog::on_sendFileBtn_clicked()
 {
-    if (port->isOpen() && (protocolBox->currentIndex() > 0 || modemSender->isRunning()))
+    // The protocol picked while a raw transfer runs applies to the next one:
+    // the button cancels the running one.
+    if (port->isOpen() && ((protocolBox->currentIndex() > 0 && !sendingFile) || modemSender->isRunning()))
         startModemSend();
     else if (port->isOpen())
         startSendFile();

@@ -73,6 +73,7 @@ private slots:
     void languageChangeKeepsCancel();
     void autoKeepsTheTransferAlone();
     void rawLogHoldsTheAnswers();
+    void closesMidTransfer();
 
 private:
     void startSending(const QString &name, const QByteArray &content);
@@ -250,6 +251,24 @@ void TestSerialModem::rawLogHoldsTheAnswers()
     QVERIFY2(bytes.startsWith('C'), bytes.toHex(' ').constData());
     // The header, three 1024-byte blocks and the closing header.
     QVERIFY2(bytes.count('\x06') >= 5, bytes.toHex(' ').constData());
+}
+
+// The window goes away while a transfer, a log and a break run: the sender
+// and the port's controls must not outlive the port they use.
+void TestSerialModem::closesMidTransfer()
+{
+    const QString path = dir->filePath("port.log");
+    terminal->dialog.findChild<LogControls *>()->setFileAsker([path](QWidget *, const QString &) { return path; });
+    terminal->click("logButton");
+    startSending("big.bin", patternBytes(3 << 20));
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+    terminal->click("breakButton");
+    terminal->dialog.hide();
+    terminal.reset();
+    // Whatever was queued for the window runs now, with the window gone.
+    QCoreApplication::processEvents();
+    QVERIFY(QFileInfo(path).size() > 0);
 }
 
 PTY_TEST_MAIN(TestSerialModem)

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace {
 // Room for a file name of about this many characters before it is elided.
@@ -118,5 +119,7 @@ void LogControls::showFile()
     const QString path = QDir::toNativeSeparators(log.fileName());
     const QString name = logging ? QFileInfo(log.fileName()).fileName() : QString();
     fileLabel->setText(fileLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, fileLabel->minimumWidth()));
-    fileLabel->setToolTip(logging ? path : QString());
+    // A tool tip that looks like markup is shown as markup: such a path is
+    // given escaped, which the tip then shows as it is.
+    fileLabel->setToolTip(!logging ? QString() : Qt::mightBeRichText(path) ? path.toHtmlEscaped() : path);
 }

@@ -9,6 +9,7 @@
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "serialterm/shownlines.h"
+#include "serialterm/speedvalidator.h"
 #include "serialterm/terminalmodebar.h"
 #include "serialterm/terminalrenderer.h"
 #include "serialterm/viewkeeper.h"
@@ -164,7 +165,8 @@ void SerialPortDialog::addPortAndLogControls()
     ui->baudRateBox->setEditable(true);
     ui->baudRateBox->setInsertPolicy(QComboBox::NoInsert);
     ui->baudRateBox->setCompleter(nullptr);
-    ui->baudRateBox->setValidator(new QIntValidator(1, 99999999, ui->baudRateBox));
+    ui->baudRateBox->setValidator(
+        new SpeedValidator([this] { return port->settings().baudRate; }, ui->baudRateBox));
     connect(ui->baudRateBox->lineEdit(), &QLineEdit::editingFinished, this,
             &SerialPortDialog::onBaudRateTyped);
     // Picking the shown item again after a typed speed must bring it back.
@@ -202,8 +204,14 @@ void SerialPortDialog::setCodeTexts()
     setWindowTitle(tr("Serial assistant (courtesy of Corvidstone, https://%1)").arg(QLatin1String(makerWebAddress)));
     ui->autoSendTypeComboBox->setItemText(0, tr("The text to be sent"));
     ui->autoSendTypeComboBox->setItemText(1, tr("File"));
-    if (sendingFile)
+    // The form's own text would offer to send while a transfer runs.
+    if (sendingFile || (modemSender && modemSender->isRunning()))
         ui->sendFileBtn->setText(tr("Cancel Sending"));
+    if (protocolBox) {
+        protocolBox->setItemText(0, tr("Raw"));
+        protocolBox->setToolTip(
+            tr("How \"Send File\" sends the file: as it is, or by a protocol the board's receiver answers"));
+    }
 }
 
 void SerialPortDialog::changeEvent(QEvent *event)
@@ -508,7 +516,9 @@ QString SerialPortDialog::fileFilter()
 
 void SerialPortDialog::on_sendFileBtn_clicked()
 {
-    if (port->isOpen() && (protocolBox->currentIndex() > 0 || modemSender->isRunning()))
+    // The protocol picked while a raw transfer runs applies to the next one:
+    // the button cancels the running one.
+    if (port->isOpen() && ((protocolBox->currentIndex() > 0 && !sendingFile) || modemSender->isRunning()))
         startModemSend();
     else if (port->isOpen())
         startSendFile();
@@ -612,10 +622,12 @@ void SerialPortDialog::setSendWidgetsEnabled(bool enabled)
     ui->clearSendEditBtn->setEnabled(enabled);
     // A transfer the user started keeps its "Cancel Sending" usable when
     // "Auto" is turned on meanwhile.
-    ui->sendFileBtn->setEnabled(enabled || (sendingFile && fileSentByHand));
+    // A protocol transfer is always one the user started.
+    const bool modemRuns = modemSender && modemSender->isRunning();
+    ui->sendFileBtn->setEnabled(enabled || (sendingFile && fileSentByHand) || modemRuns);
     // While a file goes out, "Auto" unchecked only frees "Cancel Sending":
     // a typed send would land in the middle of the file's bytes.
-    const bool idle = enabled && !sendingFile;
+    const bool idle = enabled && !sendingFile && !modemRuns;
     for (QWidget *widget : {static_cast<QWidget *>(ui->sendEdit), static_cast<QWidget *>(ui->sendButton),
                             static_cast<QWidget *>(ui->sendFileBrowerBtn), static_cast<QWidget *>(ui->sendFileEdit)})
         widget->setEnabled(idle);
@@ -686,12 +698,11 @@ void SerialPortDialog::addProtocolBox()
 {
     protocolBox = new QComboBox(this);
     protocolBox->setObjectName(QStringLiteral("protocolBox"));
-    protocolBox->addItem(tr("Raw"));
+    // Its texts are set with the code's other texts.
+    protocolBox->addItem(QString());
     protocolBox->addItem(QStringLiteral("XMODEM"), 128);
     protocolBox->addItem(QStringLiteral("XMODEM-1K"), 1024);
     protocolBox->addItem(QStringLiteral("YMODEM"), 1024);
-    protocolBox->setToolTip(
-        tr("How \"Send File\" sends the file: as it is, or by a protocol the board's receiver answers"));
     for (QBoxLayout *layout : findChildren<QBoxLayout *>()) {
         const int at = layout->indexOf(ui->sendFileBtn);
         if (at >= 0)
@@ -703,6 +714,8 @@ void SerialPortDialog::addProtocolBox()
         ui->sendFileProgressBar->setValue(int(total == 0 ? 1 : sent));
     });
     connect(modemSender, &XmodemSender::finished, this, &SerialPortDialog::onModemSendFinished);
+    // A raw log holds every byte received, the receiver's answers too.
+    connect(modemSender, &XmodemSender::received, logControls, &LogControls::writeRaw);
 }
 
 // Starts the chosen protocol's transfer of the file, or cancels the one

@@ -84,6 +84,7 @@ void XmodemSender::readAnswers()
     if (state == State::Idle)
         return;
     const QByteArray got = device->readAll();
+    emit received(got);
     for (const char c : got) {
         if (state == State::Idle)
             return;

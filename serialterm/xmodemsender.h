@@ -32,6 +32,9 @@ public:
 signals:
     void progress(qint64 sent, qint64 total);
     void finished(bool ok, const QString &reason);
+    // What the receiver answered, as read from the port, for whoever else
+    // keeps a record of the port's bytes.
+    void received(const QByteArray &bytes);
 
 private:
     enum class State {

@@ -22,6 +22,8 @@ private slots:
     void cleanup();
     void appliesSpeeds_data();
     void appliesSpeeds();
+    void keepsTheSpeedForNoSpeed_data();
+    void keepsTheSpeedForNoSpeed();
     void showsModemLinesAPtyLacks();
     void sendsABreakWithoutBlocking();
     void reopensALostPortWhenItReturns_data();
@@ -87,6 +89,44 @@ void TestSerialControl::appliesSpeeds_data()
     QTest::newRow("921600") << "921600" << Ending::Enter << true << 921600;
     // Picking the item the box still has current brings its speed back.
     QTest::newRow("115200 picked after a typed one") << "115200" << Ending::Picked << true << 115200;
+}
+
+// Typing that ends with no speed or a speed of 0 leaves the port's speed,
+// and the box shows it again.
+void TestSerialControl::keepsTheSpeedForNoSpeed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<bool>("whileOpen");
+    for (bool open : {true, false}) {
+        const QByteArray when = open ? " while open" : " before opening";
+        QTest::newRow("empty with Enter" + when) << "" << Ending::Enter << open;
+        QTest::newRow("empty as focus leaves" + when) << "" << Ending::FocusLost << open;
+        QTest::newRow("0 with Enter" + when) << "0" << Ending::Enter << open;
+        QTest::newRow("0 as focus leaves" + when) << "0" << Ending::FocusLost << open;
+    }
+}
+
+void TestSerialControl::keepsTheSpeedForNoSpeed()
+{
+    QFETCH(QString, typed);
+    QFETCH(Ending, ending);
+    QFETCH(bool, whileOpen);
+    auto *combo = terminal->widget<QComboBox>("baudRateBox");
+    if (whileOpen)
+        QVERIFY(terminal->open(pty->slavePath));
+    speedEdit()->setFocus();
+    terminal->type(speedEdit(), QStringLiteral("230400"));
+    QTest::keyClick(speedEdit(), Qt::Key_Return);
+    terminal->type(speedEdit(), typed);
+    if (ending == Ending::Enter)
+        QTest::keyClick(speedEdit(), Qt::Key_Return);
+    else
+        terminal->sendEdit()->setFocus();
+    QCOMPARE(combo->currentText(), QStringLiteral("230400"));
+    if (!whileOpen)
+        QVERIFY(terminal->open(pty->slavePath));
+    QTRY_COMPARE(ptySpeed(), 230400);
 }
 
 void TestSerialControl::appliesSpeeds()

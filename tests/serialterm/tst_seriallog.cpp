@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -30,6 +31,7 @@ private slots:
 private:
     // Starts a log as the user does, answering the file question with `path`.
     void startLog(const QString &path, int mode = TerminalLog::RawBytes);
+    static QString shownText(const QString &toolTip);
     static QByteArray contents(const QString &path);
     QPushButton *logButton() const { return terminal->widget<QPushButton>("logButton"); }
     QLabel *fileLabel() const { return terminal->widget<QLabel>("logFileLabel"); }
@@ -142,6 +144,17 @@ void TestSerialLog::logsLinesAsShown()
     QCOMPARE(terminal->received(), QStringLiteral("U-Boot SPL\n"));
 }
 
+// A tool tip as Qt shows it: as markup where it looks like markup.
+QString TestSerialLog::shownText(const QString &toolTip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(toolTip))
+        document.setHtml(toolTip);
+    else
+        document.setPlainText(toolTip);
+    return document.toPlainText();
+}
+
 void TestSerialLog::showsTheFile()
 {
     QCOMPARE(fileLabel()->text(), QString());
@@ -153,7 +166,7 @@ void TestSerialLog::showsTheFile()
     // Elided in the middle: both ends of the name stay.
     QVERIFY2(shown.contains(QChar(0x2026)) && shown.startsWith("<b>a") && shown.endsWith("night.log"),
              qPrintable(shown));
-    QCOMPARE(fileLabel()->toolTip(), QDir::toNativeSeparators(path));
+    QCOMPARE(shownText(fileLabel()->toolTip()), QDir::toNativeSeparators(path));
 
     terminal->click("logButton");
     QCOMPARE(fileLabel()->text(), QString());

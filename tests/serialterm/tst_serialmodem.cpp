@@ -5,6 +5,8 @@
 #include "tests/support/patternbytes.h"
 #include "tests/support/ptypair.h"
 
+#include "serialterm/logcontrols.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -68,6 +70,10 @@ private slots:
     void cleanup();
     void sendsByYmodem();
     void cancelEndsTheReceiver();
+    void languageChangeKeepsCancel();
+    void autoKeepsTheTransferAlone();
+    void rawLogHoldsTheAnswers();
+    void closesMidTransfer();
 
 private:
     void startSending(const QString &name, const QByteArray &content);
@@ -187,6 +193,82 @@ void TestSerialModem::cancelEndsTheReceiver()
     // receiver has had time to purge its input.
     QTRY_COMPARE_WITH_TIMEOUT(receiver->state(), QProcess::NotRunning, 20000);
     QVERIFY(receiver->exitCode() != 0);
+}
+
+// A language change re-applies the form's texts: the button of a running
+// transfer must still offer to cancel it, and still do so.
+void TestSerialModem::languageChangeKeepsCancel()
+{
+    startSending("big.bin", patternBytes(3 << 20));
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&terminal->dialog, &change);
+    auto *button = terminal->widget<QPushButton>("sendFileBtn");
+    QCOMPARE(button->text(), QStringLiteral("Cancel Sending"));
+    QCOMPARE(terminal->widget<QComboBox>("protocolBox")->itemText(0), QStringLiteral("Raw"));
+    terminal->click("sendFileBtn");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        terminal->received().contains("YMODEM: sending big.bin failed: The transfer was cancelled."), 30000);
+    QCOMPARE(button->text(), QStringLiteral("Send File"));
+}
+
+// "Auto" turned on and off while a transfer runs: the transfer can still be
+// cancelled, and nothing typed may be sent into the middle of its blocks.
+void TestSerialModem::autoKeepsTheTransferAlone()
+{
+    terminal->typeSend("hello");
+    startSending("big.bin", patternBytes(3 << 20));
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+    auto *button = terminal->widget<QPushButton>("sendFileBtn");
+    terminal->setChecked("autoSendCheckBox", true);
+    QVERIFY(button->isEnabled());
+    terminal->setChecked("autoSendCheckBox", false);
+    QVERIFY(button->isEnabled());
+    QVERIFY(!terminal->widget<QPushButton>("sendButton")->isEnabled());
+    QVERIFY(!terminal->sendEdit()->isEnabled());
+    terminal->click("sendFileBtn");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        terminal->received().contains("YMODEM: sending big.bin failed: The transfer was cancelled."), 30000);
+    QVERIFY(terminal->widget<QPushButton>("sendButton")->isEnabled());
+}
+
+// While the sender reads the port, what the receiver answers still goes to
+// a raw log: its start request, and an acknowledgement for each block.
+void TestSerialModem::rawLogHoldsTheAnswers()
+{
+    const QString path = dir->filePath("port.log");
+    terminal->dialog.findChild<LogControls *>()->setFileAsker(
+        [path](QWidget *, const QString &) { return path; });
+    terminal->click("logButton");
+    startSending("small.bin", patternBytes(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(terminal->received().contains("YMODEM: small.bin sent."), 30000);
+    terminal->click("logButton");
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    QVERIFY2(bytes.startsWith('C'), bytes.toHex(' ').constData());
+    // The header, three 1024-byte blocks and the closing header.
+    QVERIFY2(bytes.count('\x06') >= 5, bytes.toHex(' ').constData());
+}
+
+// The window goes away while a transfer, a log and a break run: the sender
+// and the port's controls must not outlive the port they use.
+void TestSerialModem::closesMidTransfer()
+{
+    const QString path = dir->filePath("port.log");
+    terminal->dialog.findChild<LogControls *>()->setFileAsker([path](QWidget *, const QString &) { return path; });
+    terminal->click("logButton");
+    startSending("big.bin", patternBytes(3 << 20));
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+    terminal->click("breakButton");
+    terminal->dialog.hide();
+    terminal.reset();
+    // Whatever was queued for the window runs now, with the window gone.
+    QCoreApplication::processEvents();
+    QVERIFY(QFileInfo(path).size() > 0);
 }
 
 PTY_TEST_MAIN(TestSerialModem)

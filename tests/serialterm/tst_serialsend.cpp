@@ -35,6 +35,7 @@ private slots:
     void uncheckingAutoMidFileLeavesOnlyCancel();
     void checkingAutoMidFileKeepsCancel_data();
     void checkingAutoMidFileKeepsCancel();
+    void protocolPickedMidFileStillCancels();
     void countsProgressPastTwoGiB();
     void endsWhenThePortHasWrittenAll();
     void reportsAFileThatCannotBeSent_data();
@@ -403,6 +404,24 @@ void TestSerialSend::uncheckingAutoMidFileLeavesOnlyCancel()
     QVERIFY(!bar->isVisible());
     for (const char *name : {"sendButton", "sendEdit", "sendFileEdit", "sendFileBrowerBtn", "sendFileBtn"})
         QVERIFY2(terminal->widget<QWidget>(name)->isEnabled(), name);
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+// The other end does not read, so the raw transfer still runs when the user
+// picks a protocol: "Cancel Sending" must end it, not start another one.
+void TestSerialSend::protocolPickedMidFileStillCancels()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->widget<QLineEdit>("sendFileEdit")->setText(writeFile("big.bin", numbered(4 << 20)));
+    terminal->click("sendFileBtn");
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QVERIFY(bar->isVisible());
+    auto *protocol = terminal->widget<QComboBox>("protocolBox");
+    protocol->setCurrentIndex(protocol->findText("YMODEM"));
+    terminal->click("sendFileBtn");
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!terminal->received().contains("YMODEM"));
+    QCOMPARE(terminal->widget<QPushButton>("sendFileBtn")->text(), QStringLiteral("Send File"));
     QCOMPARE(terminal->messages, QStringList());
 }
 

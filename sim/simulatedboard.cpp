@@ -524,7 +524,7 @@ bool parseUsbSpeed(const QString &value, SimulatedBoard::Config &config)
 }
 }
 
-bool SimulatedBoard::parseSpec(const QString &setting, Config &config)
+bool SimulatedBoard::parseSetting(const QString &setting, Config &config)
 {
     const QStringList parts = setting.split(QLatin1Char(','));
     const QString cpu = parts.value(0).trimmed();

@@ -51,7 +51,7 @@ public:
     // ",usb=low|full|high" (the link's speed, with transfers paced to it, and
     // a low format of 3 s unless ",format=" says otherwise); false (config
     // untouched) for a code outside the CPU table or an unknown option.
-    static bool parseSpec(const QString &setting, Config &config);
+    static bool parseSetting(const QString &setting, Config &config);
 
     // The name of its one interface.
     std::string interfaceName() const;

@@ -11,14 +11,14 @@ SimulatedBus::SimulatedBus(std::vector<SimulatedBoard::Config> configs)
     }
 }
 
-bool SimulatedBus::parseSpec(const QString &setting, std::vector<SimulatedBoard::Config> &configs)
+bool SimulatedBus::parseSetting(const QString &setting, std::vector<SimulatedBoard::Config> &configs)
 {
     std::vector<SimulatedBoard::Config> parsed;
     const QStringList entries = setting.split(QLatin1Char(';'));
     for (int i = 0; i < entries.size(); ++i) {
         SimulatedBoard::Config config;
         config.port = portOf(i);
-        if (!SimulatedBoard::parseSpec(entries[i], config))
+        if (!SimulatedBoard::parseSetting(entries[i], config))
             return false;
         parsed.push_back(config);
     }

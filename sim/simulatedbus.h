@@ -19,9 +19,9 @@ public:
     explicit SimulatedBus(std::vector<SimulatedBoard::Config> configs);
 
     // Parses the TESSALINK_SIMULATED_BOARD form: board settings (see
-    // SimulatedBoard::parseSpec) separated by ';', e.g. "210;4412,emmc=16G".
+    // SimulatedBoard::parseSetting) separated by ';', e.g. "210;4412,emmc=16G".
     // False (configs untouched) when any of them is not understood.
-    static bool parseSpec(const QString &setting, std::vector<SimulatedBoard::Config> &configs);
+    static bool parseSetting(const QString &setting, std::vector<SimulatedBoard::Config> &configs);
     // The port of the n-th board of a list (from 0): "usb:1-<n + 1>".
     static QString portOf(int index);
     // A file name for a port: ':' cannot be part of a file name everywhere,

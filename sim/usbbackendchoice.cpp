@@ -42,7 +42,7 @@ std::unique_ptr<UsbBackend> usbBackendFromEnvironment()
     const QString setting = qEnvironmentVariable("TESSALINK_SIMULATED_BOARD");
     if (!setting.isEmpty()) {
         std::vector<SimulatedBoard::Config> configs;
-        if (SimulatedBus::parseSpec(setting, configs))
+        if (SimulatedBus::parseSetting(setting, configs))
             return simulatedBackend(setting, configs);
         qWarning().noquote() << "TESSALINK_SIMULATED_BOARD not understood:" << setting
                              << "(expected a CPU code such as 210 or 4412, optionally ,emmc=16G;"

@@ -312,7 +312,7 @@ bool pacedTransfers(Views &views, const QString &workDir)
     bool ok = true;
     for (const Case &each : cases) {
         SimulatedBoard::Config config;
-        if (!SimulatedBoard::parseSpec(QString::fromLatin1(each.setting), config))
+        if (!SimulatedBoard::parseSetting(QString::fromLatin1(each.setting), config))
             return false;
         config.storeDir = workDir + QStringLiteral("/paced");
         const QString path = workDir + QStringLiteral("/paced.img");

@@ -87,7 +87,7 @@ private slots:
         QFETCH(int, packetBytes);
         QFETCH(int, exchanges);
         SimulatedBoard::Config config;
-        QVERIFY(SimulatedBoard::parseSpec(setting, config));
+        QVERIFY(SimulatedBoard::parseSetting(setting, config));
         SimulatedBoard board(config);
         const std::unique_ptr<UsbInterface> link = board.open(board.interfaceName());
         QVERIFY(link);
@@ -159,7 +159,7 @@ private slots:
         QFETCH(int, lowFormatMs);
         QFETCH(UsbSpeed, speed);
         SimulatedBoard::Config config;
-        QVERIFY(SimulatedBoard::parseSpec(setting, config));
+        QVERIFY(SimulatedBoard::parseSetting(setting, config));
         QCOMPARE(config.lowFormatMs, lowFormatMs);
         QCOMPARE(config.usbSpeed, speed);
         QCOMPARE(config.pacedUsb, setting.contains(QLatin1String("usb=")));

@@ -115,7 +115,7 @@ private slots:
         QFETCH(QByteArray, command);
         QFETCH(QByteArray, reply);
         SimulatedBoard::Config config;
-        QVERIFY(SimulatedBoard::parseSpec("4412,emmc=16G", config));
+        QVERIFY(SimulatedBoard::parseSetting("4412,emmc=16G", config));
         config.extraInfoLines << "DDR: 1G";
         SimulatedBoard board(config);
         Host host(board);
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(board.commandLog(), QStringList{QString::fromLatin1(command)});
     }
 
-    void parseSpec_data()
+    void parseSetting_data()
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<bool>("ok");
@@ -150,12 +150,12 @@ private slots:
         QTest::newRow("full-speed link") << "210,usb=full" << true << "210" << "" << 3000 << 0;
         QTest::newRow("unknown link speed") << "210,usb=warp" << false << "" << "" << 0 << 0;
     }
-    void parseSpec()
+    void parseSetting()
     {
         QFETCH(QString, setting);
         QFETCH(bool, ok);
         SimulatedBoard::Config config;
-        QCOMPARE(SimulatedBoard::parseSpec(setting, config), ok);
+        QCOMPARE(SimulatedBoard::parseSetting(setting, config), ok);
         if (ok) {
             QFETCH(QString, cpu);
             QFETCH(QString, emmc);

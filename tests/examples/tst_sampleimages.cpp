@@ -205,7 +205,7 @@ private slots:
 
         QTemporaryDir store;
         SimulatedBoard::Config config;
-        QVERIFY(SimulatedBoard::parseSpec(board + ",reset=0,busy=1", config));
+        QVERIFY(SimulatedBoard::parseSetting(board + ",reset=0,busy=1", config));
         config.storeDir = store.path();
         simulated = std::make_unique<SimulatedBoard>(config);
         setUsbBackend(simulated.get());

@@ -63,7 +63,7 @@ private slots:
 
     void slowLinkIsToldOncePerConnection_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("boardSetting");
         QTest::addColumn<bool>("inChinese");
         QTest::addColumn<bool>("warned");
         QTest::newRow("full speed") << "210,usb=full" << false << true;
@@ -74,7 +74,7 @@ private slots:
     }
     void slowLinkIsToldOncePerConnection()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, boardSetting);
         QFETCH(bool, inChinese);
         QFETCH(bool, warned);
         if (inChinese) {
@@ -85,7 +85,7 @@ private slots:
         }
         const QString text = inChinese ? chinese : english;
         SimulatedBoard::Config config;
-        QVERIFY(SimulatedBoard::parseSpec(spec, config));
+        QVERIFY(SimulatedBoard::parseSetting(boardSetting, config));
         board = std::make_unique<SimulatedBoard>(config);
         board->unplug();
         setUsbBackend(board.get());

@@ -74,7 +74,7 @@ void shootMainWindow()
 void shootFullSpeedWarning()
 {
     SimulatedBoard::Config config;
-    SimulatedBoard::parseSpec(QStringLiteral("210,usb=full"), config);
+    SimulatedBoard::parseSetting(QStringLiteral("210,usb=full"), config);
     config.extraInfoLines = {QStringLiteral("LCD: W70"), QStringLiteral("NAND: 1G")};
     SimulatedBoard board(config);
     setUsbBackend(&board);

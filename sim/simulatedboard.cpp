@@ -457,7 +457,8 @@ private:
             const bool moved = result == UsbResult::Ok || transferred > 0;
             busEnd = moved ? d->pacedEnd(onBus, transferred) : onBus;
         }
-        std::this_thread::sleep_until(busEnd);
+        if (busEnd > onBus)
+            std::this_thread::sleep_until(busEnd);
         busyWaitUntil(start + std::chrono::microseconds(delayUs));
         return result;
     }

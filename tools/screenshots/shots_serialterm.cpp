@@ -20,15 +20,13 @@
 #include <QDateTime>
 
 #if __has_include(<pty.h>)
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
+#include "tests/support/ptypair.h"
 #define HAVE_PTY 1
 #endif
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 void wait(int ms)
@@ -48,6 +46,21 @@ void waitUntil(const std::function<bool()> &done)
     while (!done() && clock.elapsed() < 5000)
         wait(5);
 }
+
+#ifdef HAVE_PTY
+// A pseudo-terminal for the terminal to open. Its own name changes from run
+// to run, so the terminal opens it through a link of a fixed name.
+std::unique_ptr<PtyPair> linkedPty(const char *linkName, const char *skipped)
+{
+    auto pty = std::make_unique<PtyPair>();
+    const QString port = scratchDirectory() + QLatin1Char('/') + QLatin1String(linkName);
+    if (!pty->isOpen() || !QFile::link(pty->slavePath, port)) {
+        std::fprintf(stderr, "no pseudo-terminal linked as %s: %s skipped\n", qPrintable(port), skipped);
+        return nullptr;
+    }
+    return pty;
+}
+#endif
 
 template <class T> T *child(QWidget *dialog, const char *name)
 {
@@ -72,27 +85,11 @@ const char bootLog[] =
 #ifdef HAVE_PTY
 void shootTerminal()
 {
-    int master = -1;
-    int slave = -1;
-    char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::fprintf(stderr, "no pseudo-terminal: serial terminal shots skipped\n");
+    const auto pty = linkedPty("ttyUSB0", "serial terminal shots");
+    if (!pty)
         return;
-    }
-    termios raw;
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-
-    // The pseudo-terminal's own name changes from run to run; the terminal
-    // opens it through a link of a fixed name.
+    const int master = pty->masterDescriptor();
     const QString port = scratchDirectory() + QStringLiteral("/ttyUSB0");
-    if (!QFile::link(QString::fromLocal8Bit(name), port)) {
-        std::fprintf(stderr, "cannot link %s: serial terminal shots skipped\n", qPrintable(port));
-        ::close(master);
-        ::close(slave);
-        return;
-    }
 
     SerialPortDialog dialog;
     dialog.resize(836, 501);
@@ -100,7 +97,7 @@ void shootTerminal()
 
     child<QComboBox>(&dialog, "portBox")->setEditText(port);
     child<QPushButton>(&dialog, "openCloseButton")->click();
-    ::write(master, bootLog, sizeof bootLog - 1);
+    pty->write(QByteArray(bootLog, sizeof bootLog - 1));
     child<QCheckBox>(&dialog, "showBackCheckBox")->setChecked(true);
     child<QPlainTextEdit>(&dialog, "sendEdit")->setPlainText(QStringLiteral("root"));
     auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
@@ -113,7 +110,7 @@ void shootTerminal()
     // One frame at a time, each shown before the next is sent, so every run
     // reads them in the same pieces.
     for (int i = 1; i <= 8; ++i) {
-        ::write(master, frame, sizeof frame - 1);
+        pty->write(QByteArray(frame, sizeof frame - 1));
         waitUntil([&] {
             const QString shown = recvEdit->toPlainText();
             return shown.count(QLatin1String("43 6F 72 76")) == i && shown.trimmed().endsWith(QLatin1String("65"));
@@ -136,7 +133,6 @@ void shootTerminal()
     child<QPushButton>(&dialog, "sendFileBtn")->click();
     // Let the board take a good part of it, then stop reading.
     auto *bar = child<QProgressBar>(&dialog, "sendFileProgressBar");
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     char sink[65536];
     for (int i = 0; i < 2000 && bar->value() < bar->maximum() * 2 / 5; ++i) {
         while (::read(master, sink, sizeof sink) > 0) {
@@ -148,8 +144,6 @@ void shootTerminal()
     bar->setValue(bar->maximum() * 2 / 5);
     saveShotNow(&dialog, QStringLiteral("serialterm-sending"));
     child<QPushButton>(&dialog, "sendFileBtn")->click();
-    ::close(master);
-    ::close(slave);
 }
 
 #endif
@@ -200,24 +194,10 @@ const char colourBootLog[] =
 
 void shootColours()
 {
-    int master = -1;
-    int slave = -1;
-    char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::fprintf(stderr, "no pseudo-terminal: colour terminal shots skipped\n");
+    const auto pty = linkedPty("ttyUSB1", "colour terminal shots");
+    if (!pty)
         return;
-    }
-    termios raw;
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
     const QString port = scratchDirectory() + QStringLiteral("/ttyUSB1");
-    if (!QFile::link(QString::fromLocal8Bit(name), port)) {
-        std::fprintf(stderr, "cannot link %s: colour terminal shots skipped\n", qPrintable(port));
-        ::close(master);
-        ::close(slave);
-        return;
-    }
 
     SerialPortDialog dialog;
     dialog.resize(836, 501);
@@ -226,7 +206,7 @@ void shootColours()
     // Typing goes to the board, as during a boot one stops or logs in.
     child<QCheckBox>(&dialog, "terminalModeCheckBox")->setChecked(true);
     auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
-    ::write(master, colourBootLog, sizeof colourBootLog - 1);
+    pty->write(QByteArray(colourBootLog, sizeof colourBootLog - 1));
     waitUntil([&] { return recvEdit->toPlainText().contains(QLatin1String("login:")); });
     saveShot(&dialog, QStringLiteral("serialterm-colours"));
 
@@ -252,8 +232,6 @@ void shootColours()
     }
     saveShot(&dialog, QStringLiteral("serialterm-timestamps"));
     child<QPushButton>(&dialog, "openCloseButton")->click();
-    ::close(master);
-    ::close(slave);
 }
 
 ShotRegistrar colours("serialterm", &shootColours);
@@ -267,25 +245,15 @@ namespace {
 // the bar stands at the same place on every run.
 void shootYmodem()
 {
-    int master = -1;
-    int slave = -1;
-    char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::fprintf(stderr, "no pseudo-terminal: YMODEM shot skipped\n");
+    const auto pty = linkedPty("ttyACM0", "YMODEM shot");
+    if (!pty)
         return;
-    }
-    termios raw;
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    const int master = pty->masterDescriptor();
     const QString port = scratchDirectory() + QStringLiteral("/ttyACM0");
     const QString path = scratchDirectory() + QStringLiteral("/u-image.bin");
     QFile file(path);
-    if (!QFile::link(QString::fromLocal8Bit(name), port) || !file.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot prepare the YMODEM shot: skipped\n");
-        ::close(master);
-        ::close(slave);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s: YMODEM shot skipped\n", qPrintable(path));
         return;
     }
     file.write(QByteArray(200 << 10, 'u'));
@@ -325,8 +293,6 @@ void shootYmodem()
     });
     saveShotNow(&dialog, QStringLiteral("serialterm-ymodem"));
     child<QPushButton>(&dialog, "sendFileBtn")->click();
-    ::close(master);
-    ::close(slave);
 }
 
 ShotRegistrar ymodem("serialterm", &shootYmodem);

@@ -155,17 +155,10 @@ void FlashSequence::end(Failure failure, const QString &why)
 
 qint64 FlashSequence::stepSize(const FlashStep &step) const
 {
-    switch (stepCall(step, link->cpuTypeValue(), mode).command) {
-    case BoardCommand::None:
-    case BoardCommand::LowFormat:
-    case BoardCommand::SendLcdType:
-    case BoardCommand::SendAddrOfUserBin:
-        return 0;
-    case BoardCommand::SendCmdLine:
+    const BoardCommand command = stepCall(step, link->cpuTypeValue(), mode).command;
+    if (command == BoardCommand::SendCmdLine)
         return step.arg.toLatin1().size();
-    default:
-        return QFileInfo(step.arg).size();
-    }
+    return sendsFile(command) ? QFileInfo(step.arg).size() : 0;
 }
 
 void FlashSequence::onConnected(bool connected)

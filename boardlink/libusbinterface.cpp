@@ -28,7 +28,7 @@ LibusbInterface::LibusbInterface(std::shared_ptr<libusb_context> context,
                                  uint8_t bulkOut)
     : context(std::move(context)), handle(handle), interfaceName(std::move(name)),
       device(device), serialIndex(serialIndex), descriptor(descriptor), bulkIn(bulkIn),
-      bulkOut(bulkOut)
+      bulkOut(bulkOut), bulk(libusb_alloc_transfer(0), libusb_free_transfer)
 {
 }
 
@@ -77,19 +77,103 @@ UsbResult LibusbInterface::bulkWrite(const uint8_t *data, size_t length, unsigne
     return transfer(bulkOut, const_cast<uint8_t *>(data), length, timeoutMs, transferred);
 }
 
+namespace {
+
+void LIBUSB_CALL transferDone(libusb_transfer *transfer)
+{
+    *static_cast<int *>(transfer->user_data) = 1;
+}
+
+UsbResult resultOf(const libusb_transfer &transfer)
+{
+    switch (transfer.status) {
+    case LIBUSB_TRANSFER_COMPLETED:
+        return UsbResult::Ok;
+    case LIBUSB_TRANSFER_TIMED_OUT:
+        return UsbResult::Timeout;
+    case LIBUSB_TRANSFER_CANCELLED:
+        return UsbResult::Cancelled;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        return UsbResult::NoDevice;
+    default:   // an error on the wire, a stall, an overflow
+        return UsbResult::Error;
+    }
+}
+
+} // namespace
+
+// libusb's own blocking transfer is this same submission and wait; doing it
+// here lets cancelTransfers() reach the transfer while it waits.
 UsbResult LibusbInterface::transfer(uint8_t endpoint, uint8_t *buffer, size_t length,
                                     unsigned timeoutMs, size_t &transferred)
 {
-    const int asked = int(std::min<size_t>(length, INT_MAX));
-    int actual = 0;
-    const int error = libusb_bulk_transfer(handle, endpoint, buffer, asked, &actual, timeoutMs);
-    // Also after a time-out: part of the data may have moved before it.
-    transferred = actual > 0 ? size_t(actual) : 0;
+    transferred = 0;
+    if (!bulk)
+        return UsbResult::Error;
+    int completed = 0;
+    const int error = submit(endpoint, buffer, int(std::min<size_t>(length, INT_MAX)), timeoutMs,
+                             &completed);
+    if (error == LIBUSB_ERROR_INTERRUPTED)
+        return UsbResult::Cancelled;
+    if (error != LIBUSB_SUCCESS)
+        return error == LIBUSB_ERROR_NO_DEVICE ? UsbResult::NoDevice : UsbResult::Error;
+    waitFor(&completed);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        inFlight = false;
+    }
+    // Also after a time-out or a cancel: part of the data may have moved before it.
+    transferred = bulk->actual_length > 0 ? size_t(bulk->actual_length) : 0;
+    const UsbResult result = resultOf(*bulk);
     // A device pulled out in the middle of a transfer often shows first as a
     // plain I/O error; only asking it again tells whether it is still there.
-    if (error == LIBUSB_ERROR_IO && deviceGone())
+    if (bulk->status == LIBUSB_TRANSFER_ERROR && deviceGone())
         return UsbResult::NoDevice;
-    return usbResultFromLibusb(error);
+    return result;
+}
+
+// Submitted under the lock, so a cancel either finds the transfer in
+// flight or keeps it from starting.
+int LibusbInterface::submit(uint8_t endpoint, uint8_t *buffer, int length, unsigned timeoutMs,
+                            int *completed)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (cancelled)
+        return LIBUSB_ERROR_INTERRUPTED;
+    libusb_fill_bulk_transfer(bulk.get(), handle, endpoint, buffer, length, transferDone,
+                              completed, timeoutMs);
+    const int error = libusb_submit_transfer(bulk.get());
+    inFlight = error == LIBUSB_SUCCESS;
+    return error;
+}
+
+// The events are handled on this thread (or by another that handles them
+// for the same context meanwhile) until the transfer has ended: completed,
+// timed out, cancelled or failed. A transfer is never left behind in flight,
+// since its buffer belongs to the caller.
+void LibusbInterface::waitFor(int *completed)
+{
+    while (!*completed) {
+        const int error = libusb_handle_events_completed(context.get(), completed);
+        if (error < 0 && error != LIBUSB_ERROR_INTERRUPTED) {
+            libusb_cancel_transfer(bulk.get());
+            // Keeps handling until the cancel has gone through.
+        }
+    }
+}
+
+void LibusbInterface::cancelTransfers()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    cancelled = true;
+    if (inFlight)
+        libusb_cancel_transfer(bulk.get());   // fails harmlessly when it has just ended
+}
+
+void LibusbInterface::resumeTransfers()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    cancelled = false;
 }
 
 bool LibusbInterface::deviceGone()

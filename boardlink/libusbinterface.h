@@ -1,12 +1,16 @@
 #pragma once
-// One claimed interface of a device opened through libusb.
+// One claimed interface of a device opened through libusb. Its bulk
+// transfers are submitted asynchronously and waited for by handling libusb's
+// events on the calling thread, so that another thread can cancel them.
 
 #include "boardlink/usbbackend.h"
 
 #include <memory>
+#include <mutex>
 
 struct libusb_context;
 struct libusb_device_handle;
+struct libusb_transfer;
 
 // What a libusb error code means to the transport.
 UsbResult usbResultFromLibusb(int error);
@@ -31,10 +35,14 @@ public:
                        size_t &transferred) override;
     UsbResult bulkWrite(const uint8_t *data, size_t length, unsigned timeoutMs,
                         size_t &transferred) override;
+    void cancelTransfers() override;
+    void resumeTransfers() override;
 
 private:
     UsbResult transfer(uint8_t endpoint, uint8_t *buffer, size_t length, unsigned timeoutMs,
                        size_t &transferred);
+    int submit(uint8_t endpoint, uint8_t *buffer, int length, unsigned timeoutMs, int *completed);
+    void waitFor(int *completed);
     bool deviceGone();
 
     std::shared_ptr<libusb_context> context;  // declared first: outlives the handle
@@ -45,4 +53,11 @@ private:
     UsbInterfaceDescriptor descriptor;
     uint8_t bulkIn;
     uint8_t bulkOut;
+
+    // One transfer at a time, made once and reused. `inFlight` and
+    // `cancelled` are shared with cancelTransfers() on other threads.
+    std::unique_ptr<libusb_transfer, void (*)(libusb_transfer *)> bulk;
+    std::mutex mutex;
+    bool inFlight = false;
+    bool cancelled = false;
 };

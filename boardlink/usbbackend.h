@@ -14,6 +14,7 @@ enum class UsbResult {
     Timeout,       // nothing arrived in time; the interface is still usable
     NoDevice,      // the device went away; the interface is dead
     AccessDenied,  // the device is there but we may not open it
+    Cancelled,     // cancelTransfers() ended the transfer; the interface is still usable
     Error          // anything else
 };
 
@@ -53,6 +54,15 @@ public:
                                size_t &transferred) = 0;
     virtual UsbResult bulkWrite(const uint8_t *data, size_t length, unsigned timeoutMs,
                                 size_t &transferred) = 0;
+    // Safe from any thread, also while a transfer of this interface waits on
+    // another: that transfer ends soon with Cancelled (`transferred` says
+    // what moved before it), and every transfer started later ends at once
+    // with Cancelled, until resumeTransfers(). A board that takes no data or
+    // does not answer can so be let go of without sitting out a time-out.
+    virtual void cancelTransfers() = 0;
+    // Transfers go through again; what a cancelled one left half done (a
+    // reply not read, a packet partly sent) is for the caller to sort out.
+    virtual void resumeTransfers() = 0;
 };
 
 // An interface present on the bus, with its descriptors, as one listing saw it.

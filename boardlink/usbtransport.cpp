@@ -1,5 +1,6 @@
 #include "boardlink/usbtransport.h"
 
+#include "boardlink/devicemonitor.h"
 #include "boardlink/usbbackendselect.h"
 
 #include <algorithm>
@@ -62,10 +63,23 @@ UsbBackend *UsbTransport::backend() const
     return followsChoice ? usbBackend() : ownBackend;
 }
 
+DeviceMonitor *UsbTransport::monitorOf(UsbBackend *from)
+{
+    if (!monitor || monitor->backend() != from) {
+        monitor = DeviceMonitor::of(from);
+        listedGeneration = DeviceMonitor::kNeverListed;
+    }
+    return monitor.get();
+}
+
 std::vector<UsbListedInterface> UsbTransport::listInterfaces()
 {
-    listedBackend = backend();
-    return listedBackend ? listedBackend->listInterfaces() : std::vector<UsbListedInterface>();
+    UsbBackend *from = backend();
+    if (!from)
+        return {};
+    DeviceMonitor::Listing listed = monitorOf(from)->listing();
+    listedGeneration = listed.generation;
+    return std::move(listed.interfaces);
 }
 
 std::vector<std::string> UsbTransport::interfaceNames()
@@ -74,13 +88,14 @@ std::vector<std::string> UsbTransport::interfaceNames()
     return from ? from->enumerateInterfaces() : std::vector<std::string>();
 }
 
+// The monitor counts the events for every transport on the backend, so one
+// link seeing them takes nothing from another.
 bool UsbTransport::busMayHaveChanged()
 {
     UsbBackend *from = backend();
-    if (!from || from != listedBackend || !from->reportsBusChanges())
+    if (!from || !monitor || monitor->backend() != from)
         return true;
-    // The events are taken whatever else is due, so none is counted twice.
-    const bool changed = from->busChanged();
+    const bool changed = monitor->changedSince(listedGeneration);
     return changed || relistDue;
 }
 
@@ -162,6 +177,38 @@ int UsbTransport::fail(UsbResult why)
     return -1;
 }
 
+void UsbTransport::requestStop()
+{
+    std::lock_guard<std::mutex> lock(stopMutex);
+    stopping = true;
+    if (inTransfer)
+        inTransfer->cancelTransfers();
+}
+
+bool UsbTransport::stopRequested() const
+{
+    std::lock_guard<std::mutex> lock(stopMutex);
+    return stopping;
+}
+
+// The interface is noted under the lock, so a stop either finds the
+// transfer to cancel or keeps it from starting; it cannot be freed while
+// noted, as only this thread frees it, after the transfer.
+bool UsbTransport::beginTransfer(UsbHandle *handle)
+{
+    std::lock_guard<std::mutex> lock(stopMutex);
+    if (stopping)
+        return false;
+    inTransfer = handle->interface.get();
+    return true;
+}
+
+void UsbTransport::endTransfer()
+{
+    std::lock_guard<std::mutex> lock(stopMutex);
+    inTransfer = nullptr;
+}
+
 bool matchUsbInterface(UsbHandle *handle, UsbInterfaceFilter filter)
 {
     if (!isOpen(handle))
@@ -239,9 +286,12 @@ int UsbTransport::readWithin(UsbHandle *handle, void *buffer, int length, unsign
     size_t kept = 0;
     unsigned long long waitedMs = 0;
     for (;;) {
+        if (!beginTransfer(handle))
+            return fail(UsbResult::Cancelled);
         size_t received = 0;
         const UsbResult result = handle->interface->bulkRead(bytes + kept, piece - kept,
                                                              timeoutMs, received);
+        endTransfer();
         received = std::min(received, piece - kept);
         if (result == UsbResult::Ok)
             return int(kept + received);
@@ -250,7 +300,7 @@ int UsbTransport::readWithin(UsbHandle *handle, void *buffer, int length, unsign
             if (kept > 0 && (received == 0 || kept == piece))
                 return int(kept);
             waitedMs += timeoutMs;
-            if (waitedMs < waitLimitMs && !stopping)
+            if (waitedMs < waitLimitMs)
                 continue;
             if (kept > 0)
                 return int(kept);
@@ -274,8 +324,11 @@ int UsbTransport::write(UsbHandle *handle, const void *data, int length)
     int remaining = length;
     while (remaining > 0) {
         const size_t piece = size_t(std::min(remaining, kUsbLargestTransfer));
+        if (!beginTransfer(handle))
+            return fail(UsbResult::Cancelled);
         size_t written = 0;
         UsbResult result = handle->interface->bulkWrite(next, piece, timeoutMs, written);
+        endTransfer();
         // A transfer that reports success but moves nothing would loop for ever.
         if (result == UsbResult::Ok && written == 0)
             result = UsbResult::Error;
@@ -289,6 +342,30 @@ int UsbTransport::write(UsbHandle *handle, const void *data, int length)
         remaining -= int(written);
     }
     return length;
+}
+
+int UsbTransport::drain(UsbHandle *handle, unsigned timeoutMs)
+{
+    if (!isOpen(handle))
+        return fail(UsbResult::NoDevice);
+    std::vector<uint8_t> sink(512);
+    int dropped = 0;
+    while (dropped <= kUsbLargestTransfer) {
+        if (!beginTransfer(handle))
+            return fail(UsbResult::Cancelled);
+        size_t received = 0;
+        const UsbResult result = handle->interface->bulkRead(sink.data(), sink.size(),
+                                                             std::max(1u, timeoutMs), received);
+        endTransfer();
+        dropped += int(std::min(received, sink.size()));
+        if (result == UsbResult::NoDevice)
+            closeUsbHandle(handle);
+        if (result != UsbResult::Ok && result != UsbResult::Timeout)
+            return fail(result);
+        if (received == 0)
+            return dropped;
+    }
+    return fail(UsbResult::Error);
 }
 
 void closeUsbHandle(UsbHandle *handle)

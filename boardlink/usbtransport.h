@@ -7,11 +7,13 @@
 
 #include "boardlink/usbbackend.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+class DeviceMonitor;
 
 // One open board interface. Owned by whoever holds the pointer; released
 // with freeUsbHandle. After a lost device the record stays but is closed.
@@ -77,7 +79,8 @@ public:
 
     UsbBackend *backend() const;
 
-    // The interfaces present now, from one listing of the bus.
+    // The interfaces present now, from one listing of the bus, as the
+    // backend's device monitor gives it to every transport on the backend.
     std::vector<UsbListedInterface> listInterfaces();
     // Names of the interfaces present now, in enumeration order.
     std::vector<std::string> interfaceNames();
@@ -107,10 +110,16 @@ public:
     int readWithin(UsbHandle *handle, void *buffer, int length, unsigned waitLimitMs);
     // The whole length, or -1. No transfer waits longer than writeWaitLimitMs().
     int write(UsbHandle *handle, const void *data, int length);
+    // Reads and drops what the board sent that nobody is waiting for (a
+    // reply that came after its wait gave up): bulk-in transfers of
+    // `timeoutMs` each until one brings nothing. The bytes dropped, or -1
+    // (the board is lost, or keeps sending past any reply's length).
+    int drain(UsbHandle *handle, unsigned timeoutMs);
 
     // Why the last failing call failed: Timeout (a read that ran out of its
     // total wait, or a write the board did not take in time), NoDevice (no
-    // handle, or the device went away), Error.
+    // handle, or the device went away), Cancelled (a stop was asked for),
+    // Error.
     UsbResult lastError() const { return lastResult; }
 
     // Total time re-issued reads may wait before read() gives up with Timeout.
@@ -124,23 +133,32 @@ public:
     // allowed to open (missing permissions); empty when there was none.
     std::string accessDeniedInterface() const { return accessDeniedName; }
 
-    // Safe from any thread: a read waiting for its reply gives up at the end
-    // of the driver transfer in hand instead of issuing the next one, so a
-    // link being shut down waits one transfer time-out at most, not the ten
-    // minutes a low format may take.
-    void requestStop() { stopping = true; }
+    // Safe from any thread, and for good: the transfer in flight is
+    // cancelled, so a read waiting for the ten minutes of a low format or a
+    // write to a board that takes no data ends at once, and every later
+    // read and write fails at once, with Cancelled.
+    void requestStop();
+    bool stopRequested() const;
 
 private:
     int fail(UsbResult why);
     UsbHandle *open(UsbBackend *from, const std::string &name, UsbResult &why);
+    DeviceMonitor *monitorOf(UsbBackend *from);
+    // Around every bulk transfer: false (nothing to do) once a stop was asked for.
+    bool beginTransfer(UsbHandle *handle);
+    void endTransfer();
 
     const bool followsChoice;
     UsbBackend *const ownBackend;
-    UsbBackend *listedBackend = nullptr;   // the backend of the last listing
+    std::shared_ptr<DeviceMonitor> monitor;   // of the backend of the last listing
+    uint64_t listedGeneration = 0;            // the monitor's generation of that listing
     bool relistDue = true;
     UsbResult lastResult = UsbResult::Ok;
     unsigned readLimitMs = kUsbDefaultReadWaitLimitMs;
     unsigned writeLimitMs = kUsbDefaultWriteWaitLimitMs;
     std::string accessDeniedName;
-    std::atomic<bool> stopping{false};
+    // Shared with requestStop() on other threads.
+    mutable std::mutex stopMutex;
+    bool stopping = false;
+    UsbInterface *inTransfer = nullptr;   // the interface of the transfer in flight
 };

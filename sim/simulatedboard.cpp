@@ -16,6 +16,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -42,10 +46,18 @@ const QStringList kFileTags = {"spbt", "kern", "rmdk", "cmdl", "fsig", "ufsi", "
                                "fuig", "celg", "cenk", "ubin", "rbin", "lxlg"};
 const QStringList kFormatTags = {"lfmt", "fmtu", "fmtl"};
 
-void busyWaitUntil(Clock::time_point until)
+// A transfer's delay is slept, so that boards simulated side by side cost
+// no core each. Linux lets a sleep overrun by 50 us by default, a good part
+// of a 125 us micro-frame; the slack of the thread that sleeps is cut to 1 us.
+void sleepUntil(Clock::time_point until)
 {
-    while (Clock::now() < until) {
-    }
+    if (Clock::now() >= until)
+        return;
+#ifdef __linux__
+    thread_local const bool fineSlack = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)fineSlack;
+#endif
+    std::this_thread::sleep_until(until);
 }
 
 bool allZero(const char *data, size_t length)
@@ -432,6 +444,8 @@ public:
     {
         return transfer(false, const_cast<uint8_t *>(data), length, timeoutMs, transferred);
     }
+    void cancelTransfers() override { cancelled = true; }
+    void resumeTransfers() override { cancelled = false; }
 
 private:
     // The delay covers the board's own work, so a transfer takes the
@@ -439,17 +453,24 @@ private:
     // link's time starts once the transfer can go through (a wait for the
     // board's answer is no time on the bus) and is slept, not spun: at full
     // speed a transfer can take tens of milliseconds.
+    //
+    // A cancelled transfer ends within one of the waits' short sleeps and
+    // moves nothing, as a transfer that never reached the bus.
     UsbResult transfer(bool in, uint8_t *data, size_t length, unsigned timeoutMs, size_t &transferred)
     {
         const Clock::time_point start = Clock::now();
-        waitWhileBlocked(in, start, timeoutMs);
+        transferred = 0;
+        if (!waitWhileBlocked(in, start, timeoutMs)) {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            d->record(in, length, timeoutMs, UsbResult::Cancelled, 0);
+            return UsbResult::Cancelled;
+        }
         const Clock::time_point onBus = Clock::now();
         UsbResult result;
         int delayUs;
         Clock::time_point busEnd;
         {
             std::lock_guard<std::mutex> lock(d->mutex);
-            transferred = 0;
             result = in ? d->read(generation, data, length, transferred)
                         : d->write(generation, data, length, transferred);
             d->record(in, length, timeoutMs, result, transferred);
@@ -457,17 +478,18 @@ private:
             const bool moved = result == UsbResult::Ok || transferred > 0;
             busEnd = moved ? d->pacedEnd(onBus, transferred) : onBus;
         }
-        if (busEnd > onBus)
-            std::this_thread::sleep_until(busEnd);
-        busyWaitUntil(start + std::chrono::microseconds(delayUs));
+        sleepUntil(std::max(busEnd, start + std::chrono::microseconds(delayUs)));
         return result;
     }
 
     // Sits out what the board makes a transfer wait, in short sleeps without
-    // the lock, so that the board can be changed (or unplugged) meanwhile.
-    void waitWhileBlocked(bool in, Clock::time_point start, unsigned timeoutMs)
+    // the lock, so that the board can be changed (or unplugged) meanwhile;
+    // false when the transfer was cancelled first.
+    bool waitWhileBlocked(bool in, Clock::time_point start, unsigned timeoutMs)
     {
         for (;;) {
+            if (cancelled)
+                return false;
             Clock::time_point until;
             {
                 std::lock_guard<std::mutex> lock(d->mutex);
@@ -475,13 +497,14 @@ private:
             }
             const Clock::time_point now = Clock::now();
             if (now >= until)
-                return;
+                return true;
             std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(2)));
         }
     }
 
     std::shared_ptr<SimulatedBoard::State> d;
     int generation;
+    std::atomic<bool> cancelled{false};
 };
 
 SimulatedBoard::SimulatedBoard() : SimulatedBoard(Config()) {}

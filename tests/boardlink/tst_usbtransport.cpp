@@ -47,6 +47,7 @@ public:
     int bytesRead = 0;                     // reads deliver a running alphabet
     size_t writeLimit = SIZE_MAX;          // most bytes one write takes
     int live = 0;
+    int cancels = 0;
 
     std::vector<std::string> enumerateInterfaces() override
     {
@@ -110,6 +111,8 @@ public:
         done = r == UsbResult::Ok ? std::min(length, bus.writeLimit) : 0;
         return r;
     }
+    void cancelTransfers() override { ++bus.cancels; }
+    void resumeTransfers() override {}
 
 private:
     FakeBus &bus;

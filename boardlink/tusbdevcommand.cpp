@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -25,6 +26,12 @@ constexpr qint64 progressIntervalMs = 50;
 // turn: a turn per packet would cost more than the packet at full speed, and
 // this keeps commands, the poll and a stop request waiting only briefly.
 constexpr qint64 sendTurnMs = 5;
+
+// A board still writing what it received is asked again after 10 ms, then
+// twice as long each time up to 200 ms: a short write costs little wait,
+// and a long one is not asked hundreds of times a second.
+constexpr int firstIdlePollMs = 10;
+constexpr int longestIdlePollMs = 200;
 
 // The 4412, 5250 and 3358 write different variants of some commands per target system.
 const char *variantTag(int cpuType, int osType, const char *plain, const char *os1, const char *os2)
@@ -67,12 +74,12 @@ void TUsbDevCommand::setUp()
     connect(&stepTimer, &QTimer::timeout, this, [this] { (this->*queuedStep)(); });
 }
 
-void TUsbDevCommand::queueStep(void (TUsbDevCommand::*step)())
+void TUsbDevCommand::queueStep(void (TUsbDevCommand::*step)(), int afterMs)
 {
     if (stopRequested())
         return;
     queuedStep = step;
-    stepTimer.start();
+    stepTimer.start(afterMs);
 }
 
 TUsbDevCommand::~TUsbDevCommand()
@@ -429,16 +436,27 @@ void TUsbDevCommand::WaitDevIdle()
     }
     const IdleStatus status = idleStatus(Transfer(QByteArray("GETINFO"), true));
     if (!status.valid) {
+        endIdleWait();
         Log(1, QStringLiteral("Waitting idle bad response format"));
         emit SendFinished(false);
         return;
     }
-    if (!status.text.isEmpty())
+    // The board says the same while it works: once is enough.
+    if (!status.text.isEmpty() && status.text != idleWaitText)
         Log(0, QString::fromLatin1(status.text));
+    idleWaitText = status.text;
     if (status.idle) {
+        endIdleWait();
         sending = false;
         emit SendFinished(true);
     } else {
-        queueStep(&TUsbDevCommand::WaitDevIdle);
+        queueStep(&TUsbDevCommand::WaitDevIdle, std::min(firstIdlePollMs << idleWaitPolls, longestIdlePollMs));
+        idleWaitPolls = std::min(idleWaitPolls + 1, 8);
     }
+}
+
+void TUsbDevCommand::endIdleWait()
+{
+    idleWaitPolls = 0;
+    idleWaitText.clear();
 }

@@ -75,7 +75,8 @@ private:
     void finishCommand(const QByteArray &reply, const char *success, const char *failure);
     int packetDataSize() const;
     bool sendPacket();
-    void queueStep(void (TUsbDevCommand::*step)());
+    void queueStep(void (TUsbDevCommand::*step)(), int afterMs = 0);
+    void endIdleWait();
     void setUp();
 
     QByteArray textBuffer;
@@ -92,6 +93,8 @@ private:
     QElapsedTimer progressClock;       // since the last progress report
     bool identifiedOnGreeting = false; // the coming Connected(true) needs no second query
     bool refusing = false;             // a busy refusal is being announced
+    int idleWaitPolls = 0;             // busy answers in the wait for the board to be idle
+    QByteArray idleWaitText;           // the text of the last of them
     // A child, so that it moves with the link to the link's thread.
     QTimer stepTimer{this};
     void (TUsbDevCommand::*queuedStep)() = nullptr;

@@ -8,6 +8,9 @@
 
 namespace {
 const int kPollIntervalMs = 1000;
+// How long a read that looks for a late reply waits: a reply that is there
+// comes within a micro-frame or two.
+const unsigned kLateReplyWaitMs = 20;
 const int kReplyLength = 512;
 const int kGreetings = 3;
 // Long enough for several read attempts of a reply (each waits 4.6 s).
@@ -35,10 +38,13 @@ TUsbDevice::TUsbDevice(UsbBackend *backend, QObject *parent)
     startPolling();
 }
 
+// The first look comes at once, on the link's own thread (a timer moves
+// with the link), and the poll then ticks at its interval: a board already
+// attached is found without waiting for a tick.
 void TUsbDevice::startPolling()
 {
     if (timerId == 0)
-        timerId = startTimer(kPollIntervalMs);
+        timerId = startTimer(0);
 }
 
 TUsbDevice::~TUsbDevice()
@@ -80,7 +86,11 @@ QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError
         Log(1, "USB Cable not Connected or else error");
         return QByteArray("");
     }
+    // A stop cancels the transfer in hand; the link is deleted next, which
+    // releases the board, and says nothing more meanwhile.
     if (transport.write(handle, command.constData(), int(command.size())) < 0) {
+        if (transport.lastError() == UsbResult::Cancelled)
+            return QByteArray("");
         // A board that stops taking data is as silent as one that stops answering.
         const bool stalled = transport.lastError() == UsbResult::Timeout;
         if (stalled)
@@ -92,6 +102,8 @@ QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError
     delivered = true;
     QByteArray reply(kReplyLength + 1, '\0');
     const int received = transport.readWithin(handle, reply.data(), kReplyLength, waitLimitMs);
+    if (received < 0 && transport.lastError() == UsbResult::Cancelled)
+        return QByteArray("");
     if (received < 0) {
         // The board is still attached but gave up answering; it is treated
         // as lost all the same, so the next tick can pick it up afresh.
@@ -100,6 +112,8 @@ QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError
         return loseBoard(silent);
     }
     if (received == kReplyLength && !dropRestOfReply()) {
+        if (transport.lastError() == UsbResult::Cancelled)
+            return QByteArray("");
         Log(1, "Read USB Error");
         return loseBoard();
     }
@@ -142,8 +156,13 @@ QByteArray TUsbDevice::loseBoard(bool silent)
     return QByteArray("");
 }
 
-void TUsbDevice::timerEvent(QTimerEvent *)
+void TUsbDevice::timerEvent(QTimerEvent *event)
 {
+    if (!polling && timerId != 0 && event->timerId() == timerId) {
+        polling = true;
+        killTimer(timerId);
+        timerId = startTimer(kPollIntervalMs);
+    }
     if (stopping)
         return;
     if (!handle) {
@@ -172,10 +191,16 @@ void TUsbDevice::lookForBoard()
     const std::string name = handle->name;
     quiet = false;
     lostInSilence = false;
-    for (int i = 0; i < kGreetings && handle; ++i)
+    dropLateReply();
+    for (int i = 0; i < kGreetings && handle && !stopping; ++i)
         Transfer("SKIPINFO", true);
-    if (handle)
+    // A late reply that reached the bus during the greeting was taken for
+    // one of its answers; the answer it displaced is still waiting.
+    dropLateReply();
+    if (handle && !stopping)
         boardGreeted();
+    if (stopping)
+        return;
     if (handle) {
         silentBoards.erase(name);
         announceSpeed(speedOf(present, name));
@@ -183,6 +208,23 @@ void TUsbDevice::lookForBoard()
         emit Connected(true);
     } else if (lostInSilence) {
         leaveAlone(name);
+    }
+}
+
+// A reply the board sent after its wait had given up (or after a run that
+// was stopped) waits on the bus, and would be read as the answer to the
+// next command: every later reply would answer the command before it. What
+// is waiting when a board is found, and after its greeting, is dropped.
+void TUsbDevice::dropLateReply()
+{
+    if (!handle)
+        return;
+    const int dropped = transport.drain(handle, kLateReplyWaitMs);
+    if (dropped > 0)
+        Log(1, tr("A late reply of the board to an earlier command was dropped (%1 bytes)").arg(dropped));
+    if (dropped < 0 && transport.lastError() != UsbResult::Cancelled) {
+        Log(1, "Read USB Error");
+        loseBoard();
     }
 }
 

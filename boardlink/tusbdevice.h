@@ -38,9 +38,10 @@ public:
     virtual bool IsBusy();
     // The link's own transport, with its wait limits.
     UsbTransport &usbTransport() { return transport; }
-    // Safe from any thread: the exchange in hand is the last one, later ones
-    // fail at once without touching the bus, and no further step is started.
-    // The link is to be deleted next, which releases the board.
+    // Safe from any thread, and for good: the transfer in hand is
+    // cancelled, whatever the board does, the exchange ends without a word,
+    // later ones fail at once without touching the bus, and no further step
+    // is started. The link is to be deleted next, which releases the board.
     void requestStop()
     {
         stopping = true;
@@ -94,6 +95,7 @@ private:
 
     QByteArray exchange(const QByteArray &command, bool reportWriteError, unsigned waitLimitMs);
     bool dropRestOfReply();
+    void dropLateReply();
     void startPolling();
     void lookForBoard();
     bool silentBoardDue() const;
@@ -108,6 +110,7 @@ private:
     QString deniedInterface;   // the board last reported as denied, or empty
     UsbSpeed speed = UsbSpeed::Unknown;
     bool delivered = false;
+    bool polling = false;   // the poll ticks at its interval (after the first look)
     std::atomic<bool> stopping{false};
     bool lostInSilence = false;   // the board was dropped for not answering in time
     std::map<std::string, QDeadlineTimer> silentBoards;   // interface: when to greet it again

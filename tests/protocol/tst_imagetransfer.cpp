@@ -36,10 +36,11 @@ void checkProgress(const QList<int> &positions, int size, int dataPerPacket)
     }
 }
 
+// The board repeats its busy line at every poll; it is logged once.
 QStringList statusTail(const QString &tag, int busyPolls)
 {
     QStringList tail{"Log(0,Send File completed, Waitting...)"};
-    for (int i = 0; i < busyPolls; ++i)
+    if (busyPolls > 0)
         tail << QStringLiteral("Log(0,Writing %1 to flash)").arg(tag);
     tail << "Finished(1)";
     return tail;

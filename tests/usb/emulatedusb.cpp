@@ -93,6 +93,12 @@ void EmulatedDevice::queueIn(const QByteArray &chunk)
     inQueue.push_back(chunk);
 }
 
+void EmulatedDevice::answerEachWrite(const QByteArray &reply)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    answer = reply;
+}
+
 QByteArray EmulatedDevice::received()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -259,6 +265,8 @@ void EmulatedDevice::submit(UMockdevIoctlClient *client)
         if (taken == length) {
             finish(urb, 0, int(taken));
             done.push_back(urb);
+            if (!answer.isEmpty())
+                inQueue.push_back(answer);
         } else {
             urb.partial = int(taken);
             waitingOut.push_back(urb);

@@ -78,6 +78,9 @@ public:
 
     // Data the device sends: each chunk answers one bulk-in transfer.
     void queueIn(const QByteArray &chunk);
+    // From now on every bulk-out transfer that completes queues `reply`,
+    // as a board answers each command; empty stops it.
+    void answerEachWrite(const QByteArray &reply);
     // Everything that reached a bulk-out endpoint, and on which endpoints.
     QByteArray received();
     std::vector<uint8_t> outEndpoints();
@@ -118,6 +121,7 @@ private:
     UMockdevIoctlBase *ioctlHandler;
     std::mutex mutex;
     std::deque<QByteArray> inQueue;
+    QByteArray answer;
     QByteArray outData;
     std::vector<uint8_t> outSeen, inSeen;
     std::vector<unsigned> claimed;

@@ -96,8 +96,7 @@ private:
                                          const EmulatedDeviceShape &shape)
     {
         EmulatedDevice &board = bus.plug(port, shape);
-        for (int i = 0; i < 40; ++i)
-            board.queueIn("o");
+        board.answerEachWrite("o");
         return board;
     }
 };

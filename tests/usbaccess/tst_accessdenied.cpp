@@ -71,8 +71,7 @@ private slots:
     void grantedAccessConnects()
     {
         EmulatedDevice &board = plugLockedBoard("2");
-        for (int i = 0; i < 20; ++i)
-            board.queueIn("o");
+        board.answerEachWrite("o");
         TUsbDevice link(backend.get());
         link.usbTransport().setReadWaitLimitMs(500);
         QSignalSpy denied(&link, &TUsbDevice::accessDeniedChanged);

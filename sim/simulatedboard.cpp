@@ -109,8 +109,11 @@ struct SimulatedBoard::State {
     int exchanges = 0;
     int loseAt = 0;
     int loseAfter = 0;
+    int stallAt = 0;
     std::map<int, QByteArray> replies;
     std::map<int, int> splits;
+    std::map<int, int> late;            // exchange: the exchange whose write brings its reply
+    std::map<int, QByteArray> heldBack; // replies held back until then
     int delayUs = 0;
     Clock::time_point busFreeAt;   // when the paced link's last transfer ends
     int sitOutMs = 0;
@@ -324,8 +327,11 @@ struct SimulatedBoard::State {
         const Clock::time_point whole = start + std::chrono::milliseconds(timeoutMs);
         const Clock::time_point sitOut = sitOutMs < 0 ? whole
             : std::min(whole, start + std::chrono::milliseconds(sitOutMs));
-        if (!in)
+        if (!in) {
+            if (stalls(exchanges + 1))
+                return whole;
             return takingData ? start : sitOut;
+        }
         if (!answering)
             return sitOut;
         if (outgoing.empty())
@@ -351,6 +357,8 @@ struct SimulatedBoard::State {
             transfers.pop_front();
     }
 
+    bool stalls(int exchange) const { return stallAt > 0 && exchange >= stallAt; }
+
     UsbResult write(int gen, const uint8_t *data, size_t length, size_t &transferred)
     {
         if (!alive(gen))
@@ -360,8 +368,9 @@ struct SimulatedBoard::State {
             goAway();
             return UsbResult::NoDevice;
         }
-        if (!takingData)
+        if (!takingData || stalls(n))
             return UsbResult::Timeout;
+        bringLateReplies(n);
         transferred = length;
         const char *bytes = reinterpret_cast<const char *>(data);
         if (!dataTag.isEmpty() && length > 0 && bytes[0] == 'A') {
@@ -375,12 +384,31 @@ struct SimulatedBoard::State {
             answer(replaced->second);
         if (n == loseAfter) {
             goAway();
+        } else if (hasPending && late.count(n) > 0) {
+            heldBack[n] = pending;
         } else if (hasPending && answering) {
             auto split = splits.find(n);
             outgoing.push_back({pending, split == splits.end() ? -1 : split->second, pendingReadyAt});
         }
         hasPending = false;
         return UsbResult::Ok;
+    }
+
+    // Replies held back for exchange n reach the bus as it is written, before its own.
+    void bringLateReplies(int n)
+    {
+        for (auto it = late.begin(); it != late.end();) {
+            if (it->second != n) {
+                ++it;
+                continue;
+            }
+            auto held = heldBack.find(it->first);
+            if (held != heldBack.end()) {
+                outgoing.push_back({held->second, -1, Clock::now()});
+                heldBack.erase(held);
+            }
+            it = late.erase(it);
+        }
     }
 
     UsbResult read(int gen, uint8_t *buffer, size_t length, size_t &transferred)
@@ -515,6 +543,7 @@ SimulatedBoard::SimulatedBoard(const Config &config) : d(std::make_shared<State>
     d->interfaceName = config.port.toStdString() + ":0";
     d->delayUs = config.delayUs;
     d->loseAt = config.loseAt;
+    d->stallAt = config.stallAt;
     d->accessDenied = config.accessDenied;
     if (config.storeDir.isEmpty()) {
         d->tempDir = std::make_unique<QTemporaryDir>();
@@ -575,6 +604,8 @@ bool SimulatedBoard::parseSetting(const QString &setting, Config &config)
             parsed.delayUs = value.toInt(&ok);
         else if (key == QLatin1String("lose"))
             parsed.loseAt = value.toInt(&ok);
+        else if (key == QLatin1String("stall"))
+            parsed.stallAt = value.toInt(&ok);
         else if (key == QLatin1String("denied") && value.isEmpty())
             parsed.accessDenied = true;
         else if (key == QLatin1String("usb"))
@@ -582,7 +613,7 @@ bool SimulatedBoard::parseSetting(const QString &setting, Config &config)
         else
             return false;
         if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.lowFormatMs < 0
-            || parsed.delayUs < 0 || parsed.loseAt < 0)
+            || parsed.delayUs < 0 || parsed.loseAt < 0 || parsed.stallAt < 0)
             return false;
     }
     if (speedGiven && !formatGiven)
@@ -673,6 +704,12 @@ void SimulatedBoard::splitReplyAtExchange(int n, int bytes)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->splits[n] = bytes;
+}
+
+void SimulatedBoard::replyLateAtExchange(int n, int arrivesWith)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->late[n] = arrivesWith;
 }
 
 void SimulatedBoard::setTakingData(bool taking)

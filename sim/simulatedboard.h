@@ -31,6 +31,10 @@ public:
         int lowFormatMs = 0;                       // how long a low format takes before its "o"
         int delayUs = 0;                           // see setTransferDelayUs()
         int loseAt = 0;                            // see loseDeviceAtExchange(); 0: never
+        // From this exchange on the board takes no data, and each write
+        // waits its whole time-out before it reports Timeout, as on a
+        // board that has hung; 0: never.
+        int stallAt = 0;
         bool accessDenied = false;                 // see setAccessDenied()
         UsbSpeed usbSpeed = UsbSpeed::High;        // the link speed the board reports
         bool pacedUsb = false;                     // transfers take as long as at usbSpeed (UsbBusTiming)
@@ -47,7 +51,7 @@ public:
 
     // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
     // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>", ",delay=<us>"
-    // (per bulk transfer), ",lose=<exchange>", ",denied" and
+    // (per bulk transfer), ",lose=<exchange>", ",stall=<exchange>", ",denied" and
     // ",usb=low|full|high" (the link's speed, with transfers paced to it, and
     // a low format of 3 s unless ",format=" says otherwise); false (config
     // untouched) for a code outside the CPU table or an unknown option.
@@ -84,8 +88,13 @@ public:
     // reply no longer than that comes whole, with the time-out and no closing
     // packet, as from a full-speed board whose reply fills its last packet.
     void splitReplyAtExchange(int n, int bytes);
+    // The reply to exchange n comes late: nothing of it is on the bus until
+    // exchange `arrivesWith` is written, and then it waits there before that
+    // exchange's own reply, as from a board that answered after the host
+    // had given up waiting.
+    void replyLateAtExchange(int n, int arrivesWith);
     // Each bulk transfer takes at least this long, the board's own work
-    // included (busy-waited; one high-speed micro-frame is 125 us).
+    // included (slept, not spun; one high-speed micro-frame is 125 us).
     void setTransferDelayUs(int microseconds);
     // false: commands are still taken in, but every read reports Timeout at
     // once (without sitting out the time-out, so tests stay fast).

@@ -1,8 +1,10 @@
 #include "boardlink/boardlink.h"
 
+#include "boardlink/linkresources.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbtransport.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 BoardLink *boardLink = nullptr;
@@ -28,9 +30,30 @@ BoardLink::BoardLink(std::unique_ptr<TUsbDevCommand> link, QObject *parent)
     // Connected before the link can say anything; its signals cross to this
     // thread queued, in the order it sent them.
     follow();
-    // The link's poll and step timers go with it.
-    command->moveToThread(thread);
-    thread->start();
+    startThread();
+}
+
+// A thread whose event loop cannot get its file descriptors ends the whole
+// process, and one that cannot be made at all leaves the link silent: the
+// user would be told no board is there while one is. The link then never
+// starts, and says why.
+void BoardLink::startThread()
+{
+    failure = linkResourcesMissing();
+    if (failure.isEmpty()) {
+        thread->start();
+        if (thread->isRunning())
+            command->moveToThread(thread);   // its poll and step timers go with it
+        else
+            failure = QCoreApplication::translate(
+                "BoardLink", "No board link could be started: no thread could be made (too "
+                             "little memory, or too many threads)");
+    }
+    if (failure.isEmpty())
+        return;
+    command->requestStop();
+    delete thread;
+    thread = nullptr;
 }
 
 BoardLink::BoardLink(TUsbDevCommand *link, QObject *parent) : QObject(parent), command(link)
@@ -45,18 +68,24 @@ BoardLink::BoardLink(TUsbDevCommand *link, QObject *parent) : QObject(parent), c
 
 BoardLink::~BoardLink()
 {
-    command->disconnect(this);
-    if (thread)
+    if (thread) {
         stopThread();
-    else if (ownsLink)
+        return;
+    }
+    command->disconnect(this);
+    if (ownsLink)
         delete command;
 }
 
 // The link is deleted on its own thread, as its timers and files belong
-// there; deleting it frees the board's handle. A transfer in progress sees the
-// stop request after the packet in hand and gives the thread back at once.
-void BoardLink::stopThread()
+// there; deleting it frees the board's handle. The transfer in hand is
+// cancelled, so the thread is given back at once.
+void BoardLink::requestStop()
 {
+    if (stopAsked || !thread)
+        return;
+    stopAsked = true;
+    command->disconnect(this);
     command->requestStop();
     QMetaObject::invokeMethod(
             command,
@@ -65,12 +94,18 @@ void BoardLink::stopThread()
                 QThread::currentThread()->quit();
             },
             Qt::QueuedConnection);
+    // Gone on its thread any time from now: nothing here may reach it again.
+    command = nullptr;
+}
+
+void BoardLink::stopThread()
+{
+    requestStop();
     if (!thread->wait(stopWaitMs)) {
-        // Reads give up within one driver transfer of the request, so only a
-        // write the board does not take holds the link this long, and that
-        // ends within the write bound. Waiting for it keeps the thread from
-        // outliving the backend it is using.
-        qWarning("The board link is finishing a write the board does not take");
+        // Only a backend that cannot cancel a transfer holds the link this
+        // long, and its writes end within the write bound. Waiting for it
+        // keeps the thread from outliving the backend it is using.
+        qWarning("The board link is finishing a transfer it could not cancel");
         if (!thread->wait(kUsbDefaultWriteWaitLimitMs + stopWaitMs)) {
             qWarning("The board link did not stop");
             return;
@@ -114,6 +149,8 @@ void BoardLink::follow()
 // doing; a link in the caller's thread runs it at once, as it always did.
 template <typename Call> void BoardLink::forward(Call call)
 {
+    if (!command)
+        return;   // stopped
     QMetaObject::invokeMethod(command, [link = command, call] { call(link); },
                               thread ? Qt::QueuedConnection : Qt::DirectConnection);
 }

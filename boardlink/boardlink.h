@@ -34,12 +34,23 @@ public:
     // Fronts a link the caller made and keeps, in the caller's thread (tests
     // and benches that poll the link by hand); it must outlive this object.
     explicit BoardLink(TUsbDevCommand *link, QObject *parent = nullptr);
-    // A link on its own thread is told to stop (a running transfer ends after
-    // the packet in hand, the board is released) and the thread is waited
-    // for, within stopWaitMs.
+    // A link on its own thread is told to stop (see requestStop()) and the
+    // thread is waited for, within stopWaitMs.
     ~BoardLink() override;
 
     static constexpr unsigned long stopWaitMs = 5000;
+
+    // Safe to call more than once; returns at once. The link stops for
+    // good: the transfer in hand is cancelled (a board that takes no data or
+    // does not answer holds nothing up), nothing more is reported from it,
+    // and the board is released as the link ends, at the latest when this
+    // object goes. Several links asked one after another stop side by side.
+    void requestStop();
+
+    // Why the link could not be started (no thread, or no file for its
+    // events, could be had); empty when it runs. A link that cannot start
+    // never finds a board.
+    QString startFailure() const { return failure; }
 
     bool IsConnected() const { return connected; }
     int cpuTypeValue() const { return cpuType; }
@@ -52,7 +63,7 @@ public:
     // The link speed of the board held, Unknown while none is.
     UsbSpeed usbSpeed() const { return speed; }
     // The link behind, for tests that inspect it; never call it from here
-    // while it runs on a thread of its own.
+    // while it runs on a thread of its own. Null once stopped.
     TUsbDevCommand *link() const { return command; }
     // The thread the link runs on, or null when it runs in the caller's.
     QThread *linkThread() const { return thread; }
@@ -89,6 +100,7 @@ public slots:
 
 private:
     void follow();
+    void startThread();
     void stopThread();
     template <typename Call> void forward(Call call);
 
@@ -101,6 +113,8 @@ private:
     QString pin;
     QString heldPort;
     UsbSpeed speed = UsbSpeed::Unknown;
+    bool stopAsked = false;
+    QString failure;
 };
 
 // The one board link of the program, set by the main window right after

@@ -4,6 +4,7 @@
 
 #include <libusb.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 
@@ -130,12 +131,21 @@ int openAndClaim(libusb_device *device, int interfaceNumber, libusb_device_handl
     return error;
 }
 
-std::shared_ptr<libusb_context> startLibusb()
+// libusb says only "Other error" when it could not get the descriptors of
+// its event loop; the system's reason is what a user can act on.
+std::shared_ptr<libusb_context> startLibusb(std::string &failure)
 {
     libusb_context *context = nullptr;
+    errno = 0;
     const int error = libusb_init(&context);
     if (error != 0) {
-        std::fprintf(stderr, "USB access unavailable: %s\n", libusb_strerror(error));
+        const int why = errno;
+        failure = std::string("USB access unavailable: ") + libusb_strerror(error);
+        if (why == EMFILE || why == ENFILE)
+            failure += " (too many open files, see ulimit -n)";
+        else if (why == ENOMEM)
+            failure += " (too little memory, see ulimit -v)";
+        std::fprintf(stderr, "%s\n", failure.c_str());
         return nullptr;
     }
     return std::shared_ptr<libusb_context>(context, libusb_exit);
@@ -150,7 +160,7 @@ int LIBUSB_CALL noteBusChange(libusb_context *, libusb_device *, libusb_hotplug_
 
 }  // namespace
 
-LibusbBackend::LibusbBackend() : context(startLibusb())
+LibusbBackend::LibusbBackend() : context(startLibusb(failure))
 {
     watchHotplug();
 }

@@ -26,6 +26,7 @@ public:
     // False when libusb could not start here (for example no USB file
     // system); the backend then finds nothing.
     bool isUsable() const { return context != nullptr; }
+    std::string unavailableReason() const override { return failure; }
 
     std::vector<std::string> enumerateInterfaces() override;
     std::vector<UsbListedInterface> listInterfaces() override;
@@ -39,6 +40,7 @@ public:
 private:
     void watchHotplug();
 
+    std::string failure;   // set before the context is made
     // Shared with every open interface, which may outlive the backend.
     std::shared_ptr<libusb_context> context;
     int hotplugHandle = 0;   // 0 while no hot-plug callback is registered

@@ -102,6 +102,9 @@ public:
     // waiting for more; true when a device arrived or left since the last
     // call. Without such events every call may have missed a change.
     virtual bool busChanged() { return true; }
+    // Why the backend cannot reach the bus at all (the USB stack could not
+    // start here, for want of files or memory say); empty while it can.
+    virtual std::string unavailableReason() const { return std::string(); }
     // Opens the interface and its default bulk endpoints; null on failure,
     // with the reason in `why` when given.
     virtual std::unique_ptr<UsbInterface> open(const std::string &name,

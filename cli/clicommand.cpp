@@ -1,6 +1,8 @@
 #include "cli/clicommand.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/usbbackend.h"
+#include "boardlink/usbbackendselect.h"
 #include "flashing/flashselection.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
@@ -218,6 +220,8 @@ int CliCommand::userBin(int kind)
 // identified at once, and the denied ones with what to do about them.
 int CliCommand::list()
 {
+    if (const int code = usbUnavailable())
+        return code;
     QList<PresentBoard> boards = waitForPresent();
     const QString device = parser.value(opt.device);
     if (!device.isEmpty()) {
@@ -276,7 +280,20 @@ int CliCommand::boot()
 
 int CliCommand::onBoards(const BoardWork &work)
 {
+    if (const int code = usbUnavailable())
+        return code;
     return parser.isSet(opt.all) ? onAllBoards(work) : onOneBoard(work);
+}
+
+// Without a USB stack every board would look absent.
+int CliCommand::usbUnavailable() const
+{
+    UsbBackend *backend = usbBackend();
+    const std::string reason = backend ? backend->unavailableReason() : std::string();
+    if (reason.empty())
+        return ExitOk;
+    printErr(QString::fromStdString(reason));
+    return ExitNoResources;
 }
 
 // Without --device the one board present; two or more are an error, as no
@@ -368,7 +385,7 @@ void CliCommand::sayNoBoardOn(const QString &port) const
 
 int CliCommand::mostSevere(const QList<int> &codes)
 {
-    static const QList<int> order = {ExitInterrupted, ExitBoardFailed, ExitAccessDenied,
+    static const QList<int> order = {ExitInterrupted, ExitBoardFailed, ExitNoResources, ExitAccessDenied,
                                      ExitNoBoard,     ExitFileProblem, ExitUsage};
     for (const int code : order) {
         if (codes.contains(code))

@@ -48,8 +48,8 @@ public:
     int boot();
 
     // How bad each exit code is, to give one code for several boards:
-    // interrupted, then a board failed or lost, access denied, no board, a
-    // file problem, a usage error, and success last.
+    // interrupted, then a board failed or lost, no resources, access
+    // denied, no board, a file problem, a usage error, and success last.
     static int mostSevere(const QList<int> &codes);
 
 private:
@@ -67,6 +67,7 @@ private:
     // The boards present, waiting up to --wait for the first to appear.
     QList<PresentBoard> waitForPresent() const;
     void sayNoBoardOn(const QString &port) const;
+    int usbUnavailable() const;
     int waitSeconds() const;
     void watchStop(CliSession &session) const;
     static QString entryNames(int kind);

@@ -75,6 +75,11 @@ void CliSession::print(const QString &text) const
 
 int CliSession::waitForBoard(int seconds)
 {
+    // A link that could not start would look like no board at all.
+    if (!boardLink->startFailure().isEmpty()) {
+        error(boardLink->startFailure());
+        return ExitNoResources;
+    }
     // The hardware information arrives just before the connection, and
     // either may have arrived already while another board was waited for.
     const auto ready = [this] { return boardLink->IsConnected() && !boardLink->hwInfo().isEmpty(); };
@@ -215,6 +220,7 @@ int CliSession::finishBoot()
 void CliSession::interrupt()
 {
     interrupted = true;
+    boardLink->requestStop();
     if (waiting)
         waiting->exit(kLoopInterrupted);
 }

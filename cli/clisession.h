@@ -23,6 +23,7 @@ enum ExitCode {
     ExitNoBoard = 3,
     ExitAccessDenied = 4,
     ExitFileProblem = 5,    // found before anything was sent
+    ExitNoResources = 6,    // a thread, a file or memory could not be had
     ExitInterrupted = 130,
 };
 
@@ -64,7 +65,8 @@ public:
     // The last error said, for a board's summary line.
     QString lastError() const { return lastErrorText; }
 
-    // Ends what the session waits for, as a termination signal asks.
+    // Ends what the session waits for, as a termination signal asks, and
+    // stops the board link at once (see BoardLink::requestStop()).
     void interrupt();
 
     // A message for the user: on stderr, or as a JSON "log" object.

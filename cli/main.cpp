@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <new>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -32,9 +33,11 @@ const char kExitCodes[] =
     "       gives 4 when any board listed was denied\n"
     "  5    a file or configuration problem, found before anything was sent (an\n"
     "       image whose SHA-256 disagrees with its sum file, or a malformed sum file)\n"
+    "  6    a thread, a file or memory the run needs could not be had (see ulimit),\n"
+    "       or the USB stack could not start\n"
     "  130  interrupted (SIGINT, SIGTERM); the board may hold a partial image\n"
     "With --all (and for 'list') the code is the most severe of the boards': 130,\n"
-    "then 1, 4, 3, 5; 0 only when every board succeeded.\n";
+    "then 1, 6, 4, 3, 5; 0 only when every board succeeded.\n";
 
 const QStringList kCommands = {"list", "info", "flash", "run", "install", "boot"};
 
@@ -152,6 +155,12 @@ int main(int argc, char *argv[])
     }
     if (!useUsbBackendFromEnvironment())
         return ExitUsage;
-    TerminationSignals signalsToStop;
-    return runCommand(command, parser, options, signalsToStop);
+    // What the run could not allocate ends it with a word, not an abort.
+    try {
+        TerminationSignals signalsToStop;
+        return runCommand(command, parser, options, signalsToStop);
+    } catch (const std::bad_alloc &) {
+        std::fputs("tessalink-cli: out of memory (see ulimit -v)\n", stderr);
+        return ExitNoResources;
+    }
 }

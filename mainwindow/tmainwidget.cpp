@@ -1,6 +1,8 @@
 #include "mainwindow/tmainwidget.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/usbbackend.h"
+#include "boardlink/usbbackendselect.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/closeconfirmation.h"
 #include "mainwindow/connectionstatus.h"
@@ -140,13 +142,20 @@ void TMainWidget::USBNewDeviceAttached(QString HwInfo)
 
 void TMainWidget::CpuRecognized() {}
 
+// A link that could not start, or a USB stack that could not, finds no
+// board: the line says why instead of calling the board absent.
 void TMainWidget::updateConnectionStatus(bool connected)
 {
     statusIcon->setPixmap(connected ? connectedIcon : disconnectedIcon);
-    if (!connected)
-        statusText->setText(notConnectedStatusText());
-    else
+    if (connected) {
         statusText->setText(connectedStatusText(hwInfo));
+        return;
+    }
+    QString problem = boardLink ? boardLink->startFailure() : QString();
+    UsbBackend *backend = usbBackend();
+    if (problem.isEmpty() && backend)
+        problem = QString::fromStdString(backend->unavailableReason());
+    statusText->setText(problem.isEmpty() ? notConnectedStatusText() : problem);
 }
 
 void TMainWidget::mousePressEvent(QMouseEvent *event)

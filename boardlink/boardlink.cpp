@@ -5,7 +5,10 @@
 #include "boardlink/usbtransport.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
+
+#include <memory>
 
 BoardLink *boardLink = nullptr;
 
@@ -36,12 +39,19 @@ BoardLink::BoardLink(std::unique_ptr<TUsbDevCommand> link, QObject *parent)
 // A thread whose event loop cannot get its file descriptors ends the whole
 // process, and one that cannot be made at all leaves the link silent: the
 // user would be told no board is there while one is. The link then never
-// starts, and says why.
+// starts, and says why. A thread takes its descriptors as it starts, so the
+// next link looks only once this one's thread has them.
 void BoardLink::startThread()
 {
     failure = linkResourcesMissing();
     if (failure.isEmpty()) {
+        auto started = std::make_shared<QSemaphore>();
+        const QMetaObject::Connection waiting = connect(
+            thread, &QThread::started, thread, [started] { started->release(); }, Qt::DirectConnection);
         thread->start();
+        if (thread->isRunning())
+            started->tryAcquire(1, int(stopWaitMs));
+        disconnect(waiting);
         if (thread->isRunning())
             command->moveToThread(thread);   // its poll and step timers go with it
         else

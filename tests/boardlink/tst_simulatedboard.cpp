@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -146,6 +147,8 @@ private slots:
         QTest::newRow("delay not a number") << "210,delay=fast" << false << "" << "" << 0 << 0;
         QTest::newRow("lost board, denied access") << "210,lose=9,denied" << true << "210" << "" << 0 << 0;
         QTest::newRow("negative lose") << "210,lose=-1" << false << "" << "" << 0 << 0;
+        QTest::newRow("hangs") << "210,stall=12" << true << "210" << "" << 0 << 0;
+        QTest::newRow("negative stall") << "210,stall=-2" << false << "" << "" << 0 << 0;
         QTest::newRow("denied with a value") << "210,denied=no" << false << "" << "" << 0 << 0;
         QTest::newRow("full-speed link") << "210,usb=full" << true << "210" << "" << 3000 << 0;
         QTest::newRow("unknown link speed") << "210,usb=warp" << false << "" << "" << 0 << 0;
@@ -392,6 +395,87 @@ private slots:
         QCOMPARE(board.transfers().back().timeoutMs, 1000u);
         board.setTakingData(true);
         QCOMPARE(host.exchange("GETINFO"), QByteArray("1 "));
+
+        // A late reply: nothing while it is awaited, then before the next one.
+        board.replyLateAtExchange(6, 7);
+        QCOMPARE(host.send("GETHW 1"), UsbResult::Ok);
+        QCOMPARE(host.reply(&result), QByteArray());
+        QCOMPARE(result, UsbResult::Timeout);
+        QCOMPARE(host.send("GETINFO"), UsbResult::Ok);
+        QCOMPARE(host.reply(), QByteArray(" CPU: S5PV210 (210)"));
+        QCOMPARE(host.reply(), QByteArray("1 "));
+    }
+
+    void cancelEndsAWaitAtOnce_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("write");   // the transfer cancelled is a write, else a read
+        QTest::newRow("silent board, reading") << "silent" << false;
+        QTest::newRow("board taking no data, writing") << "not taking" << true;
+        QTest::newRow("low format under way, reading") << "format" << false;
+        QTest::newRow("hung board, writing") << "hung" << true;
+    }
+    // Whatever the board makes a transfer wait for, a cancel from another
+    // thread ends it within a few milliseconds, and the transfers after it
+    // until they are resumed; then they reach the board again.
+    void cancelEndsAWaitAtOnce()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, write);
+        SimulatedBoard::Config config = quickConfig();
+        config.lowFormatMs = 60 * 1000;
+        config.stallAt = state == "hung" ? 2 : 0;
+        SimulatedBoard board(config);
+        Host host(board);
+        board.setTimeoutSitOutMs(-1);
+        QCOMPARE(host.exchange(state == "format" ? "CRVS lfmt " : "GETINFO").isEmpty(), state == "format");
+        board.setAnswering(state != "silent");
+        board.setTakingData(state != "not taking");
+        if (!write)
+            QCOMPARE(host.send("GETINFO"), UsbResult::Ok);
+
+        std::thread canceller([&host] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            host.iface->cancelTransfers();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        UsbResult result;
+        if (write)
+            result = host.send("GETINFO", 20000);
+        else
+            host.reply(&result, 20000);
+        const qint64 took = clock.elapsed();
+        canceller.join();
+        QCOMPARE(result, UsbResult::Cancelled);
+        QVERIFY2(took >= 90 && took < 1000, qPrintable(QString::number(took)));
+        clock.start();
+        QCOMPARE(host.send("GETINFO", 20000), UsbResult::Cancelled);
+        QCOMPARE(host.reply(&result, 20000), QByteArray());
+        QCOMPARE(result, UsbResult::Cancelled);
+        QVERIFY(clock.elapsed() < 100);
+
+        host.iface->resumeTransfers();
+        board.setAnswering(true);
+        board.setTakingData(true);
+        QCOMPARE(host.send("GETINFO", 200), state == "hung" ? UsbResult::Timeout : UsbResult::Ok);
+    }
+
+    // A delay is slept: boards simulated side by side do not each need a core.
+    void delayIsSleptNotSpun()
+    {
+        SimulatedBoard board(quickConfig());
+        Host host(board);
+        board.setTransferDelayUs(2000);
+        const std::clock_t cpuBefore = std::clock();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 50; ++i)
+            host.exchange("GETINFO");
+        const double wallMs = double(clock.nsecsElapsed()) / 1e6;
+        const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
+        QVERIFY2(wallMs >= 50 * 4, qPrintable(QString::number(wallMs)));
+        QVERIFY2(cpuMs < wallMs / 4, qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
     }
 
     void recordsTransfersAndDelaysThem()

@@ -5,6 +5,7 @@
 #include "sim/simulatedbus.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -124,6 +125,34 @@ private:
     std::vector<std::string> names;
 };
 
+// Boards on one bus whose arrivals and departures come as events, as from
+// the real USB stack: a listing is due only after one.
+class EventingBus : public UsbBackend
+{
+public:
+    explicit EventingBus(SimulatedBus &boards) : boards(boards) {}
+    std::vector<std::string> enumerateInterfaces() override
+    {
+        ++listings;
+        return boards.enumerateInterfaces();
+    }
+    bool describe(const std::string &name, UsbDeviceDescriptor &device,
+                  UsbInterfaceDescriptor &interface) override
+    {
+        return boards.describe(name, device, interface);
+    }
+    std::unique_ptr<UsbInterface> open(const std::string &name, UsbResult *why) override
+    {
+        return boards.open(name, why);
+    }
+    bool reportsBusChanges() override { return true; }
+    bool busChanged() override { return std::exchange(changed, false); }
+
+    SimulatedBus &boards;
+    bool changed = true;
+    int listings = 0;
+};
+
 const QString kGreeting = "SKIPINFO";
 const char *const kLeftAlone = "The board (%1) does not answer: it is greeted again when it is "
                                "plugged in again, or in a minute";
@@ -159,13 +188,101 @@ private slots:
         board.reset();
     }
 
-    void boardPresentAtStartIsGreetedByThePoll()
+    // The first look comes at once, not at the poll's first tick a second
+    // later: a command line run on a board already there need not wait.
+    void boardPresentAtStartIsGreetedAtOnce()
     {
+        QElapsedTimer clock;
+        clock.start();
         Monitor monitor(board.get());
         QVERIFY(!monitor.IsConnected());
         QTRY_COMPARE_WITH_TIMEOUT(monitor.events, (QStringList{"greeted", "connected 1"}), 2500);
+        QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(monitor.IsConnected());
         QCOMPARE(board->commandLog(), QStringList(3, kGreeting));
+    }
+
+    // Two links on one bus whose changes come as events: each board leaves
+    // and comes back, one event for both, and each link sees its own
+    // return, whichever of them takes the events first.
+    void everyLinkSeesItsBoardReturn()
+    {
+        SimulatedBus boards(boardsOnBus(2));
+        EventingBus bus(boards);
+        Monitor first(&bus), second(&bus);
+        first.pinToPort("usb:1-1");
+        second.pinToPort("usb:1-2");
+        first.tick();
+        second.tick();
+        QVERIFY(first.IsConnected() && second.IsConnected());
+        QCOMPARE(bus.listings, 1);   // one listing served both
+
+        boards.board(0).unplug();
+        boards.board(1).unplug();
+        bus.changed = true;
+        first.tick();    // the keep-alive finds each board gone
+        second.tick();
+        for (int round = 0; round < 3; ++round) {
+            first.tick();
+            second.tick();
+        }
+        QVERIFY(!first.IsConnected() && !second.IsConnected());
+        boards.board(0).plug();
+        boards.board(1).plug();
+        bus.changed = true;
+        first.tick();
+        second.tick();
+        QVERIFY(first.IsConnected());
+        QVERIFY(second.IsConnected());
+        QCOMPARE(first.events, (QStringList{"greeted", "connected 1", "connected 0", "greeted", "connected 1"}));
+        QCOMPARE(second.events, first.events);
+    }
+
+    // A reply the board sent after its wait gave up waits on the bus; it is
+    // dropped when the board is greeted again, whether it was there before
+    // the greeting or came during it, and the replies after it answer their
+    // own commands.
+    void lateReplyIsDropped_data()
+    {
+        QTest::addColumn<bool>("duringGreeting");
+        QTest::addColumn<int>("dropped");   // bytes: the late reply, or the greeting's answer it displaced
+        QTest::newRow("waiting when the board is found") << false << 2;
+        QTest::newRow("arriving during the greeting") << true << 1;
+    }
+    void lateReplyIsDropped()
+    {
+        QFETCH(bool, duringGreeting);
+        QFETCH(int, dropped);
+        Monitor monitor(board.get());
+        monitor.retrySilentBoardsAfter(1);
+        monitor.tick();
+        const int keepAlive = board->exchangeCount() + 1;
+        if (duringGreeting) {
+            // Comes as the next greeting is written.
+            board->replyLateAtExchange(keepAlive, keepAlive + 1);
+        } else {
+            // Not there while the keep-alive waits; there when it has given up.
+            board->setAnswering(false);
+        }
+        monitor.tick();   // the keep-alive gives up: the board is dropped
+        QVERIFY(!monitor.IsConnected());
+        if (!duringGreeting) {
+            board->setAnswering(true);
+            UsbTransport &transport = monitor.usbTransport();
+            UsbHandle *other = transport.openInterface(board->interfaceName());
+            QCOMPARE(transport.write(other, "GETINFO", 7), 7);   // its answer stays on the bus
+            freeUsbHandle(other);
+        }
+        monitor.takeEvents();
+        QThread::msleep(5);
+        monitor.tick();
+        QVERIFY(monitor.IsConnected());
+        QCOMPARE(monitor.takeEvents(),
+                 (QStringList{QString("log 1 A late reply of the board to an earlier command was "
+                                      "dropped (%1 bytes)").arg(dropped),
+                              "greeted", "connected 1"}));
+        QCOMPARE(monitor.Transfer("GETHW 1", true), QByteArray(" CPU: S5PV210 (210)"));
+        QCOMPARE(monitor.Transfer("GETINFO", true), QByteArray("1 "));
     }
 
     // Tests and several links each bring their own backend; a link given
@@ -477,6 +594,12 @@ private slots:
         QTest::newRow("reply too long") << "TUsbDevice"
             << "The board's reply was longer than %1 bytes: %2 more bytes were dropped"
             << QString::fromUtf8("开发板的应答超过 %1 字节：多出的 %2 字节已丢弃");
+        QTest::newRow("late reply") << "TUsbDevice"
+            << "A late reply of the board to an earlier command was dropped (%1 bytes)"
+            << QString::fromUtf8("开发板对先前命令的迟到应答已丢弃（%1 字节）");
+        QTest::newRow("no descriptor for a link") << "BoardLink"
+            << "No board link could be started: too many open files (see ulimit -n)"
+            << QString::fromUtf8("无法启动开发板连接：打开的文件过多（见 ulimit -n）");
         QTest::newRow("listed board denied") << "BoardList"
             << "Access was denied: install the udev rules (see README)"
             << QString::fromUtf8("没有访问权限：请安装 udev 规则（见 README）");

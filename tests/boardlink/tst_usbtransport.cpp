@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -48,6 +49,7 @@ public:
     size_t writeLimit = SIZE_MAX;          // most bytes one write takes
     int live = 0;
     int cancels = 0;
+    std::function<void()> duringTransfer;   // run inside each transfer, as from another thread
 
     std::vector<std::string> enumerateInterfaces() override
     {
@@ -97,6 +99,8 @@ public:
     UsbResult bulkRead(uint8_t *buffer, size_t length, unsigned timeoutMs, size_t &got) override
     {
         bus.seen.push_back({true, length, timeoutMs});
+        if (bus.duringTransfer)
+            bus.duringTransfer();
         const Step step = bus.next(bus.reads);
         const size_t moves = step.bytes >= 0 ? size_t(step.bytes) : step.result == UsbResult::Ok ? 3 : 0;
         got = std::min(length, moves);
@@ -107,6 +111,8 @@ public:
     UsbResult bulkWrite(const uint8_t *, size_t length, unsigned timeoutMs, size_t &done) override
     {
         bus.seen.push_back({false, length, timeoutMs});
+        if (bus.duringTransfer)
+            bus.duringTransfer();
         const UsbResult r = bus.next(bus.writes);
         done = r == UsbResult::Ok ? std::min(length, bus.writeLimit) : 0;
         return r;
@@ -470,6 +476,71 @@ private slots:
         QCOMPARE(transport->lastError(), UsbResult::Timeout);
         QCOMPARE(int(bus->seen.size()), attempts);
         QVERIFY(handle->interface);   // still attached; the caller decides
+        freeUsbHandle(handle);
+    }
+
+    // A stop cancels the transfer in flight, and the read that would be
+    // issued again for the rest of a reply is not; a stop between
+    // transfers keeps the next one from reaching the interface at all.
+    void stopCancelsInFlightAndRefusesLater_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("read") << true;
+        QTest::newRow("write") << false;
+    }
+    void stopCancelsInFlightAndRefusesLater()
+    {
+        QFETCH(bool, read);
+        UsbHandle *handle = openOne();
+        bus->duringTransfer = [this] { transport->requestStop(); };
+        if (read)
+            bus->reads.push_back(UsbResult::Cancelled);
+        else
+            bus->writes.push_back(UsbResult::Cancelled);
+        char buffer[512] = {};
+        QCOMPARE(read ? transport->read(handle, buffer, 512) : transport->write(handle, buffer, 512), -1);
+        QCOMPARE(transport->lastError(), UsbResult::Cancelled);
+        QCOMPARE(bus->cancels, 1);
+        QCOMPARE(bus->seen.size(), size_t(1));
+        QVERIFY(transport->stopRequested());
+
+        bus->duringTransfer = nullptr;
+        QCOMPARE(transport->read(handle, buffer, 512), -1);
+        QCOMPARE(transport->write(handle, buffer, 512), -1);
+        QCOMPARE(transport->drain(handle, 20), -1);
+        QCOMPARE(transport->lastError(), UsbResult::Cancelled);
+        QCOMPARE(bus->seen.size(), size_t(1));
+        QCOMPARE(bus->cancels, 1);   // nothing was in flight to cancel
+        QVERIFY(handle->interface);   // the caller releases the board
+        freeUsbHandle(handle);
+    }
+
+    // What waits on the bus is read away in short transfers until one
+    // brings nothing; a board that never stops is given up on.
+    void drainDropsWhatWaits_data()
+    {
+        QTest::addColumn<QList<int>>("okBytes");   // reads that bring this much, then one that times out
+        QTest::addColumn<UsbResult>("last");
+        QTest::addColumn<int>("result");
+        QTest::newRow("nothing waiting") << QList<int>{} << UsbResult::Timeout << 0;
+        QTest::newRow("a late reply") << QList<int>{2} << UsbResult::Timeout << 2;
+        QTest::newRow("two of them, one long") << QList<int>{512, 40, 1} << UsbResult::Timeout << 553;
+        QTest::newRow("a zero-length packet ends it") << QList<int>{3, 0, 9} << UsbResult::Timeout << 3;
+        QTest::newRow("board gone") << QList<int>{5} << UsbResult::NoDevice << -1;
+        QTest::newRow("board never stops") << QList<int>(2100, 512) << UsbResult::Timeout << -1;
+    }
+    void drainDropsWhatWaits()
+    {
+        QFETCH(QList<int>, okBytes);
+        QFETCH(UsbResult, last);
+        QFETCH(int, result);
+        UsbHandle *handle = openOne();
+        for (int bytes : okBytes)
+            bus->reads.push_back(Step(UsbResult::Ok, bytes));
+        bus->reads.push_back(Step(last, 0));
+        QCOMPARE(transport->drain(handle, 20), result);
+        QCOMPARE(bus->seen.front(), (Seen{true, 512, 20}));
+        QCOMPARE(bool(handle->interface), last != UsbResult::NoDevice);
         freeUsbHandle(handle);
     }
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <csignal>
 
+#include <sys/resource.h>
+
 namespace {
 
 struct CliResult {
@@ -469,6 +471,115 @@ private slots:
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("Interrupted during step \"Linux RootFs\"")), qPrintable(err));
         QVERIFY(err.contains(QStringLiteral("partial image")));
+    }
+
+    // Boards that hang mid-transfer (each write would wait its whole 30 s)
+    // hold nothing up: the signal ends the run within a second, every
+    // board of --all at once, and each names the step that was cut.
+    void interruptedWhileBoardsHang_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("boards");
+        QTest::newRow("SIGINT, one board") << int(SIGINT) << 1;
+        QTest::newRow("SIGTERM, three boards with --all") << int(SIGTERM) << 3;
+    }
+    void interruptedWhileBoardsHang()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, boards);
+        QTemporaryDir dir;
+        writeLinuxImages(dir.path(), 1 << 20);
+        QStringList settings;
+        for (int i = 0; i < boards; ++i)
+            settings << boardSetting("210", "", ",stall=40");
+        QStringList args{"flash", "--images", dir.path(), "--system", "linux", "--only",
+                         "Linux-RootFs-InstallImage", "--json"};
+        if (boards > 1)
+            args << "--all";
+        QProcess process;
+        startCli(process, args, boardEnvironment(settings.join(';'), store.path()));
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor([&] {
+            out += process.readAllStandardOutput();
+            return out.count("\"event\":\"step\"") == boards;
+        }, 20000));
+        QTest::qWait(500);   // every board now holds its link in a write
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(10000));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(int(err.count(QStringLiteral("Interrupted during step \"Linux RootFs\""))), boards);
+    }
+
+    // Too few file descriptors for a link, or for the USB stack: the run
+    // ends with the reason and exit code 6 wherever the limit falls, never
+    // with a crash or "no board" while the boards are there.
+    void tooFewFilesIsSaid()
+    {
+        const QString setting = boardSetting("4412", "") + ";" + boardSetting("210", "");
+        QList<int> codes;
+        for (int files = 4; files <= 16; ++files) {
+            for (const QString &command : {QStringLiteral("list"), QStringLiteral("info")}) {
+                QProcess process;
+                process.setChildProcessModifier([files] {
+                    const struct rlimit limit = {rlim_t(files), rlim_t(files)};
+                    setrlimit(RLIMIT_NOFILE, &limit);
+                });
+                QStringList args{command};
+                if (command == QLatin1String("info"))
+                    args << "--all";
+                startCli(process, args, boardEnvironment(setting, store.path()));
+                QVERIFY(process.waitForFinished(30000));
+                const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+                const QString what = QStringLiteral("%1 files, %2: %3").arg(files).arg(command, err);
+                QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(what));
+                const int code = process.exitCode();
+                // 127: too few even to load the libraries, before any of our code runs.
+                const bool unloadable = code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
+                QVERIFY2(code == 0 || code == 6 || unloadable, qPrintable(what));
+                if (code == 6)
+                    QVERIFY2(err.contains(QStringLiteral("too many open files (see ulimit -n)")), qPrintable(what));
+                codes << code;
+            }
+        }
+        QVERIFY(codes.contains(6));
+        QCOMPARE(codes.last(), 0);
+    }
+
+    // The same for memory: a link is started only with room for its thread.
+    void tooLittleMemoryIsSaid()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("a sanitizer's shadow memory does not fit under an address-space limit");
+#endif
+        const QString setting = QStringList(4, boardSetting("4412", "")).join(';');
+        QList<int> codes;
+        for (int mib = 40; mib <= 200; mib += 8) {
+            QProcess process;
+            process.setChildProcessModifier([mib] {
+                const struct rlimit limit = {rlim_t(mib) << 20, rlim_t(mib) << 20};
+                setrlimit(RLIMIT_AS, &limit);
+            });
+            startCli(process, {"list"}, boardEnvironment(setting, store.path()));
+            QVERIFY(process.waitForFinished(60000));
+            const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+            const QString what = QStringLiteral("%1 MiB: %2").arg(mib).arg(err);
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(what));
+            const int code = process.exitCode();
+            // 127: too little even to load the libraries, before any of our code runs.
+            const bool unloadable = code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
+            QVERIFY2(code == 0 || code == 6 || unloadable, qPrintable(what));
+            if (code == 6)
+                QVERIFY2(err.contains(QStringLiteral("No board link could be started")), qPrintable(what));
+            codes << code;
+        }
+        QVERIFY(codes.contains(6));
+        QCOMPARE(codes.last(), 0);
     }
 
     // A signal while a large image is read for its sum says so, and nothing

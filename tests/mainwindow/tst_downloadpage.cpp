@@ -238,8 +238,8 @@ private slots:
     }
 
     // A low format is answered only when the board has erased its flash,
-    // which may take minutes: closing the window meanwhile ends the wait
-    // within one driver transfer and lets go of the board.
+    // which may take minutes: closing the window meanwhile cancels the wait
+    // and lets go of the board within a second.
     void closingDuringALowFormatReleasesTheBoard()
     {
         writeFile(applicationDirectory() + "images/zImage", QByteArray(4096, 'k'));
@@ -267,8 +267,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         window.reset();
-        // One driver transfer for a 512-byte reply waits at most 4.6 s.
-        QVERIFY2(clock.elapsed() < qint64(BoardLink::stopWaitMs), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(board->openInterfaces(), 0);
         QVERIFY(board->storedFile("kern").isEmpty());
         QCOMPARE(catcher.seen, QStringList());

@@ -3,6 +3,7 @@
 // commands queue behind the transfer they meet.
 #include "linkfixture.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -48,6 +49,9 @@ private slots:
         QCOMPARE(states, (QStringList{"1 6 1", "0 6 0", "1 6 1"}));
     }
 
+    void stopEndsEveryWait_data();
+    void stopEndsEveryWait();
+
     void commandsQueueBehindATransfer()
     {
         SimulatedBoard board(boardConfig("210"));
@@ -78,6 +82,64 @@ private slots:
         QVERIFY(!board.commandLog().contains("CRVS lfmt "));
     }
 };
+
+void TestThreadedLink::stopEndsEveryWait_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("greeting a board that does not answer") << "greeting";
+    QTest::newRow("low format the board holds") << "low format";
+    QTest::newRow("writing to a board that takes no data") << "not taking";
+    QTest::newRow("reading from a board that does not answer") << "silent";
+}
+
+// Whatever the link waits for, and however long the board would make it
+// wait (every time-out sat out in full, a low format of ten minutes), the
+// link stops within half a second of being asked, lets go of the board,
+// and sends nothing more.
+void TestThreadedLink::stopEndsEveryWait()
+{
+    QFETCH(QString, state);
+    SimulatedBoard::Config config = boardConfig("4412");
+    config.lowFormatMs = 10 * 60 * 1000;
+    SimulatedBoard board(config);
+    board.setTimeoutSitOutMs(-1);
+    board.setAnswering(state != "greeting");
+    QTemporaryDir files;
+    QFile image(files.filePath("kernel"));
+    QVERIFY(image.open(QIODevice::WriteOnly) && image.write(QByteArray(8 << 20, 'k')) == 8 << 20);
+    image.close();
+
+    auto front = std::make_unique<BoardLink>(std::make_unique<TUsbDevCommand>(&board));
+    if (state == "greeting") {
+        QTRY_VERIFY_WITH_TIMEOUT(board.commandLog().contains("SKIPINFO"), 5000);
+    } else if (state == "low format") {
+        QTRY_VERIFY_WITH_TIMEOUT(front->IsConnected(), 5000);
+        front->LowFormat();
+        QTRY_VERIFY_WITH_TIMEOUT(board.commandLog().contains("CRVS lfmt "), 5000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(front->IsConnected(), 5000);
+        board.setTransferDelayUs(500);
+        front->SendKernel(image.fileName());
+        QTRY_VERIFY_WITH_TIMEOUT(board.exchangeCount() > 20, 5000);
+        if (state == "not taking")
+            board.setTakingData(false);
+        else
+            board.setAnswering(false);
+    }
+    QTest::qWait(200);   // the link is well inside its wait now
+    QCOMPARE(board.openInterfaces(), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    front.reset();
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(board.openInterfaces(), 0);
+    const int exchanges = board.exchangeCount();
+    board.setAnswering(true);
+    board.setTakingData(true);
+    QTest::qWait(100);
+    QCOMPARE(board.exchangeCount(), exchanges);
+}
 
 QTEST_GUILESS_MAIN(TestThreadedLink)
 #include "tst_threadedlink.moc"

@@ -92,6 +92,8 @@ private slots:
     void failedRead();
     void unplugIsALostDevice();
     void unplugEndsABlockedRead();
+    void cancelEndsABlockedTransfer_data();
+    void cancelEndsABlockedTransfer();
     void refusedPermissionIsAccessDenied();
     void searchClaimsOnlyBoards_data();
     void listsBoardsByPort();
@@ -494,6 +496,68 @@ void TestLibusbBackend::unplugEndsABlockedRead()
     reader.join();
     QCOMPARE(result, UsbResult::NoDevice);
     QVERIFY2(clock.elapsed() < patient / 2, "the read waited for its time-out");
+}
+
+void TestLibusbBackend::cancelEndsABlockedTransfer_data()
+{
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<int>("taken");   // bytes the board takes of a write before it stops
+    QTest::newRow("read, nothing comes") << false << 0;
+    QTest::newRow("write, nothing taken") << true << 0;
+    QTest::newRow("write, part taken") << true << 1000;
+}
+
+// The transfer is submitted and waited for on the calling thread; another
+// thread's cancel ends it long before its time-out, says what moved, keeps
+// later transfers from starting until resumed, and leaves the interface
+// usable.
+void TestLibusbBackend::cancelEndsABlockedTransfer()
+{
+    QFETCH(bool, writing);
+    QFETCH(int, taken);
+    EmulatedBus bus;
+    EmulatedDevice &emulated = bus.plug("2", bootloaderDevice());
+    LibusbBackend backend;
+    std::unique_ptr<UsbInterface> usb = backend.open("usb:1-2:0");
+    QVERIFY(usb);
+    if (writing)
+        emulated.setOutCapacity(taken);
+
+    const unsigned patient = 8000;
+    const QByteArray data = patternBytes(4096, 3);
+    UsbResult result = UsbResult::Ok;
+    size_t moved = 0;
+    std::thread transfer([&] {
+        QByteArray answer;
+        if (writing) {
+            result = write(*usb, data, moved, patient);
+        } else {
+            result = read(*usb, answer, 512, patient);
+            moved = size_t(answer.size());
+        }
+    });
+    QTest::qWait(200);
+    QElapsedTimer clock;
+    clock.start();
+    usb->cancelTransfers();
+    transfer.join();
+    QCOMPARE(result, UsbResult::Cancelled);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(moved, size_t(taken));
+
+    QByteArray answer;
+    clock.start();
+    QCOMPARE(read(*usb, answer, 512, patient), UsbResult::Cancelled);
+    QCOMPARE(write(*usb, "GETINFO", moved, patient), UsbResult::Cancelled);
+    QVERIFY(clock.elapsed() < 500);
+
+    usb->resumeTransfers();
+    emulated.setOutCapacity(-1);
+    emulated.queueIn("1 ");
+    QCOMPARE(read(*usb, answer, 512), UsbResult::Ok);
+    QCOMPARE(answer, QByteArray("1 "));
+    QCOMPARE(write(*usb, "GETINFO", moved), UsbResult::Ok);
+    QVERIFY(emulated.received().endsWith("GETINFO"));
 }
 
 void TestLibusbBackend::refusedPermissionIsAccessDenied()

@@ -268,6 +268,9 @@ void TestImageTransfer::idleWait_data()
     QTest::newRow("busy, then idle")
         << Replies{"0 Erasing", "0 ", "0 Writing", "1 "}
         << QStringList{"Log(0,Erasing)", "Log(0,Writing)", "Finished(1)"} << 4;
+    QTest::newRow("the same busy line, logged once")
+        << Replies{"0 Writing", "0 Writing", "0 Writing", "0 Writing", "0 Writing", "1 "}
+        << QStringList{"Log(0,Writing)", "Finished(1)"} << 6;
     QTest::newRow("another digit") << Replies{"2 x"} << QStringList{bad, "Finished(0)"} << 1;
     QTest::newRow("one byte") << Replies{"1"} << QStringList{bad, "Finished(0)"} << 1;
     QTest::newRow("empty") << Replies{""} << QStringList{bad, "Finished(0)"} << 1;
@@ -287,8 +290,15 @@ void TestImageTransfer::idleWait()
     // Announcement, one packet, then the status polls.
     for (int i = 0; i < statusReplies.size(); ++i)
         f.board.replyAtExchange(f.exchange(3 + i), statusReplies[i]);
+    QElapsedTimer clock;
+    clock.start();
     f.link->SendLinuxLogo(f.writeFile("logo.bmp", patternBytes(300)));
     QVERIFY(f.waitIdle());
+    // A busy board is asked again after 10 ms, then twice as long each time.
+    qint64 pacedMs = 0;
+    for (int i = 0; i + 1 < polls; ++i)
+        pacedMs += std::min(10 << i, 200);
+    QVERIFY2(clock.elapsed() >= pacedMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(f.receiver.events,
              (QStringList{"Max(300)", "Log(0,Send File completed, Waitting...)"} + events));
     QCOMPARE(f.commands().count("GETINFO"), polls);

@@ -3,6 +3,7 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 UsbResult usbResultFromLibusb(int error)
@@ -77,12 +78,22 @@ UsbResult LibusbInterface::bulkWrite(const uint8_t *data, size_t length, unsigne
     return transfer(bulkOut, const_cast<uint8_t *>(data), length, timeoutMs, transferred);
 }
 
-namespace {
+// Runs on whichever thread handles the context's events: another link's,
+// as the case may be. libusb reads `completed` under its own lock; the loop
+// that waits reads `done`.
+struct LibusbInterface::Completion {
+    int completed = 0;
+    std::atomic<bool> done{false};
 
-void LIBUSB_CALL transferDone(libusb_transfer *transfer)
-{
-    *static_cast<int *>(transfer->user_data) = 1;
-}
+    static void LIBUSB_CALL finished(libusb_transfer *transfer)
+    {
+        auto *completion = static_cast<Completion *>(transfer->user_data);
+        completion->completed = 1;
+        completion->done = true;
+    }
+};
+
+namespace {
 
 UsbResult resultOf(const libusb_transfer &transfer)
 {
@@ -110,14 +121,14 @@ UsbResult LibusbInterface::transfer(uint8_t endpoint, uint8_t *buffer, size_t le
     transferred = 0;
     if (!bulk)
         return UsbResult::Error;
-    int completed = 0;
+    Completion completion;
     const int error = submit(endpoint, buffer, int(std::min<size_t>(length, INT_MAX)), timeoutMs,
-                             &completed);
+                             &completion);
     if (error == LIBUSB_ERROR_INTERRUPTED)
         return UsbResult::Cancelled;
     if (error != LIBUSB_SUCCESS)
         return error == LIBUSB_ERROR_NO_DEVICE ? UsbResult::NoDevice : UsbResult::Error;
-    waitFor(&completed);
+    waitFor(completion);
     {
         std::lock_guard<std::mutex> lock(mutex);
         inFlight = false;
@@ -135,13 +146,13 @@ UsbResult LibusbInterface::transfer(uint8_t endpoint, uint8_t *buffer, size_t le
 // Submitted under the lock, so a cancel either finds the transfer in
 // flight or keeps it from starting.
 int LibusbInterface::submit(uint8_t endpoint, uint8_t *buffer, int length, unsigned timeoutMs,
-                            int *completed)
+                            Completion *completion)
 {
     std::lock_guard<std::mutex> lock(mutex);
     if (cancelled)
         return LIBUSB_ERROR_INTERRUPTED;
-    libusb_fill_bulk_transfer(bulk.get(), handle, endpoint, buffer, length, transferDone,
-                              completed, timeoutMs);
+    libusb_fill_bulk_transfer(bulk.get(), handle, endpoint, buffer, length, Completion::finished,
+                              completion, timeoutMs);
     const int error = libusb_submit_transfer(bulk.get());
     inFlight = error == LIBUSB_SUCCESS;
     return error;
@@ -151,10 +162,10 @@ int LibusbInterface::submit(uint8_t endpoint, uint8_t *buffer, int length, unsig
 // for the same context meanwhile) until the transfer has ended: completed,
 // timed out, cancelled or failed. A transfer is never left behind in flight,
 // since its buffer belongs to the caller.
-void LibusbInterface::waitFor(int *completed)
+void LibusbInterface::waitFor(Completion &completion)
 {
-    while (!*completed) {
-        const int error = libusb_handle_events_completed(context.get(), completed);
+    while (!completion.done) {
+        const int error = libusb_handle_events_completed(context.get(), &completion.completed);
         if (error < 0 && error != LIBUSB_ERROR_INTERRUPTED) {
             libusb_cancel_transfer(bulk.get());
             // Keeps handling until the cancel has gone through.

@@ -41,8 +41,10 @@ public:
 private:
     UsbResult transfer(uint8_t endpoint, uint8_t *buffer, size_t length, unsigned timeoutMs,
                        size_t &transferred);
-    int submit(uint8_t endpoint, uint8_t *buffer, int length, unsigned timeoutMs, int *completed);
-    void waitFor(int *completed);
+    struct Completion;
+    int submit(uint8_t endpoint, uint8_t *buffer, int length, unsigned timeoutMs,
+               Completion *completion);
+    void waitFor(Completion &completion);
     bool deviceGone();
 
     std::shared_ptr<libusb_context> context;  // declared first: outlives the handle

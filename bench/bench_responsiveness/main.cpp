@@ -2,7 +2,9 @@
 // board. The real main window runs offscreen against the simulated board,
 // driven through its buttons as a user would; a timer in the GUI thread
 // ticks every 5 ms, and the longest gap between two ticks is the longest
-// stall of the event loop. Each scenario prints its longest stall; the last
+// stall of the event loop. Each scenario prints its longest stall; the stop
+// scenario instead closes the window while the link waits on the board in
+// each way a board can make it wait, and prints "stop <longest s>". The last
 // line is "stall <worst ms>".
 
 #include "boardlink/boardlink.h"
@@ -180,7 +182,13 @@ struct Outcome {
     double stallMs = 0;
     double seconds = 0;
     bool ok = false;
+    double stopSeconds = -1;   // the stop scenario's longest stop
 };
+
+// The ways a board holds the link in a wait, each sitting out its whole
+// time-out: the greeting of a board that does not answer, a low format,
+// a write the board does not take, a reply that does not come.
+enum class Wait { Greeting, LowFormat, NotTaking, Silent };
 
 class Bench
 {
@@ -255,7 +263,79 @@ public:
     Outcome silentBoard() { return faultMidTransfer([this] { board.setAnswering(false); }); }
     Outcome stalledWrite() { return faultMidTransfer([this] { board.setTakingData(false); }); }
 
+    // Closing the window blocks its thread until the link has stopped (it
+    // must, to release the board), so the time a close takes is the stop;
+    // it is not a stall of a window that goes on.
+    Outcome stops()
+    {
+        const struct {
+            Wait wait;
+            const char *label;
+        } waits[] = {
+            {Wait::Greeting, "greeting a board that does not answer"},
+            {Wait::LowFormat, "a low format the board holds"},
+            {Wait::NotTaking, "writing to a board that takes no data"},
+            {Wait::Silent, "reading from a board that does not answer"},
+        };
+        Outcome outcome;
+        outcome.ok = true;
+        outcome.stopSeconds = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (const auto &w : waits) {
+            const double seconds = closeWhile(w.wait);
+            std::printf("  closed while %-42s in %7.3f s%s\n", w.label, seconds, seconds < 0 ? "  FAILED" : "");
+            outcome.ok = outcome.ok && seconds >= 0;
+            outcome.stopSeconds = std::max(outcome.stopSeconds, seconds);
+        }
+        outcome.seconds = clock.nsecsElapsed() / 1e9;
+        return outcome;
+    }
+
 private:
+    // How long closing the window took once the link was inside the wait,
+    // or -1 when the wait was not reached or the board not released.
+    double closeWhile(Wait wait)
+    {
+        bool reached = false;
+        if (wait == Wait::Greeting) {
+            window.reset();
+            board.setAnswering(false);
+            board.setTimeoutSitOutMs(-1);
+            const int greetings = int(board.commandLog().count(QStringLiteral("SKIPINFO")));
+            makeWindow();
+            reached = waitFor([&] { return board.commandLog().count(QStringLiteral("SKIPINFO")) > greetings; }, 10000);
+        } else if (wait == Wait::LowFormat) {
+            if (connected() && pick(formatDir)) {
+                const int formats = int(board.commandLog().count(QStringLiteral("CRVS lfmt ")));
+                board.setTimeoutSitOutMs(-1);
+                QTest::mouseClick(page->linuxView->oneKeyBurnButton, Qt::LeftButton);
+                reached = waitFor([&] { return board.commandLog().count(QStringLiteral("CRVS lfmt ")) > formats; },
+                                  10000);
+            }
+        } else if (connected() && pick(transferDir)) {
+            const int exchanges = board.exchangeCount();
+            QTest::mouseClick(page->linuxView->oneKeyBurnButton, Qt::LeftButton);
+            reached = waitFor([&] { return board.exchangeCount() > exchanges + 100; }, 10000);
+            board.setTimeoutSitOutMs(-1);
+            if (wait == Wait::NotTaking)
+                board.setTakingData(false);
+            else
+                board.setAnswering(false);
+        }
+        pause(300);   // well inside the wait
+        QElapsedTimer clock;
+        clock.start();
+        window.reset();
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        const bool released = board.openInterfaces() == 0;
+        board.setAnswering(true);
+        board.setTakingData(true);
+        board.setTimeoutSitOutMs(0);
+        makeWindow();
+        return reached && released ? seconds : -1;
+    }
+
     Outcome faultMidTransfer(const std::function<void()> &fault)
     {
         Outcome outcome;
@@ -360,6 +440,7 @@ const Scenario scenarios[] = {
     {"lowformat", "low format", &Bench::lowFormat},
     {"silent", "board silent mid-transfer", &Bench::silentBoard},
     {"stalled", "board stops taking data mid-transfer", &Bench::stalledWrite},
+    {"stop", "window closed in each wait", &Bench::stops},
 };
 
 } // namespace
@@ -377,7 +458,9 @@ int main(int argc, char **argv)
             "In full: a 64 MiB image, a low format that takes 60 s, and a silent or stalled\n"
             "board that makes every read or write sit out its whole time-out, until the\n"
             "transport's bound ends the run (about 32 s silent, 4.6 s stalled). --quick uses\n"
-            "an 8 MiB image, a 3 s low format and time-outs cut to 250 ms each.\n\nScenarios:");
+            "an 8 MiB image, a 3 s low format and time-outs cut to 250 ms each. The stop\n"
+            "scenario closes the window in each wait a board can hold the link in (every\n"
+            "time-out sat out in full) and prints \"stop <longest s>\" before the last line.\n\nScenarios:");
     QStringList names;
     for (const Scenario &s : scenarios) {
         names << QString::fromLatin1(s.name);
@@ -431,6 +514,7 @@ int main(int argc, char **argv)
 
     bool ok = true;
     double worst = 0;
+    double longestStop = -1;
     {
         Bench bench(settings, board);
         if (!bench.prepare()) {
@@ -445,14 +529,22 @@ int main(int argc, char **argv)
             if (!picked.isEmpty() && !picked.contains(QLatin1String(s.name)))
                 continue;
             const Outcome outcome = (bench.*s.run)();
-            std::printf("%-42s longest stall %9.1f ms in %6.1f s%s\n", s.label, outcome.stallMs,
-                        outcome.seconds, outcome.ok ? "" : "  FAILED");
+            if (outcome.stopSeconds >= 0) {
+                std::printf("%-42s longest stop %10.3f s in %6.1f s%s\n", s.label, outcome.stopSeconds,
+                            outcome.seconds, outcome.ok ? "" : "  FAILED");
+                longestStop = std::max(longestStop, outcome.stopSeconds);
+            } else {
+                std::printf("%-42s longest stall %9.1f ms in %6.1f s%s\n", s.label, outcome.stallMs,
+                            outcome.seconds, outcome.ok ? "" : "  FAILED");
+                worst = std::max(worst, outcome.stallMs);
+            }
             std::fflush(stdout);
-            worst = std::max(worst, outcome.stallMs);
             ok = ok && outcome.ok;
         }
     }
     setUsbBackend(nullptr);
+    if (longestStop >= 0)
+        std::printf("stop %.3f\n", longestStop);
     std::printf("stall %.0f\n", worst);
     return ok ? 0 : 1;
 }

@@ -34,8 +34,8 @@ private slots:
         QTest::newRow("transfer unknown option") << transfer << QStringList{"--cases"} << 1 << QStringList{"cases"};
         QTest::newRow("responsiveness help")
                 << responsiveness << QStringList{"--help"} << 0
-                << QStringList{"greeting", "transfer", "lowformat", "silent", "stalled", "--quick",
-                               "--low-format", "stall <worst ms>"};
+                << QStringList{"greeting", "transfer", "lowformat", "silent", "stalled", "stop", "--quick",
+                               "--low-format", "stop <longest s>", "stall <worst ms>"};
         QTest::newRow("responsiveness unknown scenario")
                 << responsiveness << QStringList{"--quick", "bogus"} << 2 << QStringList{"bogus"};
         QTest::newRow("responsiveness bad low format")

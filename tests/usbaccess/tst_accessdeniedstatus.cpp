@@ -1,5 +1,6 @@
 // The main window's status line tells a board we may not open apart from
-// no board at all, and forgets it when the board goes.
+// no board at all, and forgets it when the board goes; a USB stack that
+// could not start is not called "no board" either.
 #include "boardlink/usbbackend.h"
 #include "boardlink/usbbackendselect.h"
 #include "mainwindow/tmainwidget.h"
@@ -34,6 +35,27 @@ public:
         return nullptr;
     }
 };
+
+// A USB stack that could not start here: it lists nothing.
+class UnavailableBackend : public UsbBackend
+{
+public:
+    std::vector<std::string> enumerateInterfaces() override { return {}; }
+    bool describe(const std::string &, UsbDeviceDescriptor &, UsbInterfaceDescriptor &) override
+    {
+        return false;
+    }
+    std::unique_ptr<UsbInterface> open(const std::string &, UsbResult *why) override
+    {
+        if (why)
+            *why = UsbResult::Error;
+        return nullptr;
+    }
+    std::string unavailableReason() const override
+    {
+        return "USB access unavailable: Other error (too many open files, see ulimit -n)";
+    }
+};
 }
 
 class TestAccessDeniedStatus : public QObject
@@ -52,6 +74,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.statusText->text(),
                                   QString("Board is not connected, or Hyperload is not in USB download mode"),
                                   3000);
+        setUsbBackend(nullptr);
+    }
+
+    void statusLineSaysTheUsbStackCouldNotStart()
+    {
+        UnavailableBackend backend;
+        setUsbBackend(&backend);
+        TMainWidget window;
+        window.show();
+        QCOMPARE(window.statusText->text(),
+                 QString("USB access unavailable: Other error (too many open files, see ulimit -n)"));
         setUsbBackend(nullptr);
     }
 };

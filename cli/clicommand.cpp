@@ -23,8 +23,9 @@
 
 namespace {
 
-// Without --wait a board already attached still takes a poll or two to be
-// found and to report its hardware information.
+// Without --wait a board already attached is looked for at once, but on a
+// busy machine it may take a moment to answer and report its hardware
+// information.
 const int kDefaultWaitSeconds = 3;
 // A board already seen present only has to answer its first polls; on a
 // busy machine, with several links starting at once, that can take longer

@@ -521,6 +521,9 @@ private slots:
     // with a crash or "no board" while the boards are there.
     void tooFewFilesIsSaid()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("UBSan tests memory through a pipe of its own, which a starved process cannot open");
+#endif
         const QString setting = boardSetting("4412", "") + ";" + boardSetting("210", "");
         QList<int> codes;
         for (int files = 4; files <= 16; ++files) {

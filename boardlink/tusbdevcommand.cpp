@@ -450,7 +450,8 @@ void TUsbDevCommand::WaitDevIdle()
         sending = false;
         emit SendFinished(true);
     } else {
-        queueStep(&TUsbDevCommand::WaitDevIdle, std::min(firstIdlePollMs << idleWaitPolls, longestIdlePollMs));
+        queueStep(&TUsbDevCommand::WaitDevIdle,
+                  std::min(firstIdlePollMs << idleWaitPolls, longestIdlePollMs));
         idleWaitPolls = std::min(idleWaitPolls + 1, 8);
     }
 }

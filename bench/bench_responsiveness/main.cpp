@@ -284,7 +284,8 @@ public:
         clock.start();
         for (const auto &w : waits) {
             const double seconds = closeWhile(w.wait);
-            std::printf("  closed while %-42s in %7.3f s%s\n", w.label, seconds, seconds < 0 ? "  FAILED" : "");
+            std::printf("  closed while %-42s in %7.3f s%s\n", w.label, seconds,
+                        seconds < 0 ? "  FAILED" : "");
             outcome.ok = outcome.ok && seconds >= 0;
             outcome.stopSeconds = std::max(outcome.stopSeconds, seconds);
         }
@@ -304,14 +305,15 @@ private:
             board.setTimeoutSitOutMs(-1);
             const int greetings = int(board.commandLog().count(QStringLiteral("SKIPINFO")));
             makeWindow();
-            reached = waitFor([&] { return board.commandLog().count(QStringLiteral("SKIPINFO")) > greetings; }, 10000);
+            reached = waitFor(
+                [&] { return board.commandLog().count(QStringLiteral("SKIPINFO")) > greetings; }, 10000);
         } else if (wait == Wait::LowFormat) {
             if (connected() && pick(formatDir)) {
                 const int formats = int(board.commandLog().count(QStringLiteral("CRVS lfmt ")));
                 board.setTimeoutSitOutMs(-1);
                 QTest::mouseClick(page->linuxView->oneKeyBurnButton, Qt::LeftButton);
-                reached = waitFor([&] { return board.commandLog().count(QStringLiteral("CRVS lfmt ")) > formats; },
-                                  10000);
+                reached = waitFor(
+                    [&] { return board.commandLog().count(QStringLiteral("CRVS lfmt ")) > formats; }, 10000);
             }
         } else if (connected() && pick(transferDir)) {
             const int exchanges = board.exchangeCount();

@@ -111,9 +111,10 @@ private slots:
         WatchedBus bus(boards, true);
         const auto monitor = DeviceMonitor::of(&bus);
         QStringList heard, heardToo;
-        const int id = monitor->listen([&](const std::vector<std::string> &in, const std::vector<std::string> &out) {
-            heard << "+" + names(in) + " -" + names(out);
-        });
+        const int id =
+            monitor->listen([&](const std::vector<std::string> &in, const std::vector<std::string> &out) {
+                heard << "+" + names(in) + " -" + names(out);
+            });
         monitor->listen([&](const std::vector<std::string> &in, const std::vector<std::string> &) {
             heardToo << names(in);
         });

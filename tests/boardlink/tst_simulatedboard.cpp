@@ -475,7 +475,8 @@ private slots:
         const double wallMs = double(clock.nsecsElapsed()) / 1e6;
         const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
         QVERIFY2(wallMs >= 50 * 4, qPrintable(QString::number(wallMs)));
-        QVERIFY2(cpuMs < wallMs / 4, qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
+        QVERIFY2(cpuMs < wallMs / 4,
+                 qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
     }
 
     void recordsTransfersAndDelaysThem()

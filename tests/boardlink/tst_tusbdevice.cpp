@@ -234,7 +234,8 @@ private slots:
         second.tick();
         QVERIFY(first.IsConnected());
         QVERIFY(second.IsConnected());
-        QCOMPARE(first.events, (QStringList{"greeted", "connected 1", "connected 0", "greeted", "connected 1"}));
+        QCOMPARE(first.events,
+                 (QStringList{"greeted", "connected 1", "connected 0", "greeted", "connected 1"}));
         QCOMPARE(second.events, first.events);
     }
 

@@ -543,10 +543,12 @@ private slots:
                 QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(what));
                 const int code = process.exitCode();
                 // 127: too few even to load the libraries, before any of our code runs.
-                const bool unloadable = code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
+                const bool unloadable =
+                    code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
                 QVERIFY2(code == 0 || code == 6 || unloadable, qPrintable(what));
                 if (code == 6)
-                    QVERIFY2(err.contains(QStringLiteral("too many open files (see ulimit -n)")), qPrintable(what));
+                    QVERIFY2(err.contains(QStringLiteral("too many open files (see ulimit -n)")),
+                             qPrintable(what));
                 codes << code;
             }
         }
@@ -575,7 +577,8 @@ private slots:
             QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(what));
             const int code = process.exitCode();
             // 127: too little even to load the libraries, before any of our code runs.
-            const bool unloadable = code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
+            const bool unloadable =
+                code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
             QVERIFY2(code == 0 || code == 6 || unloadable, qPrintable(what));
             if (code == 6)
                 QVERIFY2(err.contains(QStringLiteral("No board link could be started")), qPrintable(what));

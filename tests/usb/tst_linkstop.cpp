@@ -57,7 +57,8 @@ private slots:
 
         std::unique_ptr<BoardLink> front = linkOn(backend);
         if (state == "greeting") {
-            QTRY_VERIFY_WITH_TIMEOUT(board.received().startsWith("SKIPINFO") && board.waitingReads() == 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(board.received().startsWith("SKIPINFO") && board.waitingReads() == 1,
+                                     5000);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(front->IsConnected(), 5000);
             if (state == "low format") {

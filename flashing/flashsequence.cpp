@@ -13,6 +13,9 @@ namespace {
 // The rate follows the last few seconds, so a stall or a burst shows soon
 // without one slow packet swinging the time left.
 const qint64 kRateWindowMs = 3000;
+// A step in hand when the board goes reports its end at once; should it not,
+// the run ends all the same.
+const int kLostStepWaitMs = 2000;
 
 QString trView(const char *text)
 {
@@ -35,6 +38,12 @@ bool sendsFile(BoardCommand command)
 FlashSequence::FlashSequence(BoardLink *boardLink, QObject *parent)
     : QObject(parent), link(boardLink)
 {
+    lostWait.setSingleShot(true);
+    lostWait.setInterval(kLostStepWaitMs);
+    connect(&lostWait, &QTimer::timeout, this, [this] {
+        if (running)
+            end(BoardLost);
+    });
     if (!link)
         return;
     connect(link, &BoardLink::Connected, this, &FlashSequence::onConnected);
@@ -202,6 +211,8 @@ void FlashSequence::end(Failure failure, const QString &why)
     const bool stepInHand = running && stepsBegan && current < stepList.size();
     running = false;
     lastFailure = failure;
+    boardGone = false;
+    lostWait.stop();
     // A stop while a large image is read for its sum must not read on.
     if (checker)
         checker->cancel();
@@ -250,8 +261,16 @@ qint64 FlashSequence::stepSize(const FlashStep &step) const
 
 void FlashSequence::onConnected(bool connected)
 {
-    if (running && !connected)
+    if (!running || connected || boardGone)
+        return;
+    if (!stepsBegan) {
         end(BoardLost);
+        return;
+    }
+    // The link still says how the step in hand failed; the run ends with
+    // that step's end, so that the line naming it comes last.
+    boardGone = true;
+    lostWait.start();
 }
 
 void FlashSequence::onReportLog(int logCatalog, QString msg)
@@ -264,6 +283,10 @@ void FlashSequence::onSendFinished(bool ok)
 {
     if (!running || !stepsBegan)
         return;
+    if (boardGone) {
+        end(BoardLost);
+        return;
+    }
     if (!ok) {
         end(StepFailed);
         return;

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -117,4 +118,6 @@ private:
     bool checked = false;       // the files passed their checks
     bool linkFinishing = false; // the link still ends a cancelled run
     bool stepsBegan = false;
+    bool boardGone = false; // lost while a step was in hand, which still ends
+    QTimer lostWait{this};  // for that step's end
 };

@@ -510,7 +510,8 @@ private slots:
         QVERIFY(f.view(AndroidView)->oneKeyBurnButton->isEnabled());
     }
 
-    // The board goes away during a transfer: every view returns to idle, silently.
+    // The board goes away during a transfer: every view returns to idle
+    // without a message box.
     void boardLostMidSequence()
     {
         ViewFixture f(QStringLiteral("210"));
@@ -536,6 +537,17 @@ private slots:
         }
         QVERIFY(!ViewFixture::logText(lin).contains(QStringLiteral("All operations")));
         QVERIFY(!f.board.commandLog().join('\n').contains(QStringLiteral("CRVS cmdl")));
+        // The log ends with the step the loss cut, in red; its time counts
+        // what the board took of the kernel (nothing), not the file's size.
+        const QStringList lines = ViewFixture::logText(lin).split(QLatin1Char('\n'));
+        QCOMPARE(lines.constLast(),
+                 QStringLiteral("The board was lost during step 4 of 6, \"Linux Kernel\"."));
+        QVERIFY(lin->logTextEdit->toHtml().contains(QStringLiteral("#ff0000")));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Step 4 of 6 took \\d+\\.\\d s$"))
+                     .match(lines.at(lines.size() - 3))
+                     .hasMatch(),
+                 qPrintable(lines.join(" | ")));
+        QVERIFY(lines.at(lines.size() - 2).startsWith(QStringLiteral("Flashing took ")));
     }
 
     // Sum files beside the images, or a list in the images directory: what

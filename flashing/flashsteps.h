@@ -111,11 +111,11 @@ struct FlashStep {
 
 // Why a selection cannot start; `arg` is the label or the path named.
 // The largest image the board can be told the size of (32 bits).
-constexpr qint64 kLargestImage = 0xFFFFFFFFLL;
+inline constexpr qint64 kLargestImageSize = 0xFFFFFFFFLL;
 
 // Why the file at `path` cannot be sent as an image, found from what the
 // file system says of it, without opening or reading it.
-enum class ImageFileProblem { None, Missing, NotRegular, Empty, TooLarge };
+enum class ImageFileProblem { None, Missing, Directory, NotRegular, Empty, TooLarge };
 ImageFileProblem imageFileProblem(const QString &path);
 // The message naming `path`, translated; empty for None.
 QString imageFileProblemMessage(ImageFileProblem problem, const QString &path);
@@ -129,8 +129,9 @@ struct StepListFailure {
         NoPath,
         FileNotFound,
         EmptyFile,
-        NotRegular,
-        TooLarge
+        IsDirectory, // a directory where a file should be
+        NotRegular,  // a pipe, a device: no file to send
+        TooLarge     // 4 GiB or more
     };
     Code code = None;
     QString arg;

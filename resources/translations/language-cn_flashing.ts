@@ -156,8 +156,12 @@
         <translation>“%1”不是普通文件：只能烧写文件。</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is 4 GiB or larger: the board cannot be told its size.</source>
-        <translation>“%1”不小于 4 GiB：无法告知开发板它的大小。</translation>
+        <source>&quot;%1&quot; is 4 GiB or larger, more than the board can take: it is not flashed.</source>
+        <translation>“%1”不小于 4 GiB，超出开发板所能接收的大小：不烧写该文件。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a directory, not an image file.</source>
+        <translation>“%1”是目录，不是镜像文件。</translation>
     </message>
 </context>
 </TS>

@@ -482,7 +482,7 @@ private slots:
         // Sparse: far longer to read than the test waits, yet no disk space;
         // its sum file makes it read.
         QFile rootFs(dir.filePath(QStringLiteral("linux/rootfs.img")));
-        QVERIFY(rootFs.resize(kLargestImage));
+        QVERIFY(rootFs.resize(kLargestImageSize));
         writeFile(rootFs.fileName() + ".sha256", QByteArray(64, 'a'));
         QProcess process;
         startCli(process, {"flash", "--images", dir.path(), "--system", "linux"},
@@ -519,7 +519,8 @@ private slots:
         QTest::addColumn<bool>("dryRun");
         QTest::addColumn<QString>("message");
         const QString notAFile = QStringLiteral("is not a regular file: only a file can be flashed.");
-        const QString tooLarge = QStringLiteral("is 4 GiB or larger: the board cannot be told its size.");
+        const QString tooLarge =
+            QStringLiteral("is 4 GiB or larger, more than the board can take: it is not flashed.");
         QTest::newRow("pipe, dry run") << "pipe" << true << notAFile;
         QTest::newRow("pipe") << "pipe" << false << notAFile;
         QTest::newRow("4 GiB, dry run") << "sparse" << true << tooLarge;
@@ -539,7 +540,7 @@ private slots:
         } else {
             QFile sparse(rootFs);
             QVERIFY(sparse.open(QIODevice::WriteOnly));
-            if (!sparse.resize(kLargestImage + 1))
+            if (!sparse.resize(kLargestImageSize + 1))
                 QSKIP("no room for a sparse file of 4 GiB here");
             writeFile(dir.filePath(QStringLiteral("SHA256SUMS")),
                       QByteArray(64, 'a') + "  linux/rootfs.img\n");

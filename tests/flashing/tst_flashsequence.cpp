@@ -403,7 +403,7 @@ private slots:
         // Sparse: far longer to read than the wait below, yet no disk space;
         // a sum file makes it read.
         QFile rootFs(steps.constLast().arg);
-        QVERIFY(rootFs.resize(kLargestImage));
+        QVERIFY(rootFs.resize(kLargestImageSize));
         writeSumFile(rootFs.fileName() + ".sha256", QByteArray(64, 'a'));
         f.commandMark = int(f.board.commandLog().size());
         QVERIFY(f.sequence->start(steps, LinuxView, FlashMode));
@@ -588,12 +588,13 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("4 GiB") << "sparse"
-                               << "\"$F\" is 4 GiB or larger: the board cannot be told its size.";
+        QTest::newRow("4 GiB")
+            << "sparse"
+            << "\"$F\" is 4 GiB or larger, more than the board can take: it is not flashed.";
         QTest::newRow("pipe") << "pipe"
                               << "\"$F\" is not a regular file: only a file can be flashed.";
         QTest::newRow("directory") << "directory"
-                                   << "\"$F\" is not a regular file: only a file can be flashed.";
+                                   << "\"$F\" is a directory, not an image file.";
         QTest::newRow("empty") << "empty"
                                << "Cannot open file \"$F\".";
         QTest::newRow("missing") << "missing"
@@ -610,7 +611,7 @@ private slots:
         if (file == "sparse") {
             QFile sparse(path);
             QVERIFY(sparse.open(QIODevice::WriteOnly));
-            if (!sparse.resize(kLargestImage + 1))
+            if (!sparse.resize(kLargestImageSize + 1))
                 QSKIP("no room for a sparse file of 4 GiB here");
             writeSumFile(path + ".sha256", QByteArray(64, 'a'));
         } else if (file == "pipe") {

@@ -65,8 +65,8 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         largest = dir.filePath(QStringLiteral("largest.img"));
         huge = dir.filePath(QStringLiteral("huge.img"));
-        QVERIFY(QFile(largest).open(QIODevice::WriteOnly) && QFile::resize(largest, kLargestImage));
-        QVERIFY(QFile(huge).open(QIODevice::WriteOnly) && QFile::resize(huge, kLargestImage + 1));
+        QVERIFY(QFile(largest).open(QIODevice::WriteOnly) && QFile::resize(largest, kLargestImageSize));
+        QVERIFY(QFile(huge).open(QIODevice::WriteOnly) && QFile::resize(huge, kLargestImageSize + 1));
     }
 
     void kinds_data()
@@ -179,7 +179,7 @@ private slots:
         QTest::newRow("pipe") << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$PIPE"}
                               << QStringList{} << int(StepListFailure::NotRegular) << "$PIPE";
         QTest::newRow("directory") << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$DIR"}
-                                   << QStringList{} << int(StepListFailure::NotRegular) << "$DIR";
+                                   << QStringList{} << int(StepListFailure::IsDirectory) << "$DIR";
         QTest::newRow("largest the board can be told")
             << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$LARGEST"}
             << QStringList{"Linux RootFs: "} << int(StepListFailure::None) << "";
@@ -239,10 +239,13 @@ private slots:
                                    << "File not found \"/x/a.bin\".";
         QTest::newRow("empty") << int(StepListFailure::EmptyFile) << "/x/a.bin"
                                << "Cannot open file \"/x/a.bin\".";
+        QTest::newRow("directory") << int(StepListFailure::IsDirectory) << "/x/a"
+                                   << "\"/x/a\" is a directory, not an image file.";
         QTest::newRow("not a file") << int(StepListFailure::NotRegular) << "/x/a.bin"
                                     << "\"/x/a.bin\" is not a regular file: only a file can be flashed.";
-        QTest::newRow("too large") << int(StepListFailure::TooLarge) << "/x/a.bin"
-                                   << "\"/x/a.bin\" is 4 GiB or larger: the board cannot be told its size.";
+        QTest::newRow("too large")
+            << int(StepListFailure::TooLarge) << "/x/a.bin"
+            << "\"/x/a.bin\" is 4 GiB or larger, more than the board can take: it is not flashed.";
     }
     void failureMessages()
     {

@@ -19,11 +19,13 @@ public:
     // Starts a new stream of bytes.
     void reset();
     void addData(const char *data, qint64 length);
-    // The sum of the bytes added since the last reset, in lower-case hex;
-    // the stream starts anew afterwards.
+    // The sum of the bytes added since the last reset, in lower-case hex
+    // (empty when the library could not be had); the stream starts anew
+    // afterwards.
     QByteArray hexResult();
 
 private:
+    bool begin();
     struct Context;
     std::unique_ptr<Context> d;
 };

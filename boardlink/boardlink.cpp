@@ -1,6 +1,7 @@
 #include "boardlink/boardlink.h"
 
 #include "boardlink/linkresources.h"
+#include "boardlink/linkthread.h"
 #include "boardlink/tusbdevcommand.h"
 #include "boardlink/usbtransport.h"
 
@@ -9,6 +10,7 @@
 #include <QThread>
 
 #include <memory>
+#include <new>
 
 BoardLink *boardLink = nullptr;
 
@@ -26,7 +28,7 @@ std::unique_ptr<TUsbDevCommand> pinnedLink(const QString &port)
 BoardLink::BoardLink(const QString &port, QObject *parent) : BoardLink(pinnedLink(port), parent) {}
 
 BoardLink::BoardLink(std::unique_ptr<TUsbDevCommand> link, QObject *parent)
-    : QObject(parent), command(link.release()), thread(new QThread), ownsLink(true)
+    : QObject(parent), command(link.release()), thread(new LinkThread), ownsLink(true)
 {
     pin = command->pinnedPort();
     thread->setObjectName(QStringLiteral("board link"));
@@ -52,9 +54,10 @@ void BoardLink::startThread()
         if (thread->isRunning())
             started->tryAcquire(1, int(stopWaitMs));
         disconnect(waiting);
-        if (thread->isRunning())
+        if (thread->isRunning()) {
             command->moveToThread(thread);   // its poll and step timers go with it
-        else
+            connect(thread, &QThread::finished, this, &BoardLink::threadEnded, Qt::QueuedConnection);
+        } else
             failure = QCoreApplication::translate(
                 "BoardLink", "No board link could be started: no thread could be made (too "
                              "little memory, or too many threads)");
@@ -106,6 +109,26 @@ void BoardLink::requestStop()
             Qt::QueuedConnection);
     // Gone on its thread any time from now: nothing here may reach it again.
     command = nullptr;
+}
+
+// Only a stop ends the thread, unless the link ran out of memory there.
+// What it did then is not known; it is left as it is and told nothing more.
+void BoardLink::threadEnded()
+{
+    if (stopAsked || !thread->ranOutOfMemory())
+        return;
+    stopAsked = true;
+    command->disconnect(this);
+    command = nullptr;
+    failure = QCoreApplication::translate("BoardLink", "The board link ran out of memory (see ulimit -v)");
+    const bool held = connected;
+    connected = false;
+    hardwareInfo.clear();
+    heldPort.clear();
+    emit linkFailed(failure);
+    emit ReportLog(1, failure);
+    if (held)
+        emit Connected(false);
 }
 
 void BoardLink::stopThread()
@@ -179,8 +202,18 @@ template <typename Call> void BoardLink::forward(Call call)
 {
     if (!command)
         return;   // stopped
-    QMetaObject::invokeMethod(command, [link = command, call] { call(link); },
-                              thread ? Qt::QueuedConnection : Qt::DirectConnection);
+    QMetaObject::invokeMethod(
+        command,
+        [link = command, call] {
+            // What cannot be allocated ends the link's thread (see LinkThread).
+            try {
+                call(link);
+            } catch (const std::bad_alloc &) {
+                if (!LinkThread::endForWantOfMemory())
+                    throw;
+            }
+        },
+        thread ? Qt::QueuedConnection : Qt::DirectConnection);
 }
 
 void BoardLink::SetOsType(int type) { forward([type](TUsbDevCommand *l) { l->SetOsType(type); }); }

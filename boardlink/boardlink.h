@@ -8,6 +8,7 @@
 // The program's own link runs on a thread of its own, so a board that takes
 // its time (a low format, a silent or stalled board) never freezes the window.
 
+#include "boardlink/linkthread.h"
 #include "boardlink/usbbackend.h"
 
 #include <QObject>
@@ -15,7 +16,6 @@
 
 #include <memory>
 
-class QThread;
 class TUsbDevCommand;
 
 class BoardLink : public QObject
@@ -48,8 +48,8 @@ public:
     void requestStop();
 
     // Why the link could not be started (no thread, or no file for its
-    // events, could be had); empty when it runs. A link that cannot start
-    // never finds a board.
+    // events, could be had), or why it ended on its own (it ran out of
+    // memory); empty while it runs. Such a link never finds a board again.
     QString startFailure() const { return failure; }
 
     bool IsConnected() const { return connected; }
@@ -94,6 +94,9 @@ signals:
     // Everything a cancelOperations() ended has ended, and its reports
     // have all come before this.
     void cancelDone();
+    // The link ended on its own (see startFailure()): it is told first, then
+    // the reason as a log line and, if a board was held, Connected(false).
+    void linkFailed(const QString &reason);
 
 public slots:
     void SetOsType(int type);
@@ -116,10 +119,11 @@ private:
     void follow();
     void startThread();
     void stopThread();
+    void threadEnded();
     template <typename Call> void forward(Call call);
 
     TUsbDevCommand *command = nullptr;
-    QThread *thread = nullptr;   // not a child: it may have to outlive this object
+    LinkThread *thread = nullptr;   // not a child: it may have to outlive this object
     bool ownsLink = false;
     bool connected = false;
     int cpuType = 0;

@@ -12,10 +12,11 @@
 
 namespace {
 
-// A thread's stack (8 MiB on most systems) and as much again for what it
-// allocates: less than this, and the thread could be made only to fail in
-// its first allocation, where nothing can be said any more.
-constexpr size_t kLinkHeadroomBytes = 16u << 20;
+// A thread's stack (8 MiB on most systems) and three times as much for what
+// it and the link allocate: less than this, and the thread could be made
+// only to fail in an allocation of the toolkit's, where nothing can be said
+// any more.
+constexpr size_t kLinkHeadroomBytes = 32u << 20;
 
 // Kept where the compiler cannot see that nothing reads it, so that the
 // probe is really made.

@@ -2,6 +2,7 @@
 
 #include "boardlink/boardreply.h"
 #include "boardlink/cputype.h"
+#include "boardlink/linkthread.h"
 #include "settings/regularfile.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -72,7 +74,15 @@ void TUsbDevCommand::setUp()
     osType = 5;
     stepTimer.setSingleShot(true);
     stepTimer.setInterval(0);
-    connect(&stepTimer, &QTimer::timeout, this, [this] { (this->*queuedStep)(); });
+    connect(&stepTimer, &QTimer::timeout, this, [this] {
+        // What cannot be allocated ends the link's thread (see LinkThread).
+        try {
+            (this->*queuedStep)();
+        } catch (const std::bad_alloc &) {
+            if (!LinkThread::endForWantOfMemory())
+                throw;
+        }
+    });
 }
 
 void TUsbDevCommand::queueStep(void (TUsbDevCommand::*step)(), int afterMs)

@@ -1,10 +1,12 @@
 #include "boardlink/tusbdevice.h"
 
+#include "boardlink/linkthread.h"
 #include "boardlink/usbtransport.h"
 
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 const int kPollIntervalMs = 1000;
@@ -156,7 +158,18 @@ QByteArray TUsbDevice::loseBoard(bool silent)
     return QByteArray("");
 }
 
+// What cannot be allocated ends the link's thread (see LinkThread).
 void TUsbDevice::timerEvent(QTimerEvent *event)
+{
+    try {
+        poll(event);
+    } catch (const std::bad_alloc &) {
+        if (!LinkThread::endForWantOfMemory())
+            throw;
+    }
+}
+
+void TUsbDevice::poll(QTimerEvent *event)
 {
     if (!polling && timerId != 0 && event->timerId() == timerId) {
         polling = true;

@@ -96,6 +96,7 @@ private:
     QByteArray exchange(const QByteArray &command, bool reportWriteError, unsigned waitLimitMs);
     bool dropRestOfReply();
     void dropLateReply();
+    void poll(QTimerEvent *event);
     void startPolling();
     void lookForBoard();
     bool silentBoardDue() const;

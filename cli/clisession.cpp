@@ -15,6 +15,7 @@ namespace {
 const int kLoopDone = 1;
 const int kLoopTimeout = 2;
 const int kLoopInterrupted = 3;
+const int kLoopLinkFailed = 4;
 const qint64 kJsonProgressMs = 250;
 
 void writeOut(const QString &text)
@@ -77,10 +78,8 @@ void CliSession::print(const QString &text) const
 int CliSession::waitForBoard(int seconds)
 {
     // A link that could not start would look like no board at all.
-    if (!boardLink->startFailure().isEmpty()) {
-        error(boardLink->startFailure());
-        return ExitNoResources;
-    }
+    if (!boardLink->startFailure().isEmpty())
+        return linkFailure();
     // The hardware information arrives just before the connection, and
     // either may have arrived already while another board was waited for.
     const auto ready = [this] { return boardLink->IsConnected() && !boardLink->hwInfo().isEmpty(); };
@@ -101,6 +100,8 @@ int CliSession::waitForBoard(int seconds)
         return boardReady();
     if (why == kLoopInterrupted)
         return ExitInterrupted;
+    if (why == kLoopLinkFailed)
+        return linkFailure();
     if (denied) {
         error(QCoreApplication::translate(
             "TMainWidget", "Board found, but access was denied: install the udev rules (see README)"));
@@ -160,6 +161,8 @@ int CliSession::finish()
     QEventLoop loop;
     const int why = sequenceDone && !interrupted ? kLoopDone : waitIn(loop);
     endProgressLine();
+    if (why == kLoopLinkFailed)
+        return linkFailure();
     if (why == kLoopInterrupted) {
         if (currentStep.isEmpty())
             error(QStringLiteral("Interrupted while checking the images' SHA-256: nothing was sent."));
@@ -215,6 +218,8 @@ int CliSession::finishBoot()
     }
     if (why == kLoopInterrupted)
         return ExitInterrupted;
+    if (why == kLoopLinkFailed)
+        return linkFailure();
     error(QStringLiteral("The board did not boot."));
     return ExitBoardFailed;
 }
@@ -227,14 +232,24 @@ void CliSession::interrupt()
         waiting->exit(kLoopInterrupted);
 }
 
+// A link that ended on its own ends every wait on it.
 int CliSession::waitIn(QEventLoop &loop)
 {
     if (interrupted)
         return kLoopInterrupted;
+    if (!boardLink->startFailure().isEmpty())
+        return kLoopLinkFailed;
+    connect(boardLink, &BoardLink::linkFailed, &loop, [&loop] { loop.exit(kLoopLinkFailed); });
     waiting = &loop;
     const int why = loop.exec();
     waiting = nullptr;
     return interrupted ? kLoopInterrupted : why;
+}
+
+int CliSession::linkFailure()
+{
+    error(boardLink->startFailure());
+    return ExitNoResources;
 }
 
 void CliSession::error(const QString &text)

@@ -83,6 +83,7 @@ private:
     void endProgressLine();
     void writeJson(QJsonObject object) const;
     int waitIn(QEventLoop &loop);
+    int linkFailure();
     int boardReady();
 
     QString prefixed(const QString &text) const;

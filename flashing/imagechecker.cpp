@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <new>
+
 namespace {
 const char kListName[] = "SHA256SUMS";
 
@@ -76,11 +78,15 @@ ImageChecker::~ImageChecker()
     }
 }
 
+// Without a thread of its own (the process is at its limit of threads or
+// memory) the files are checked on the calling thread: slower for a window,
+// but a run is never left waiting for a report that cannot come. A file
+// whose reading runs out of memory is one that cannot be read.
 void ImageChecker::start(const QStringList &paths, const QString &imagesDir)
 {
     if (worker)
         return;
-    worker = QThread::create([this, paths, imagesDir, sums = imageSums] {
+    const auto work = [this, paths, imagesDir, sums = imageSums] {
         const auto stop = [] { return QThread::currentThread()->isInterruptionRequested(); };
         QList<ImageCheck> checks;
         QMap<QString, bool> lists;
@@ -89,7 +95,14 @@ void ImageChecker::start(const QStringList &paths, const QString &imagesDir)
                 QMetaObject::invokeMethod(
                     this, [this, path] { emit this->reading(path); }, Qt::QueuedConnection);
             };
-            checks.append(check(path, imagesDir, *sums, stop, &lists, reading));
+            try {
+                checks.append(check(path, imagesDir, *sums, stop, &lists, reading));
+            } catch (const std::bad_alloc &) {
+                ImageCheck unread;
+                unread.path = path;
+                unread.problem = ImageCheck::Unreadable;
+                checks.append(unread);
+            }
             if (checks.constLast().problem != ImageCheck::None || stop())
                 break;
         }
@@ -100,9 +113,12 @@ void ImageChecker::start(const QStringList &paths, const QString &imagesDir)
         }
         QMetaObject::invokeMethod(
             this, [this, checks, unused] { emit finished(checks, unused); }, Qt::QueuedConnection);
-    });
+    };
+    worker = QThread::create(work);
     worker->setParent(this);
     worker->start();
+    if (!worker->isRunning() && !worker->isFinished())
+        work();
 }
 
 void ImageChecker::cancel()

@@ -99,6 +99,7 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     connect(tabWidget, &TabWidget::switchTag, this, &TMainWidget::switchTag);
     connect(tabWidget, &TabWidget::openSerialPortAss, this, &TMainWidget::openSerialPortAss);
     connect(boardLink, &BoardLink::accessDeniedChanged, this, &TMainWidget::showAccessDenied);
+    connect(boardLink, &BoardLink::linkFailed, this, [this] { updateConnectionStatus(false); });
 
     updateConnectionStatus(boardLink->IsConnected());
 }

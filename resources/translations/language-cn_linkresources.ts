@@ -22,5 +22,9 @@
         <source>No board link could be started: no thread could be made (too little memory, or too many threads)</source>
         <translation>无法启动开发板连接：无法创建线程（内存不足或线程过多）</translation>
     </message>
+    <message>
+        <source>The board link ran out of memory (see ulimit -v)</source>
+        <translation>开发板连接内存不足（见 ulimit -v）</translation>
+    </message>
 </context>
 </TS>

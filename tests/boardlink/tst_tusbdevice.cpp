@@ -601,6 +601,9 @@ private slots:
         QTest::newRow("no descriptor for a link") << "BoardLink"
             << "No board link could be started: too many open files (see ulimit -n)"
             << QString::fromUtf8("无法启动开发板连接：打开的文件过多（见 ulimit -n）");
+        QTest::newRow("link out of memory") << "BoardLink"
+            << "The board link ran out of memory (see ulimit -v)"
+            << QString::fromUtf8("开发板连接内存不足（见 ulimit -v）");
         QTest::newRow("listed board denied") << "BoardList"
             << "Access was denied: install the udev rules (see README)"
             << QString::fromUtf8("没有访问权限：请安装 udev 规则（见 README）");

@@ -557,36 +557,46 @@ private slots:
         QCOMPARE(codes.last(), 0);
     }
 
-    // The same for memory: a link is started only with room for its thread.
+    // The same for memory, listing boards and flashing them: a link is
+    // started only with room for its thread, and one that runs out of
+    // memory on its way, or a program that does, says so.
     void tooLittleMemoryIsSaid()
     {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         QSKIP("a sanitizer's shadow memory does not fit under an address-space limit");
 #endif
+        QTemporaryDir dir;
+        writeLinuxImages(dir.path(), 200000);
         const QString setting = QStringList(4, boardSetting("4412", "")).join(';');
+        const QList<QStringList> commands = {
+            {"list"}, {"flash", "--all", "--images", dir.path(), "--system", "linux"}};
         QList<int> codes;
-        for (int mib = 40; mib <= 200; mib += 8) {
-            QProcess process;
-            process.setChildProcessModifier([mib] {
-                const struct rlimit limit = {rlim_t(mib) << 20, rlim_t(mib) << 20};
-                setrlimit(RLIMIT_AS, &limit);
-            });
-            startCli(process, {"list"}, boardEnvironment(setting, store.path()));
-            QVERIFY(process.waitForFinished(60000));
-            const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-            const QString what = QStringLiteral("%1 MiB: %2").arg(mib).arg(err);
-            QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(what));
-            const int code = process.exitCode();
-            // 127: too little even to load the libraries, before any of our code runs.
-            const bool unloadable =
-                code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
-            QVERIFY2(code == 0 || code == 6 || unloadable, qPrintable(what));
-            if (code == 6)
-                QVERIFY2(err.contains(QStringLiteral("No board link could be started")), qPrintable(what));
-            codes << code;
+        for (int mib = 40; mib <= 240; mib += 8) {
+            for (const QStringList &args : commands) {
+                QProcess process;
+                process.setChildProcessModifier([mib] {
+                    const struct rlimit limit = {rlim_t(mib) << 20, rlim_t(mib) << 20};
+                    setrlimit(RLIMIT_AS, &limit);
+                });
+                startCli(process, args, boardEnvironment(setting, store.path()));
+                QVERIFY(process.waitForFinished(60000));
+                const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+                const QString what = QStringLiteral("%1 MiB, %2: %3").arg(mib).arg(args.first(), err);
+                QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(what));
+                const int code = process.exitCode();
+                // 127: too little even to load the libraries, before any of our code runs.
+                const bool unloadable =
+                    code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
+                QVERIFY2(code == 0 || code == 6 || unloadable, qPrintable(what));
+                if (code == 6)
+                    QVERIFY2(err.contains(QStringLiteral("(see ulimit -v)")), qPrintable(what));
+                codes << code;
+            }
         }
+        // Where the limit falls between is not steady: the C library gives
+        // each thread that allocates an arena of address space while it can.
         QVERIFY(codes.contains(6));
-        QCOMPARE(codes.last(), 0);
+        QVERIFY(codes.contains(0));
     }
 
     // A signal while a large image is read for its sum says so, and nothing

@@ -4,10 +4,72 @@
 #include "linkfixture.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QThread>
+
+#include <atomic>
+#include <new>
 
 #include <algorithm>
 #include <memory>
+
+namespace {
+
+// A board whose transfers, once armed, meet a process at its memory limit.
+class MemoryStarvedBoard : public UsbBackend
+{
+public:
+    explicit MemoryStarvedBoard(SimulatedBoard &board) : board(board) {}
+    std::vector<std::string> enumerateInterfaces() override { return board.enumerateInterfaces(); }
+    bool describe(const std::string &name, UsbDeviceDescriptor &device,
+                  UsbInterfaceDescriptor &interface) override
+    {
+        return board.describe(name, device, interface);
+    }
+    std::unique_ptr<UsbInterface> open(const std::string &name, UsbResult *why) override
+    {
+        std::unique_ptr<UsbInterface> inner = board.open(name, why);
+        return inner ? std::make_unique<Interface>(std::move(inner), starved) : nullptr;
+    }
+    std::atomic<bool> starved{false};
+
+private:
+    class Interface : public UsbInterface
+    {
+    public:
+        Interface(std::unique_ptr<UsbInterface> inner, std::atomic<bool> &starved)
+            : inner(std::move(inner)), starved(starved)
+        {
+        }
+        std::string name() const override { return inner->name(); }
+        bool deviceDescriptor(UsbDeviceDescriptor &out) override { return inner->deviceDescriptor(out); }
+        bool interfaceDescriptor(UsbInterfaceDescriptor &out) override
+        {
+            return inner->interfaceDescriptor(out);
+        }
+        bool serialNumber(std::string &out) override { return inner->serialNumber(out); }
+        UsbResult bulkRead(uint8_t *buffer, size_t length, unsigned timeoutMs, size_t &transferred) override
+        {
+            return inner->bulkRead(buffer, length, timeoutMs, transferred);
+        }
+        UsbResult bulkWrite(const uint8_t *data, size_t length, unsigned timeoutMs,
+                            size_t &transferred) override
+        {
+            if (starved)
+                throw std::bad_alloc();
+            return inner->bulkWrite(data, length, timeoutMs, transferred);
+        }
+        void cancelTransfers() override { inner->cancelTransfers(); }
+        void resumeTransfers() override { inner->resumeTransfers(); }
+
+    private:
+        std::unique_ptr<UsbInterface> inner;
+        std::atomic<bool> &starved;
+    };
+    SimulatedBoard &board;
+};
+
+} // namespace
 
 class TestThreadedLink : public QObject
 {
@@ -51,6 +113,35 @@ private slots:
 
     void stopEndsEveryWait_data();
     void stopEndsEveryWait();
+
+    // Memory that runs out on the link's thread ends the link, not the
+    // program: the link says why, its board is no longer held, and every
+    // later command is dropped.
+    void linkOutOfMemoryEndsTheLinkOnly()
+    {
+        SimulatedBoard board(boardConfig("210"));
+        MemoryStarvedBoard starving(board);
+        BoardLink front(std::make_unique<TUsbDevCommand>(&starving));
+        Receiver receiver;
+        connectBoardLinkSignals(&front, &receiver);
+        QSignalSpy failed(&front, &BoardLink::linkFailed);
+        QTRY_VERIFY_WITH_TIMEOUT(front.IsConnected(), 5000);
+        QVERIFY(front.startFailure().isEmpty());
+
+        starving.starved = true;
+        front.LowFormat();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 5000);
+        const QString why = "The board link ran out of memory (see ulimit -v)";
+        QCOMPARE(failed.at(0).at(0).toString(), why);
+        QCOMPARE(front.startFailure(), why);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.count("Connected(0)"), 1, 5000);
+        QVERIFY(receiver.events.contains("Log(1," + why + ")"));
+        QVERIFY(!front.IsConnected());
+        QVERIFY(front.linkThread()->isFinished());
+        front.SendKernel("anything");   // dropped
+        QTest::qWait(50);
+        QCOMPARE(receiver.count("Finished(0)") + receiver.count("Finished(1)"), 0);
+    }
 
     void commandsQueueBehindATransfer()
     {

@@ -6,7 +6,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <memory>
 
 class LinkThread : public QThread
 {
@@ -29,8 +28,4 @@ private:
     void giveUp();
 
     std::atomic<bool> outOfMemory{false};
-    // Memory held back while the loop runs and given back once memory has
-    // run out, so that what the thread still does on its way out (a word in
-    // the log, ending the loop) can be had.
-    std::unique_ptr<char[]> reserve;
 };

@@ -26,9 +26,10 @@ elif [ "${1:-}" = "--tsan" ]; then
   ctest_args=(-L tsan)
   # Qt, GLib, libusb and umockdev come uninstrumented: their own memory work
   # is not checked (their locks still count), or the reports would be about
-  # their reference counts. QProcess starts programs with a vfork-like clone
-  # that the sanitizer takes for a fork; the child only execs.
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0"
+  # their reference counts; what Qt's event queue hands over is named in the
+  # suppressions. QProcess starts programs with a vfork-like clone that the
+  # sanitizer takes for a fork; the child only execs.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=$PWD/tools/tsan.supp"
 fi
 
 cmake -S . -B "$build" -G Ninja "${flags[@]}"

@@ -17,6 +17,14 @@
 
 namespace {
 
+// How soon the program ends on a signal. A sanitizer's run time makes the
+// end of a process several times slower than the program itself is.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const qint64 kExitBoundMs = 3000;
+#else
+const qint64 kExitBoundMs = 1000;
+#endif
+
 struct CliResult {
     int code = -1;
     QString out;
@@ -510,7 +518,7 @@ private slots:
         clock.start();
         ::kill(pid_t(process.processId()), signal);
         QVERIFY(process.waitForFinished(10000));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < kExitBoundMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());

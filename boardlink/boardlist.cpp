@@ -34,5 +34,5 @@ QList<PresentBoard> BoardList::present(UsbBackend *backend)
 QString BoardList::accessDeniedHint()
 {
     return QCoreApplication::translate("BoardList",
-                                       "Access was denied: install the udev rules (see README)");
+                                       "Access was denied: run 'tessalink-cli udev' for the steps");
 }

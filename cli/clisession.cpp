@@ -97,7 +97,7 @@ int CliSession::waitForBoard(int seconds)
         return ExitInterrupted;
     if (denied) {
         error(QCoreApplication::translate(
-            "TMainWidget", "Board found, but access was denied: install the udev rules (see README)"));
+            "TMainWidget", "Board found, but access was denied: run 'tessalink-cli udev' for the steps"));
         return ExitAccessDenied;
     }
     error(QCoreApplication::translate(

@@ -3,6 +3,7 @@
 
 #include "cli/clicommand.h"
 #include "cli/clisession.h"
+#include "cli/udevcommand.h"
 #include "process/terminationsignals.h"
 #include "sim/usbbackendchoice.h"
 
@@ -28,15 +29,15 @@ const char kExitCodes[] =
     "  2    usage error\n"
     "  3    no board in USB download mode, none on --device PORT, or several without\n"
     "       --device or --all\n"
-    "  4    a board was found but access was denied (install the udev rules); 'list'\n"
-    "       gives 4 when any board listed was denied\n"
+    "  4    a board was found but access was denied ('tessalink-cli udev' says what\n"
+    "       to do); 'list' gives 4 when any board listed was denied\n"
     "  5    a file or configuration problem, found before anything was sent (an\n"
     "       image whose SHA-256 disagrees with its sum file, or a malformed sum file)\n"
     "  130  interrupted (SIGINT, SIGTERM); the board may hold a partial image\n"
     "With --all (and for 'list') the code is the most severe of the boards': 130,\n"
     "then 1, 4, 3, 5; 0 only when every board succeeded.\n";
 
-const QStringList kCommands = {"list", "info", "flash", "run", "install", "boot"};
+const QStringList kCommands = {"list", "info", "flash", "run", "install", "boot", "udev"};
 
 void printOut(const QString &text)
 {
@@ -140,6 +141,8 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("no command given."));
     if (!kCommands.contains(command))
         return usageError(QStringLiteral("unknown command \"%1\".").arg(command));
+    if (command == QLatin1String("udev"))
+        return runUdevCommand(arguments);
 
     parser.clearPositionalArguments();
     parser.setApplicationDescription(QString::fromLatin1(kExitCodes));

@@ -231,5 +231,5 @@ void TMainWidget::showAccessDenied(bool denied)
         return;
     }
     statusIcon->setPixmap(disconnectedIcon);
-    statusText->setText(tr("Board found, but access was denied: install the udev rules (see README)"));
+    statusText->setText(tr("Board found, but access was denied: run 'tessalink-cli udev' for the steps"));
 }

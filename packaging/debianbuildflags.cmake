@@ -6,9 +6,12 @@
 # the binaries shipped, and the package check needs no build of its own.
 #
 # -ffile-prefix-map (part of the flags) writes paths below the source tree
-# as relative ones, so two checkouts in different places build the same
-# bytes. Debug, sanitizer and fuzz builds keep their own flags: fortified
-# calls want optimisation, and the sanitizers instrument the same calls.
+# as relative ones; one more writes the build directory, wherever it is, as
+# ./build, so two checkouts in different places, built in or beside the
+# tree, give the same bytes (the path would otherwise reach the binaries'
+# build ids through the debug information). Debug, sanitizer and fuzz builds
+# keep their own flags: fortified calls want optimisation, and the
+# sanitizers instrument the same calls.
 #   cmake -DTESSALINK_DEBIAN_BUILDFLAGS=OFF ...   builds without them
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
 set(_optimised_build OFF)
@@ -39,6 +42,9 @@ if(TESSALINK_DEBIAN_BUILDFLAGS)
   endforeach()
   # The build type already chooses optimisation and debug information.
   list(FILTER DEBIAN_CXXFLAGS EXCLUDE REGEX "^-(O[0-9s]?|g)$")
+  # gcc applies the last map that matches, so this one wins for a build
+  # directory inside the tree.
+  list(APPEND DEBIAN_CXXFLAGS -ffile-prefix-map=${CMAKE_BINARY_DIR}=./build)
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${DEBIAN_CPPFLAGS};${DEBIAN_CXXFLAGS}>")
   add_link_options(${DEBIAN_LDFLAGS})
   message(STATUS "Debian build flags: ${DEBIAN_CPPFLAGS} ${DEBIAN_CXXFLAGS} ${DEBIAN_LDFLAGS}")

@@ -50,7 +50,7 @@ std::unique_ptr<QSettings> openFallbackSettings(const QString &path)
 {
     if (path.isEmpty())
         return nullptr;
-    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    auto settings = std::make_unique<QSettings>(settingsFileToRead(path), QSettings::IniFormat);
     settings->beginGroup(QStringLiteral("General"));
     return settings;
 }
@@ -94,7 +94,7 @@ int runTessalink(int argc, char *argv[])
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopId));
     TerminationSignals terminationSignals;
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    QSettings settings(settingsFileToRead(settingsFilePath()), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("General"));
     const std::unique_ptr<QSettings> fallback = openFallbackSettings(fallbackSettingsFilePath());
     QTranslator translator;

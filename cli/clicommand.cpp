@@ -4,6 +4,7 @@
 #include "flashing/flashselection.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
+#include "flashing/imagesums.h"
 #include "mainwindow/connectionstatus.h"
 #include "process/terminationsignals.h"
 
@@ -315,9 +316,12 @@ int CliCommand::onAllBoards(const BoardWork &work)
     }
     std::vector<std::unique_ptr<CliSession>> sessions;
     QList<int> codes;
+    // Every board gets the same files: each is read for its sum once.
+    const auto sums = std::make_shared<ImageSums>();
     for (const PresentBoard &board : boards) {
         sessions.push_back(std::make_unique<CliSession>(style, board.port));
         sessions.back()->setOneOfSeveral();
+        sessions.back()->shareImageSums(sums);
         watchStop(*sessions.back());
         codes << (board.openable ? ExitOk : ExitAccessDenied);
         if (!board.openable)

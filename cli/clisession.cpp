@@ -36,6 +36,7 @@ QString kindName(FlashSequence::LogKind kind)
     switch (kind) {
     case FlashSequence::Error: return QStringLiteral("error");
     case FlashSequence::Success: return QStringLiteral("success");
+    case FlashSequence::Warning: return QStringLiteral("warning");
     case FlashSequence::Info: break;
     }
     return QStringLiteral("info");
@@ -127,6 +128,10 @@ int CliSession::run(const QList<FlashStep> &steps, int viewKind, int runMode)
 int CliSession::start(const QList<FlashStep> &steps, int viewKind, int runMode)
 {
     sequence = std::make_unique<FlashSequence>(boardLink);
+    sequence->shareImageSums(imageSums);
+    // Reading a large image for its sum takes a while, before any step.
+    connect(sequence.get(), &FlashSequence::checkingSums, this,
+            [this] { info(QCoreApplication::translate("TConfigView", "Checking the images' SHA-256 ...")); });
     connect(sequence.get(), &FlashSequence::stepStarted, this, &CliSession::onStep);
     connect(sequence.get(), &FlashSequence::progress, this, &CliSession::onProgress);
     connect(sequence.get(), &FlashSequence::logLine, this, &CliSession::onLog);
@@ -137,11 +142,8 @@ int CliSession::start(const QList<FlashStep> &steps, int viewKind, int runMode)
         if (waiting)
             waiting->exit(kLoopDone);
     });
-    if (sequence->start(steps, viewKind, runMode)) {
-        // Reading a large image for its sum takes a while, before any step.
-        info(QCoreApplication::translate("TConfigView", "Checking the images' SHA-256 ..."));
+    if (sequence->start(steps, viewKind, runMode))
         return ExitOk;
-    }
     endProgressLine();
     if (sequence->failure() == FlashSequence::Refused)
         error(QCoreApplication::translate("TConfigView", "An error occurred during flashing."));
@@ -303,7 +305,7 @@ void CliSession::onLog(const QString &text, FlashSequence::LogKind kind)
                    {QStringLiteral("text"), text}});
         return;
     }
-    if (kind == FlashSequence::Error)
+    if (kind == FlashSequence::Error || kind == FlashSequence::Warning)
         std::fputs((prefixed(text) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
     else
         writeOut(prefixed(text) + QLatin1Char('\n'));

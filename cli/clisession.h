@@ -13,6 +13,7 @@
 #include <memory>
 
 class BoardLink;
+class ImageSums;
 class QEventLoop;
 
 // The exit codes, as --help and the README list them.
@@ -39,6 +40,8 @@ public:
     // One of several boards at once: each text line starts with the port
     // and nothing is redrawn in place, so the boards' lines can interleave.
     void setOneOfSeveral();
+    // Sessions flashing the same files at once read each for its sum once.
+    void shareImageSums(std::shared_ptr<ImageSums> sums) { imageSums = std::move(sums); }
     QString pinnedPort() const { return port; }
 
     // Waits up to `seconds` for a board whose CPU is known; ExitOk, or the
@@ -87,6 +90,7 @@ private:
     bool oneOfSeveral = false;
     BoardLink *boardLink = nullptr;
     std::unique_ptr<FlashSequence> sequence;
+    std::shared_ptr<ImageSums> imageSums;
     bool sequenceDone = false;
     bool succeeded = false;
     QString reason;

@@ -110,8 +110,29 @@ struct FlashStep {
 };
 
 // Why a selection cannot start; `arg` is the label or the path named.
+// The largest image the board can be told the size of (32 bits).
+inline constexpr qint64 kLargestImageSize = 0xFFFFFFFFLL;
+
+// Why the file at `path` cannot be sent as an image, found from what the
+// file system says of it, without opening or reading it.
+enum class ImageFileProblem { None, Missing, Directory, NotRegular, Empty, TooLarge };
+ImageFileProblem imageFileProblem(const QString &path);
+// The message naming `path`, translated; empty for None.
+QString imageFileProblemMessage(ImageFileProblem problem, const QString &path);
+
 struct StepListFailure {
-    enum Code { None, NoAction, NoAddress, NoCommandLine, NoPath, FileNotFound, EmptyFile };
+    enum Code {
+        None,
+        NoAction,
+        NoAddress,
+        NoCommandLine,
+        NoPath,
+        FileNotFound,
+        EmptyFile,
+        IsDirectory, // a directory where a file should be
+        NotRegular,  // a pipe, a device: no file to send
+        TooLarge     // 4 GiB or more
+    };
     Code code = None;
     QString arg;
 };
@@ -122,7 +143,8 @@ struct StepList {
 };
 
 // Low format, LCD mode, RAM address, then the checked entries in display
-// order. Checked files are opened to see that they exist and are not empty.
+// order. Checked files must be regular files of 1 byte to 4 GiB - 1 (found
+// without opening them) that can be opened.
 StepList buildStepList(const SelectionState &selection);
 // The message box text of a failure, translated.
 QString stepListFailureMessage(const StepListFailure &failure);

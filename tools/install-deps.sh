@@ -10,7 +10,7 @@ set -euo pipefail
 run_set=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libgl-dev libusb-1.0-0-dev
+  libgl-dev libusb-1.0-0-dev libssl-dev
   dpkg-dev                          # dpkg-buildflags: the package's hardening flags
   fonts-wqy-microhei
 )

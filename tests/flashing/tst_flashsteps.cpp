@@ -7,10 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(BoardCommand)
 
 namespace {
-// "label|checked|text", where text may name $FULL, $EMPTY or $MISSING.
+// "label|checked|text", where text may name $FULL, $EMPTY, $MISSING, or
+// $PIPE, $DIR, $LARGEST (4 GiB - 1, sparse) and $HUGE (4 GiB, sparse).
 using EntryList = QStringList;
 }
 
@@ -19,13 +22,17 @@ class TestFlashSteps : public QObject
     Q_OBJECT
 private:
     QTemporaryDir dir;
-    QString full, empty, missing;
+    QString full, empty, missing, pipe, largest, huge;
 
     QString expand(QString text) const
     {
         return text.replace(QLatin1String("$FULL"), full)
             .replace(QLatin1String("$EMPTY"), empty)
-            .replace(QLatin1String("$MISSING"), missing);
+            .replace(QLatin1String("$MISSING"), missing)
+            .replace(QLatin1String("$PIPE"), pipe)
+            .replace(QLatin1String("$DIR"), dir.path())
+            .replace(QLatin1String("$LARGEST"), largest)
+            .replace(QLatin1String("$HUGE"), huge);
     }
     SelectionState selection(int kind, const EntryList &entries) const
     {
@@ -54,6 +61,12 @@ private slots:
         f.close();
         QFile e(empty);
         QVERIFY(e.open(QIODevice::WriteOnly));
+        pipe = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        largest = dir.filePath(QStringLiteral("largest.img"));
+        huge = dir.filePath(QStringLiteral("huge.img"));
+        QVERIFY(QFile(largest).open(QIODevice::WriteOnly) && QFile::resize(largest, kLargestImageSize));
+        QVERIFY(QFile(huge).open(QIODevice::WriteOnly) && QFile::resize(huge, kLargestImageSize + 1));
     }
 
     void kinds_data()
@@ -162,6 +175,16 @@ private slots:
         QTest::newRow("empty file") << 2 << false << false << ""
             << EntryList{"WinCE6 InstallImage: |1|$EMPTY"} << QStringList{}
             << int(StepListFailure::EmptyFile) << "$EMPTY";
+        // Found without opening the file: a pipe would hold the open.
+        QTest::newRow("pipe") << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$PIPE"}
+                              << QStringList{} << int(StepListFailure::NotRegular) << "$PIPE";
+        QTest::newRow("directory") << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$DIR"}
+                                   << QStringList{} << int(StepListFailure::IsDirectory) << "$DIR";
+        QTest::newRow("largest the board can be told")
+            << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$LARGEST"}
+            << QStringList{"Linux RootFs: "} << int(StepListFailure::None) << "";
+        QTest::newRow("4 GiB") << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$HUGE"}
+                               << QStringList{} << int(StepListFailure::TooLarge) << "$HUGE";
     }
     void stepList()
     {
@@ -216,6 +239,13 @@ private slots:
                                    << "File not found \"/x/a.bin\".";
         QTest::newRow("empty") << int(StepListFailure::EmptyFile) << "/x/a.bin"
                                << "Cannot open file \"/x/a.bin\".";
+        QTest::newRow("directory") << int(StepListFailure::IsDirectory) << "/x/a"
+                                   << "\"/x/a\" is a directory, not an image file.";
+        QTest::newRow("not a file") << int(StepListFailure::NotRegular) << "/x/a.bin"
+                                    << "\"/x/a.bin\" is not a regular file: only a file can be flashed.";
+        QTest::newRow("too large")
+            << int(StepListFailure::TooLarge) << "/x/a.bin"
+            << "\"/x/a.bin\" is 4 GiB or larger, more than the board can take: it is not flashed.";
     }
     void failureMessages()
     {

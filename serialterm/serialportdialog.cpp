@@ -5,13 +5,19 @@
 #include "serialterm/portcontrols.h"
 #include "serialterm/portreconnector.h"
 #include "serialterm/receiveoptions.h"
+#include "serialterm/screenpane.h"
+#include "serialterm/screenview.h"
+#include "serialterm/scrollbackmenu.h"
+#include "serialterm/searchbar.h"
 #include "serialterm/sendboxkeys.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "serialterm/shownlines.h"
 #include "serialterm/speedvalidator.h"
 #include "serialterm/terminalmodebar.h"
+#include "serialterm/terminalkeys.h"
 #include "serialterm/terminalrenderer.h"
+#include "serialterm/terminalscreen.h"
 #include "serialterm/viewkeeper.h"
 #include "serialterm/xmodemsender.h"
 #include "ui_serialportdialog.h"
@@ -27,6 +33,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -78,7 +86,10 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     ui->recvEdit->setUndoRedoEnabled(false);
     ui->led->turnOff();
     renderer = new TerminalRenderer(ui->recvEdit, maxLineLength, this);
-    optionsRow->addWidget(new ReceiveOptions(renderer, ui->recvEdit, this));
+    auto *options = new ReceiveOptions(renderer, ui->recvEdit, this);
+    optionsRow->addWidget(options);
+    addScreen(options);
+    addSearch();
 
     readTimer = new QTimer(this);
     readTimer->setObjectName(QStringLiteral("readTimer"));
@@ -177,6 +188,7 @@ void SerialPortDialog::addPortAndLogControls()
     connect(portControls, &PortControls::failed, this, &SerialPortDialog::appendWarning);
     reconnector = new PortReconnector(&SerialPort::isPresent, this);
     connect(reconnector, &PortReconnector::present, this, &SerialPortDialog::onPortBack);
+    connect(reconnector, &PortReconnector::otherDevice, this, &SerialPortDialog::onOtherDevice);
     connect(portControls, &PortControls::reconnectTurnedOff, reconnector, &PortReconnector::stop);
 
     logControls = new LogControls(this);
@@ -189,12 +201,104 @@ void SerialPortDialog::addPortAndLogControls()
 
 void SerialPortDialog::addInputKeys()
 {
-    auto *terminalMode = new TerminalModeBar(ui->recvEdit, this);
+    terminalMode = new TerminalModeBar(ui->recvEdit, this);
     optionsRow->addWidget(terminalMode, 0, Qt::AlignLeft);
     connect(terminalMode, &TerminalModeBar::typed, this, &SerialPortDialog::sendTyped);
     sendKeys = new SendBoxKeys(ui->sendEdit);
     // A click does nothing while the button is disabled, as during "Auto".
     connect(sendKeys, &SendBoxKeys::sendRequested, ui->sendButton, &QPushButton::click);
+}
+
+// In terminal mode the receive view is a screen the board draws on; the
+// line view comes back with hex, which shows bytes rather than a screen.
+void SerialPortDialog::addScreen(ReceiveOptions *options)
+{
+    screenPane = new ScreenPane(this);
+    const int at = ui->leftColumn->indexOf(ui->recvEdit);
+    ui->leftColumn->insertWidget(at + 1, screenPane, ui->leftColumn->stretch(at));
+    screenPane->hide();
+    screenPane->view()->setAccessibleName(tr("Terminal screen"));
+    options->applyTo(screenPane->screen());
+    ScreenView *view = screenPane->view();
+    terminalMode->addView(view, [view] { view->copy(); })->setScreen(screenPane->screen());
+    connect(terminalMode, &TerminalModeBar::toggled, this, &SerialPortDialog::showReceiveView);
+    connect(ui->displayHEXCheckBox, &QCheckBox::toggled, this, &SerialPortDialog::showReceiveView);
+    connect(screenPane->screen(), &TerminalScreen::answered, this, &SerialPortDialog::sendAnswer);
+}
+
+void SerialPortDialog::addSearch()
+{
+    searchBar = new SearchBar([this](const QString &text, bool backward) { return findInView(text, backward); },
+                              this);
+    searchBar->setObjectName(QStringLiteral("searchBar"));
+    ui->leftColumn->insertWidget(ui->leftColumn->indexOf(screenPane) + 1, searchBar);
+    connect(searchBar, &SearchBar::closed, this, &SerialPortDialog::clearFound);
+    scrollbackMenu = new ScrollbackMenu(ui->recvEdit, screenPane->view(), this);
+    connect(scrollbackMenu, &ScrollbackMenu::findRequested, searchBar, &SearchBar::open);
+    connect(scrollbackMenu, &ScrollbackMenu::failed, this, &SerialPortDialog::appendWarning);
+    connect(scrollbackMenu, &ScrollbackMenu::saved, this, [this](const QString &path) {
+        appendNote(tr("The received text was saved to %1.").arg(QDir::toNativeSeparators(path)));
+    });
+    connect(terminalMode, &TerminalModeBar::findRequested, searchBar, &SearchBar::open);
+    // Plain Ctrl+F is the board's key while terminal mode sends keys: the
+    // view takes it first, and Ctrl+Shift+F finds there.
+    for (const QKeySequence &keys : {QKeySequence(QKeySequence::Find), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, searchBar, &SearchBar::open);
+}
+
+bool SerialPortDialog::screenShown() const
+{
+    return terminalMode->isOn() && !ui->displayHEXCheckBox->isChecked();
+}
+
+// The view coming into sight is given what it missed while the other one
+// was shown.
+void SerialPortDialog::showReceiveView()
+{
+    const bool screen = screenShown();
+    if (screen != screenPane->isHidden())
+        return;
+    clearFound();
+    ui->recvEdit->setVisible(!screen);
+    screenPane->setVisible(screen);
+    if (screen) {
+        screenPane->screen()->feed(backlog.since(screenAt));
+        screenAt = backlog.total();
+        if (terminalMode->isOn())
+            screenPane->view()->setFocus(Qt::OtherFocusReason);
+    } else {
+        showInLineView(backlog.since(lineViewAt));
+        lineViewAt = backlog.total();
+    }
+}
+
+bool SerialPortDialog::findInView(const QString &text, bool backward)
+{
+    if (screenShown())
+        return screenPane->view()->find(text, backward);
+    QPlainTextEdit *edit = ui->recvEdit;
+    const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (edit->find(text, flags))
+        return true;
+    // Round the end, from the other end of the text.
+    const QTextCursor kept = edit->textCursor();
+    QTextCursor start(edit->document());
+    start.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    edit->setTextCursor(start);
+    if (edit->find(text, flags))
+        return true;
+    edit->setTextCursor(kept);
+    return false;
+}
+
+void SerialPortDialog::clearFound()
+{
+    screenPane->view()->clearMatch();
+    QTextCursor cursor = ui->recvEdit->textCursor();
+    if (cursor.hasSelection()) {
+        cursor.clearSelection();
+        ui->recvEdit->setTextCursor(cursor);
+    }
 }
 
 // Texts the code sets; applied again after a language change, which resets
@@ -306,7 +410,10 @@ void SerialPortDialog::reportOpenFailure()
         reason = permissionHint(port->deviceGroup());
         break;
     case SerialPort::PortBusy:
-        reason = tr("the port is busy; another program is using it.");
+        reason = port->holder().known() ? tr("the port is busy; %1 (process %2) is using it.")
+                                              .arg(port->holder().program)
+                                              .arg(port->holder().pid)
+                                        : tr("the port is busy; another program is using it.");
         break;
     default:
         reason = port->errorString();
@@ -331,6 +438,8 @@ QString SerialPortDialog::permissionHint(const QString &group)
 void SerialPortDialog::appendWarning(const QString &line)
 {
     ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font><br>").arg(line.toHtmlEscaped()));
+    if (screenShown())
+        screenPane->showNote(line, true);
 }
 
 void SerialPortDialog::onPortLost()
@@ -338,23 +447,32 @@ void SerialPortDialog::onPortLost()
     showOpenState();
     appendWarning(tr("The port %1 is no longer available and has been closed.").arg(port->portName()));
     if (portControls->reconnects())
-        reconnector->watch(port->portName());
+        reconnector->watch(port->portName(), port->identity());
 }
 
 // A port that is there but does not open yet (its rights not yet set, say)
 // is tried again at the next look.
 void SerialPortDialog::onPortBack()
 {
-    if (!port->open())
+    if (!port->reopen())
         return;
     reconnector->stop();
     showOpenState();
     appendNote(tr("Reconnected to %1.").arg(port->portName()));
 }
 
+void SerialPortDialog::onOtherDevice(const QString &name, const PortIdentity &found)
+{
+    appendWarning(tr("Another device is now at %1 (%2): it is left alone; the port is opened again when the "
+                     "device that was lost comes back.")
+                      .arg(name, found.description()));
+}
+
 void SerialPortDialog::appendNote(const QString &line)
 {
     ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>").arg(line.toHtmlEscaped()));
+    if (screenShown())
+        screenPane->showNote(line, false);
 }
 
 void SerialPortDialog::logShownLine(const QString &text, const QDateTime &firstByteAt)
@@ -373,7 +491,24 @@ void SerialPortDialog::onReadyRead()
         logLines->setInterpreting(renderer->interpreting());
         logLines->feed(bytes);
     }
-    if (ui->pauseRecvCheckBox->isChecked())
+    backlog.append(bytes);
+    // Paused bytes are dropped for both views.
+    if (ui->pauseRecvCheckBox->isChecked()) {
+        lineViewAt = screenAt = backlog.total();
+        return;
+    }
+    if (screenShown()) {
+        screenPane->screen()->feed(bytes);
+        screenAt = backlog.total();
+    } else {
+        showInLineView(bytes);
+        lineViewAt = backlog.total();
+    }
+}
+
+void SerialPortDialog::showInLineView(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
         return;
     if (ui->displayHEXCheckBox->isChecked()) {
         QByteArray shown = bytes;
@@ -421,7 +556,12 @@ void SerialPortDialog::insertReceived(const QString &text)
     }
 }
 
-void SerialPortDialog::on_clearRecvEditBoxBtn_clicked() { ui->recvEdit->clear(); }
+void SerialPortDialog::on_clearRecvEditBoxBtn_clicked()
+{
+    ui->recvEdit->clear();
+    screenPane->screen()->clear();
+    lineViewAt = screenAt = backlog.total();
+}
 
 void SerialPortDialog::appendRecvHtml(const QString &html)
 {
@@ -461,25 +601,48 @@ void SerialPortDialog::sendTyped(const QByteArray &bytes)
         port->write(bytes);
         return;
     }
-    if (!lastDroppedKey.isValid() || lastDroppedKey.hasExpired(droppedKeysPauseMs))
+    if (!lastDroppedKey.isValid() || lastDroppedKey.hasExpired(droppedKeysPauseMs)) {
         ui->recvEdit->appendHtml(
             echoLine(tr("Terminal"), tr("the port is closed; typed keys are not sent.")));
+        if (screenShown())
+            screenPane->showNote(
+                QStringLiteral("%1: %2").arg(tr("Terminal"), tr("the port is closed; typed keys are not sent.")), false);
+    }
     lastDroppedKey.start();
+}
+
+// What the screen answers a board's question (where the cursor is, what
+// terminal this is) goes out as typed keys do.
+void SerialPortDialog::sendAnswer(const QByteArray &bytes)
+{
+    if (port->isOpen() && !modemSender->isRunning())
+        port->write(bytes);
 }
 
 bool SerialPortDialog::sendText()
 {
     const bool hex = ui->sendHEXCheckBox->isChecked();
     QString text = ui->sendEdit->toPlainText();
+    // Text goes out as typed in terminal mode: its line breaks, and the
+    // line end appended, are what Enter sends. Hex is bytes as written.
+    const QString ending = QString::fromLatin1(lineEndingBytes(terminalMode->lineEnding()));
+    if (!hex)
+        text.replace(QLatin1Char('\n'), ending);
     if (ui->autoAddReturnCheckBox->isChecked())
-        text += hex ? QStringLiteral(" 0A 0D") : QStringLiteral("\r\n");
+        text += hex ? QStringLiteral(" 0A 0D") : ending;
     const QString content = hex ? hexToText(text) : text;
     bool sent = false;
     if (!content.isEmpty()) {
-        const QByteArray bytes = content.toLatin1();
-        if (ui->showBackCheckBox->isChecked())
-            appendRecvHtml(echoLine(tr("Send"), ui->displayHEXCheckBox->isChecked() ? content : text));
-        sent = port->write(bytes) > 0;
+        QStringEncoder encoder(!hex && renderer->utf8() ? QStringConverter::Utf8 : QStringConverter::Latin1);
+        const QByteArray bytes = encoder(content);
+        if (encoder.hasError()) {
+            appendWarning(tr("The text holds characters that Latin-1 cannot encode; nothing was sent. "
+                             "Choose UTF-8 to send it."));
+        } else {
+            if (ui->showBackCheckBox->isChecked())
+                appendRecvHtml(echoLine(tr("Send"), ui->displayHEXCheckBox->isChecked() ? content : text));
+            sent = port->write(bytes) > 0;
+        }
     }
     if (!ui->autoSendCheckBox->isChecked() && autoSendsText() && ui->autoClearSendEditCheckBox->isChecked())
         ui->sendEdit->clear();
@@ -746,11 +909,9 @@ void SerialPortDialog::startModemSend()
     const QByteArray data = file.readAll();
     modemFileName = QFileInfo(path).fileName();
     const bool ymodem = protocolBox->currentIndex() == 3;
-    ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>")
-                                 .arg(tr("%1: sending %2 (%3 bytes); start the receiver on the board.")
-                                          .arg(protocolBox->currentText(), modemFileName)
-                                          .arg(data.size())
-                                          .toHtmlEscaped()));
+    appendNote(tr("%1: sending %2 (%3 bytes); start the receiver on the board.")
+                   .arg(protocolBox->currentText(), modemFileName)
+                   .arg(data.size()));
     setSendWidgetsEnabled(false);
     protocolBox->setEnabled(false);
     ui->sendFileBtn->setEnabled(true);
@@ -764,8 +925,7 @@ void SerialPortDialog::onModemSendFinished(bool ok, const QString &reason)
 {
     const QString protocol = protocolBox->currentText();
     if (ok)
-        ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>")
-                                     .arg(tr("%1: %2 sent.").arg(protocol, modemFileName).toHtmlEscaped()));
+        appendNote(tr("%1: %2 sent.").arg(protocol, modemFileName));
     else
         appendWarning(tr("%1: sending %2 failed: %3").arg(protocol, modemFileName, reason));
     ui->sendFileProgressBar->hide();

@@ -7,9 +7,17 @@
 
 #include <memory>
 
+#include "serialterm/bytebacklog.h"
+
 class LogControls;
 class PortControls;
 class PortReconnector;
+class ReceiveOptions;
+class ScreenPane;
+class ScrollbackMenu;
+class SearchBar;
+class TerminalModeBar;
+struct PortIdentity;
 class QComboBox;
 class QDataStream;
 class ShownLines;
@@ -45,6 +53,9 @@ public:
     // What writes received data into the receive box; its lineFinished()
     // tells of every line as shown.
     TerminalRenderer *terminalRenderer() const { return renderer; }
+    // The receive side of terminal mode.
+    ScreenPane *screen() const { return screenPane; }
+    ScrollbackMenu *scrollback() const { return scrollbackMenu; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -74,6 +85,7 @@ private slots:
     void onPortLost();
     void onBaudRateTyped();
     void onPortBack();
+    void onOtherDevice(const QString &name, const PortIdentity &found);
     // Writes a line of received text, as shown, to a text log.
     void logShownLine(const QString &text, const QDateTime &firstByteAt);
 
@@ -82,7 +94,15 @@ private:
     void addExtraLayouts();
     void addPortAndLogControls();
     void addInputKeys();
+    void addScreen(ReceiveOptions *options);
+    void addSearch();
+    bool screenShown() const;
+    void showReceiveView();
+    void showInLineView(const QByteArray &bytes);
+    bool findInView(const QString &text, bool backward);
+    void clearFound();
     void sendTyped(const QByteArray &bytes);
+    void sendAnswer(const QByteArray &bytes);
     void setCodeTexts();
     void showOpenState();
     void reportOpenFailure();
@@ -110,6 +130,15 @@ private:
     QVBoxLayout *portExtras = nullptr;
     PortControls *portControls = nullptr;
     PortReconnector *reconnector = nullptr;
+    TerminalModeBar *terminalMode = nullptr;
+    ScreenPane *screenPane = nullptr;
+    SearchBar *searchBar = nullptr;
+    ScrollbackMenu *scrollbackMenu = nullptr;
+    // What was received, for the view that was not shown meanwhile; and
+    // how far each view has shown it.
+    ByteBacklog backlog;
+    qint64 lineViewAt = 0;
+    qint64 screenAt = 0;
     LogControls *logControls = nullptr;
     // The received lines as shown, for a text log: fed with every byte, so
     // the log keeps what Pause or hex leave out of the box.

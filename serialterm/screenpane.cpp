@@ -23,6 +23,8 @@ ScreenPane::ScreenPane(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(screenView, 1);
+    // It takes the place of the receive box, and grows as that does.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(noteLabel);
 }
 

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr int accessibilityDelayMs = 250;
+// Room between the frame and the first column or row.
+constexpr int marginX = 3;
+constexpr int marginY = 1;
 
 QColor colourOf(const TerminalColour &c, const QColor &fallback)
 {
@@ -191,16 +194,23 @@ void ScreenView::changeEvent(QEvent *event)
 
 void ScreenView::fitScreen()
 {
-    const QSize area = viewport()->size();
+    const QSize area = viewport()->size() - QSize(2 * marginX, 2 * marginY);
     terminal->setSize(qMax(2, area.height() / cell.height()), qMax(2, area.width() / cell.width()));
 }
 
+// Bold and italic letters of a monospaced font may be wider than its
+// regular ones; their spacing is set so that they keep to the grid.
 QFont ScreenView::fontFor(bool bold, bool italic, bool underline) const
 {
     QFont font = baseFont;
     font.setBold(bold);
     font.setItalic(italic);
     font.setUnderline(underline);
+    if (bold || italic) {
+        const int advance = QFontMetrics(font).horizontalAdvance(QLatin1Char('M'));
+        if (advance != cell.width())
+            font.setLetterSpacing(QFont::AbsoluteSpacing, cell.width() - advance);
+    }
     return font;
 }
 
@@ -208,6 +218,7 @@ void ScreenView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().base());
+    painter.translate(marginX, marginY);
     const int first = firstShownLine();
     const int shown = viewport()->height() / cell.height() + 1;
     for (int row = 0; row < shown && first + row < terminal->lineCount(); ++row)
@@ -289,9 +300,10 @@ void ScreenView::paintLine(QPainter &painter, int index, int y) const
 
 ScreenView::Place ScreenView::placeAt(const QPoint &point) const
 {
-    const int row = qMax(0, point.y()) / cell.height();
+    const int row = qMax(0, point.y() - marginY) / cell.height();
     const int index = qBound(0, firstShownLine() + row, qMax(0, terminal->lineCount() - 1));
-    const int column = qBound(0, (point.x() + cell.width() / 2) / cell.width(), terminal->columns());
+    const int column =
+        qBound(0, (point.x() - marginX + cell.width() / 2) / cell.width(), terminal->columns());
     return {absolute(index), column};
 }
 

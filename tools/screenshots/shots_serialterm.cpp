@@ -1,7 +1,9 @@
 // The serial terminal: closed, receiving text, in hex, and sending a file.
 // A pseudo-terminal plays the board.
+#include "serialterm/screenview.h"
 #include "serialterm/serialportdialog.h"
 #include "serialterm/terminalrenderer.h"
+#include "serialterm/terminalscreen.h"
 #include "tools/screenshots/shots.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QTranslator>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTest>
 
 #if __has_include(<pty.h>)
 #include "tests/support/ptypair.h"
@@ -203,8 +206,7 @@ void shootColours()
     dialog.resize(836, 501);
     child<QComboBox>(&dialog, "portBox")->setEditText(port);
     child<QPushButton>(&dialog, "openCloseButton")->click();
-    // Typing goes to the board, as during a boot one stops or logs in.
-    child<QCheckBox>(&dialog, "terminalModeCheckBox")->setChecked(true);
+    // The line view, as a log of the boot.
     auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
     pty->write(QByteArray(colourBootLog, sizeof colourBootLog - 1));
     waitUntil([&] { return recvEdit->toPlainText().contains(QLatin1String("login:")); });
@@ -235,6 +237,63 @@ void shootColours()
 }
 
 ShotRegistrar colours("serialterm", &shootColours);
+
+// Terminal mode: the screen a board's programs draw on. A shell line
+// edited in its middle, as a BusyBox line editor redraws it, then a
+// vi-like editor on the alternate screen with one line changed in place,
+// and a search in the scrollback.
+const char shellSession[] =
+    "\r\nCorvidstone login: root\r\n"
+    "\x1b[1;32mroot@corvidstone\x1b[0m:\x1b[1;34m~\x1b[0m# ls /boot\r\n"
+    "\x1b[1;34mdtbs\x1b[0m  zImage  initrd.img  \x1b[32mboot.scr\x1b[0m\r\n"
+    "\x1b[1;32mroot@corvidstone\x1b[0m:\x1b[1;34m~\x1b[0m# echo hello world"
+    // Home, then X: the rest of the line written again after it.
+    "\x1b[16DXecho hello world\x1b[16D";
+
+const char viScreen[] =
+    "\x1b[?1049h\x1b[1;23r\x1b[H\x1b[2J"
+    "\x1b[1;34m#\x1b[0m \x1b[36m/etc/fstab\x1b[0m: static file system information\r\n"
+    "\x1b[33mproc\x1b[0m            /proc   proc    defaults          0  0\r\n"
+    "\x1b[33m/dev/mmcblk0p1\x1b[0m  /boot   vfat    defaults          0  2\r\n"
+    "\x1b[33m/dev/mmcblk0p2\x1b[0m  /       ext4    defaults,noatime  0  1\r\n"
+    "\x1b[34m~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\x1b[0m"
+    "\x1b[24;1H\x1b[7m\"/etc/fstab\" 4L, 214C\x1b[0m"
+    // One line redrawn in place, the status line replaced, the cursor put back.
+    "\x1b[3;1H\x1b[K\x1b[33m/dev/mmcblk0p1\x1b[0m  /boot   vfat    \x1b[1mdefaults,ro\x1b[0m       0  2"
+    "\x1b[24;1H\x1b[K\x1b[1m-- INSERT --\x1b[0m\x1b[3;45H";
+
+void shootScreen()
+{
+    const auto pty = linkedPty("ttyUSB2", "terminal screen shots");
+    if (!pty)
+        return;
+    const QString port = scratchDirectory() + QStringLiteral("/ttyUSB2");
+    SerialPortDialog dialog;
+    dialog.resize(836, 501);
+    child<QComboBox>(&dialog, "portBox")->setEditText(port);
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+    child<QCheckBox>(&dialog, "terminalModeCheckBox")->setChecked(true);
+    auto *view = child<ScreenView>(&dialog, "screenView");
+    pty->write(QByteArray(colourBootLog, sizeof colourBootLog - 1));
+    pty->write(QByteArray(shellSession, sizeof shellSession - 1));
+    waitUntil([&] { return view->screen()->text().contains(QLatin1String("# Xecho hello world")); });
+    saveShot(&dialog, QStringLiteral("serialterm-screen-shell"));
+
+    pty->write(QByteArray(viScreen, sizeof viScreen - 1));
+    waitUntil([&] { return view->screen()->text().contains(QLatin1String("-- INSERT --")); });
+    saveShot(&dialog, QStringLiteral("serialterm-screen-vi"));
+
+    pty->write("\x1b[?1049l\r\n");
+    waitUntil([&] { return !view->screen()->alternateScreen(); });
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto *search = child<QLineEdit>(&dialog, "searchEdit");
+    QTest::keyClicks(search, QStringLiteral("failed"));
+    QTest::keyClick(search, Qt::Key_Return);
+    saveShot(&dialog, QStringLiteral("serialterm-screen-search"));
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+}
+
+ShotRegistrar screen("serialterm", &shootScreen);
 }
 #endif
 

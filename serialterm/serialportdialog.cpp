@@ -1,6 +1,7 @@
 #include "serialterm/serialportdialog.h"
 
 #include "settings/productinfo.h"
+#include "serialterm/filereceivecontrol.h"
 #include "serialterm/logcontrols.h"
 #include "serialterm/portcontrols.h"
 #include "serialterm/portreconnector.h"
@@ -19,6 +20,7 @@
 #include "serialterm/terminalrenderer.h"
 #include "serialterm/terminalscreen.h"
 #include "serialterm/viewkeeper.h"
+#include "serialterm/xmodemframing.h"
 #include "serialterm/xmodemsender.h"
 #include "ui_serialportdialog.h"
 
@@ -30,6 +32,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -47,6 +50,11 @@ constexpr qint64 fileBacklogLimit = fileChunkSize;
 constexpr int backlogPollMs = 2;
 // Keys typed to a closed port within this time of each other make one hint.
 constexpr qint64 droppedKeysPauseMs = 2000;
+// A receiver's request seen this long before "Send File" still stands:
+// receivers ask again about every ten seconds until they give up.
+constexpr qint64 standingRequestMs = 20000;
+// How long a receiver started after "Send File" may take to ask.
+constexpr int modemStartMs = 60000;
 
 QString echoLine(const QString &what, const QString &content)
 {
@@ -122,6 +130,7 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     connect(autoSendTimer, &QTimer::timeout, this, &SerialPortDialog::autoSendTimerTimeout);
 
     addProtocolBox();
+    addReceiveButton();
     setCodeTexts();
 }
 
@@ -311,6 +320,8 @@ void SerialPortDialog::setCodeTexts()
     // The form's own text would offer to send while a transfer runs.
     if (sendingFile || (modemSender && modemSender->isRunning()))
         ui->sendFileBtn->setText(tr("Cancel Sending"));
+    if (fileReceive)
+        fileReceive->setTexts();
     if (protocolBox) {
         protocolBox->setItemText(0, tr("Raw"));
         protocolBox->setToolTip(
@@ -331,6 +342,8 @@ void SerialPortDialog::showOpenState()
 {
     if (!port->isOpen() && modemSender && modemSender->isRunning())
         modemSender->cancel();
+    if (!port->isOpen() && fileReceive && fileReceive->isRunning())
+        fileReceive->cancel();
     const bool open = port->isOpen();
     if (open && port->queryMode() == SerialPort::Polling)
         readTimer->start();
@@ -480,11 +493,19 @@ void SerialPortDialog::logShownLine(const QString &text, const QDateTime &firstB
     logControls->writeLine(text, firstByteAt);
 }
 
+bool SerialPortDialog::transferHasPort() const
+{
+    return (modemSender->isRunning() && !modemSender->waitsForStart()) || fileReceive->isRunning();
+}
+
 void SerialPortDialog::onReadyRead()
 {
-    if (modemSender->isRunning() || port->bytesAvailable() <= 0)
+    // Until the receiver asks, the board's output shows and keys go out:
+    // the user may start the receiver after "Send File".
+    if (transferHasPort() || port->bytesAvailable() <= 0)
         return;
     const QByteArray bytes = port->readAll();
+    lastBytesAt.start();
     logControls->writeRaw(bytes);
     if (logControls->logsText()) {
         logLines->setUtf8(renderer->utf8());
@@ -492,6 +513,8 @@ void SerialPortDialog::onReadyRead()
         logLines->feed(bytes);
     }
     backlog.append(bytes);
+    if (modemSender->waitsForStart())
+        modemSender->noticeStartRequests(bytes);
     // Paused bytes are dropped for both views.
     if (ui->pauseRecvCheckBox->isChecked()) {
         lineViewAt = screenAt = backlog.total();
@@ -595,7 +618,7 @@ void SerialPortDialog::onSendButtonClicked()
 void SerialPortDialog::sendTyped(const QByteArray &bytes)
 {
     // A key pressed in the middle of an XMODEM block would break the block.
-    if (modemSender->isRunning())
+    if (transferHasPort())
         return;
     if (port->isOpen()) {
         port->write(bytes);
@@ -615,7 +638,7 @@ void SerialPortDialog::sendTyped(const QByteArray &bytes)
 // terminal this is) goes out as typed keys do.
 void SerialPortDialog::sendAnswer(const QByteArray &bytes)
 {
-    if (port->isOpen() && !modemSender->isRunning())
+    if (port->isOpen() && !transferHasPort())
         port->write(bytes);
 }
 
@@ -872,6 +895,20 @@ void SerialPortDialog::addProtocolBox()
             layout->insertWidget(at, protocolBox);
     }
     modemSender = new XmodemSender(port->device(), this);
+    modemSender->setSharesStart(true);
+    modemSender->setTimeouts(modemStartMs, modemStartMs);
+    modemStatusLabel = new QLabel(this);
+    modemStatusLabel->setObjectName(QStringLiteral("modemStatusLabel"));
+    modemStatusLabel->setWordWrap(true);
+    modemStatusLabel->setTextFormat(Qt::PlainText);
+    modemStatusLabel->setMaximumWidth(260);
+    modemStatusLabel->hide();
+    for (QBoxLayout *layout : findChildren<QBoxLayout *>()) {
+        const int at = layout->indexOf(ui->sendFileProgressBar);
+        if (at >= 0)
+            layout->insertWidget(at + 1, modemStatusLabel);
+    }
+    connect(modemSender, &XmodemSender::waitingFor, this, &SerialPortDialog::showModemWait);
     connect(modemSender, &XmodemSender::progress, this, [this](qint64 sent, qint64 total) {
         ui->sendFileProgressBar->setRange(0, int(qMax<qint64>(total, 1)));
         ui->sendFileProgressBar->setValue(int(total == 0 ? 1 : sent));
@@ -917,8 +954,96 @@ void SerialPortDialog::startModemSend()
     ui->sendFileBtn->setEnabled(true);
     ui->sendFileBtn->setText(tr("Cancel Sending"));
     ui->sendFileProgressBar->show();
+    receiveFileBtn->setEnabled(false);
     modemSender->start(ymodem ? XmodemSender::Protocol::Ymodem : XmodemSender::Protocol::Xmodem, data,
                        modemFileName, protocolBox->currentData().toInt());
+    // A receiver started before the click has asked already.
+    const char request = Xmodem::startRequest(backlog.since(backlog.total() - 2));
+    if (request && lastBytesAt.isValid() && !lastBytesAt.hasExpired(standingRequestMs))
+        modemSender->answerEarlierRequest(request);
+}
+
+void SerialPortDialog::showModemWait(XmodemSender::Waiting what)
+{
+    QString text;
+    switch (what) {
+    case XmodemSender::Waiting::ForStart:
+        text = tr("Waiting for the receiver on the board to ask for the file (U-Boot: loady or loadx; Linux: rb "
+                  "or rx). The board's output still shows, and keys still go to it.");
+        break;
+    case XmodemSender::Waiting::ForHeaderAck: text = tr("Waiting for the receiver to take the file's name and size."); break;
+    case XmodemSender::Waiting::ForDataStart: text = tr("Waiting for the receiver to ask for the file's data."); break;
+    case XmodemSender::Waiting::ForBlockAck:
+        text = modemSender->usesChecksums()
+                   ? tr("Sending blocks with 8-bit checksums, as the receiver asked; waiting for it to take each one.")
+                   : tr("Sending blocks with CRC-16, as the receiver asked; waiting for it to take each one.");
+        break;
+    case XmodemSender::Waiting::ForEndAck: text = tr("Waiting for the receiver to confirm the end of the file."); break;
+    case XmodemSender::Waiting::ForNextFile: text = tr("Waiting for the receiver to ask for the next file."); break;
+    case XmodemSender::Waiting::ForBatchEndAck: text = tr("Waiting for the receiver to confirm the end of the batch."); break;
+    }
+    modemStatusLabel->setText(text);
+    modemStatusLabel->setVisible(modemSender->isRunning());
+}
+
+void SerialPortDialog::addReceiveButton()
+{
+    receiveFileBtn = new QPushButton(this);
+    receiveFileBtn->setObjectName(QStringLiteral("receiveFileBtn"));
+    receiveFileBtn->setAutoDefault(false);
+    for (QBoxLayout *layout : findChildren<QBoxLayout *>()) {
+        const int at = layout->indexOf(ui->sendFileBtn);
+        if (at >= 0)
+            layout->insertWidget(at + 1, receiveFileBtn);
+    }
+    fileReceive = new FileReceiveControl(port->device(), receiveFileBtn, this);
+    connect(receiveFileBtn, &QPushButton::clicked, this, &SerialPortDialog::onReceiveClicked);
+    connect(fileReceive, &FileReceiveControl::note, this, &SerialPortDialog::appendNote);
+    connect(fileReceive, &FileReceiveControl::warning, this, &SerialPortDialog::appendWarning);
+    connect(fileReceive->fileReceiver(), &XmodemReceiver::received, logControls, &LogControls::writeRaw);
+    connect(fileReceive->fileReceiver(), &XmodemReceiver::progress, this, [this](qint64 got, qint64 total) {
+        ui->sendFileProgressBar->setRange(0, total > 0 ? int(qMin<qint64>(total, INT_MAX)) : 0);
+        if (total > 0)
+            ui->sendFileProgressBar->setValue(int(qMin(got, total)));
+    });
+    connect(fileReceive, &FileReceiveControl::started, this, [this] {
+        setSendWidgetsEnabled(false);
+        ui->sendFileBtn->setEnabled(false);
+        protocolBox->setEnabled(false);
+        ui->sendFileProgressBar->setRange(0, 0);
+        ui->sendFileProgressBar->show();
+        modemStatusLabel->setText(tr("Waiting for the sender on the board, then receiving."));
+        modemStatusLabel->show();
+    });
+    connect(fileReceive, &FileReceiveControl::ended, this, &SerialPortDialog::onReceiveEnded);
+    // Receiving needs a protocol; raw bytes have no end to tell.
+    const auto follow = [this] {
+        const bool protocol = protocolBox->currentIndex() > 0;
+        receiveFileBtn->setEnabled(protocol && !(modemSender && modemSender->isRunning()) && !sendingFile);
+    };
+    connect(protocolBox, &QComboBox::currentIndexChanged, this, follow);
+    follow();
+}
+
+void SerialPortDialog::onReceiveClicked()
+{
+    if (!port->isOpen() && !fileReceive->isRunning()) {
+        information(tr("Please open the serial port."));
+        return;
+    }
+    const bool ymodem = protocolBox->currentIndex() == 3;
+    fileReceive->startOrCancel(this, ymodem ? XmodemReceiver::Protocol::Ymodem : XmodemReceiver::Protocol::Xmodem,
+                               protocolBox->currentText());
+}
+
+void SerialPortDialog::onReceiveEnded()
+{
+    ui->sendFileProgressBar->hide();
+    modemStatusLabel->hide();
+    ui->sendFileBtn->setEnabled(true);
+    protocolBox->setEnabled(true);
+    setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
+    onReadyRead();
 }
 
 void SerialPortDialog::onModemSendFinished(bool ok, const QString &reason)
@@ -929,8 +1054,10 @@ void SerialPortDialog::onModemSendFinished(bool ok, const QString &reason)
     else
         appendWarning(tr("%1: sending %2 failed: %3").arg(protocol, modemFileName, reason));
     ui->sendFileProgressBar->hide();
+    modemStatusLabel->hide();
     ui->sendFileBtn->setText(tr("Send File"));
     protocolBox->setEnabled(true);
+    receiveFileBtn->setEnabled(protocolBox->currentIndex() > 0);
     setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
     // What the board printed once its receiver was done.
     onReadyRead();

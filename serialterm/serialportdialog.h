@@ -9,6 +9,13 @@
 
 #include "serialterm/bytebacklog.h"
 
+#include "serialterm/xmodemsender.h"
+
+#include <QElapsedTimer>
+
+class FileReceiveControl;
+class QLabel;
+class QPushButton;
 class LogControls;
 class PortControls;
 class PortReconnector;
@@ -56,6 +63,7 @@ public:
     // The receive side of terminal mode.
     ScreenPane *screen() const { return screenPane; }
     ScrollbackMenu *scrollback() const { return scrollbackMenu; }
+    FileReceiveControl *fileReceiving() const { return fileReceive; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -121,6 +129,12 @@ private:
     void addProtocolBox();
     void startModemSend();
     void onModemSendFinished(bool ok, const QString &reason);
+    void showModemWait(XmodemSender::Waiting what);
+    void addReceiveButton();
+    void onReceiveClicked();
+    void onReceiveEnded();
+    // A protocol transfer has the port: nothing else may write to it.
+    bool transferHasPort() const;
 
     Ui::SerialPortDialogBase *ui;
     // Where the terminal's additions to the form sit: a row of options under
@@ -169,4 +183,11 @@ private:
     QComboBox *protocolBox = nullptr;
     XmodemSender *modemSender = nullptr;
     QString modemFileName;
+    // What the sender waits for, while it runs.
+    QLabel *modemStatusLabel = nullptr;
+    QPushButton *receiveFileBtn = nullptr;
+    FileReceiveControl *fileReceive = nullptr;
+    // When the port last gave bytes: a receiver's request among them is
+    // still standing if it came shortly before "Send File".
+    QElapsedTimer lastBytesAt;
 };

@@ -1,6 +1,7 @@
 #include "serialterm/serialportdialog.h"
 
 #include "settings/productinfo.h"
+#include "settings/providedports.h"
 #include "serialterm/filereceivecontrol.h"
 #include "serialterm/logcontrols.h"
 #include "serialterm/portcontrols.h"
@@ -150,7 +151,9 @@ void SerialPortDialog::fillBoxes()
 {
     ui->portBox->refresh();
     ui->portBox->setEditable(true);
-    ui->portBox->setCurrentIndex(0);
+    // A simulated board's debug UART is the port to watch where there is one.
+    const QStringList provided = providedPorts();
+    ui->portBox->setCurrentIndex(provided.isEmpty() ? 0 : qMax(0, ui->portBox->findText(provided.first())));
 
     addItems(ui->baudRateBox, {"1200", "2400", "4800", "9600", "19200", "115200"},
              {1200, 2400, 4800, 9600, 19200, 115200}, 5);

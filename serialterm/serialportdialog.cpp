@@ -758,6 +758,7 @@ bool SerialPortDialog::startSendFile()
     fileSentByHand = !ui->autoSendCheckBox->isChecked();
     ui->sendFileBrowerBtn->setEnabled(false);
     ui->sendFileEdit->setEnabled(false);
+    updateReceiveButton();
     sendFileTimer->setInterval(0);
     sendFileTimer->start();
     return true;
@@ -799,6 +800,7 @@ void SerialPortDialog::stopSendFile()
     sendFileTimer->stop();
     ui->sendFileProgressBar->hide();
     ui->sendFileBtn->setText(tr("Send File"));
+    updateReceiveButton();
     // With "Auto" on, a transfer started by hand leaves the widgets as
     // automatic sending has them.
     setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
@@ -1019,13 +1021,19 @@ void SerialPortDialog::addReceiveButton()
         modemStatusLabel->show();
     });
     connect(fileReceive, &FileReceiveControl::ended, this, &SerialPortDialog::onReceiveEnded);
-    // Receiving needs a protocol; raw bytes have no end to tell.
-    const auto follow = [this] {
-        const bool protocol = protocolBox->currentIndex() > 0;
-        receiveFileBtn->setEnabled(protocol && !(modemSender && modemSender->isRunning()) && !sendingFile);
-    };
-    connect(protocolBox, &QComboBox::currentIndexChanged, this, follow);
-    follow();
+    connect(protocolBox, &QComboBox::currentIndexChanged, this, &SerialPortDialog::updateReceiveButton);
+    updateReceiveButton();
+}
+
+// Receiving needs a protocol (raw bytes have no end to tell) and a port
+// that no transfer is using.
+void SerialPortDialog::updateReceiveButton()
+{
+    if (!receiveFileBtn)
+        return;
+    const bool protocol = protocolBox->currentIndex() > 0;
+    receiveFileBtn->setEnabled(fileReceive->isRunning()
+                               || (protocol && !modemSender->isRunning() && !sendingFile));
 }
 
 void SerialPortDialog::onReceiveClicked()
@@ -1045,6 +1053,7 @@ void SerialPortDialog::onReceiveEnded()
     modemStatusLabel->hide();
     ui->sendFileBtn->setEnabled(true);
     protocolBox->setEnabled(true);
+    updateReceiveButton();
     setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
     onReadyRead();
 }
@@ -1060,7 +1069,7 @@ void SerialPortDialog::onModemSendFinished(bool ok, const QString &reason)
     modemStatusLabel->hide();
     ui->sendFileBtn->setText(tr("Send File"));
     protocolBox->setEnabled(true);
-    receiveFileBtn->setEnabled(protocolBox->currentIndex() > 0);
+    updateReceiveButton();
     setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
     // What the board printed once its receiver was done.
     onReadyRead();

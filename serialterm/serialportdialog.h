@@ -133,6 +133,7 @@ private:
     void addReceiveButton();
     void onReceiveClicked();
     void onReceiveEnded();
+    void updateReceiveButton();
     // A protocol transfer has the port: nothing else may write to it.
     bool transferHasPort() const;
 

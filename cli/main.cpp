@@ -2,6 +2,7 @@
 // shell or a script, with the same steps, files and rules as the window.
 
 #include "cli/clicommand.h"
+#include "cli/cliconsole.h"
 #include "cli/clisession.h"
 #include "cli/udevcommand.h"
 #include "process/terminationsignals.h"
@@ -33,11 +34,12 @@ const char kExitCodes[] =
     "       to do); 'list' gives 4 when any board listed was denied\n"
     "  5    a file or configuration problem, found before anything was sent (an\n"
     "       image whose SHA-256 disagrees with its sum file, or a malformed sum file)\n"
+    "  124  console: an --expect did not match in time\n"
     "  130  interrupted (SIGINT, SIGTERM); the board may hold a partial image\n"
     "With --all (and for 'list') the code is the most severe of the boards': 130,\n"
     "then 1, 4, 3, 5; 0 only when every board succeeded.\n";
 
-const QStringList kCommands = {"list", "info", "flash", "run", "install", "boot", "udev"};
+const QStringList kCommands = {"list", "info", "flash", "run", "install", "boot", "console", "udev"};
 
 void printOut(const QString &text)
 {
@@ -141,6 +143,9 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("no command given."));
     if (!kCommands.contains(command))
         return usageError(QStringLiteral("unknown command \"%1\".").arg(command));
+    // The serial console needs no board in download mode: its own options.
+    if (command == QLatin1String("console"))
+        return runConsole(arguments.mid(arguments.indexOf(command) + 1));
     if (command == QLatin1String("udev"))
         return runUdevCommand(arguments);
 

@@ -10,13 +10,13 @@ set -euo pipefail
 run_set=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libgl-dev libusb-1.0-0-dev libssl-dev
+  libgl-dev libusb-1.0-0-dev libssl-dev libvterm-dev
   dpkg-dev                          # dpkg-buildflags: the package's hardening flags
   fonts-wqy-microhei
 )
 test_set=(
   libumockdev-dev umockdev          # the libusb backend against emulated devices
-  lrzsz                             # X/YMODEM peer of the serial terminal
+  lrzsz picocom tio                 # the serial terminal's peers: X/YMODEM, port locks
   clang libclang-rt-14-dev          # the fuzz targets
   file lintian                      # the Debian package and its check
   appstream desktop-file-utils      # the software-centre metadata and desktop entry

@@ -149,6 +149,8 @@ private slots:
         QTest::newRow("denied with a value") << "210,denied=no" << false << "" << "" << 0 << 0;
         QTest::newRow("full-speed link") << "210,usb=full" << true << "210" << "" << 3000 << 0;
         QTest::newRow("unknown link speed") << "210,usb=warp" << false << "" << "" << 0 << 0;
+        QTest::newRow("debug UART") << "210,uart,reset=500" << true << "210" << "" << 0 << 0;
+        QTest::newRow("debug UART with a value") << "210,uart=ttyS0" << false << "" << "" << 0 << 0;
     }
     void parseSetting()
     {
@@ -168,6 +170,7 @@ private slots:
             QCOMPARE(config.pacedUsb, setting.contains(QLatin1String("usb=")));
             QCOMPARE(config.usbSpeed,
                      setting.endsWith(QLatin1String("usb=full")) ? UsbSpeed::Full : UsbSpeed::High);
+            QCOMPARE(config.uart, setting.contains(QLatin1String("uart")));
         }
     }
 

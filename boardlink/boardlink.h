@@ -69,6 +69,8 @@ signals:
     // Before Connected(true) with the speed of the board found, and with
     // Unknown before Connected(false).
     void usbSpeedChanged(UsbSpeed speed);
+    // A board was found on `port` but did not answer its greeting.
+    void boardNotAnswering(const QString &port);
 
 public slots:
     void SetOsType(int type);

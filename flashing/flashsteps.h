@@ -91,6 +91,9 @@ struct EntryState {
     QString label;
     bool checked = false;
     QString text;
+    // The configuration key whose value was refused (it leads outside the
+    // images directory); the entry is then empty and the start names the key.
+    QString refusedKey = QString();
 };
 struct SelectionState {
     int kind = AndroidView;
@@ -111,7 +114,19 @@ struct FlashStep {
 
 // Why a selection cannot start; `arg` is the label or the path named.
 struct StepListFailure {
-    enum Code { None, NoAction, NoAddress, NoCommandLine, NoPath, FileNotFound, EmptyFile };
+    enum Code {
+        None,
+        NoAction,
+        NoAddress,
+        NoCommandLine,
+        NoPath,
+        FileNotFound,
+        EmptyFile,
+        Unreadable,       // there, but may not be read
+        IsDirectory,      // a directory where a file should be
+        BadCommandLine,   // `arg`: the character the board cannot take
+        OutsideImages,    // `arg`: the configuration key refused
+    };
     Code code = None;
     QString arg;
 };
@@ -122,7 +137,8 @@ struct StepList {
 };
 
 // Low format, LCD mode, RAM address, then the checked entries in display
-// order. Checked files are opened to see that they exist and are not empty.
+// order. Checked files are opened to see that they exist, may be read and
+// are not empty; a command line must hold only characters the board takes.
 StepList buildStepList(const SelectionState &selection);
 // The message box text of a failure, translated.
 QString stepListFailureMessage(const StepListFailure &failure);
@@ -133,6 +149,15 @@ struct StepCall {
     bool flashIt = false;   // SendUserBin only
 };
 StepCall stepCall(const FlashStep &step, int cpuType, int runMode);
+// Why a board of `cpuType` cannot take every step of `steps` (translated),
+// naming the first step it cannot take; empty when it can take them all.
+QString stepRefusalMessage(const QList<FlashStep> &steps, int cpuType, int runMode);
+// A step's stable name in a run of view `kind`: its entry's configuration
+// key ("Linux-Kernel"), or for a step that is no entry of the file
+// "LowFormat", "LCD-Type", "RAM-Address", "Hyperload" or "UserBin".
+QString stepKey(int kind, const QString &stepName);
+// A step's label as a person reads it: "Linux Kernel", "LowFormat".
+QString stepLabel(const QString &stepName);
 // Calls the slot of `call` on `link`; false (nothing called) for None.
 bool startStepCall(BoardLink *link, const StepCall &call);
 
@@ -152,5 +177,8 @@ QString commandLineWithSkipCali(const QString &commandLine, bool on);
 // What the attached board's CPU family offers.
 bool cpuOffersHdmi(int cpuType);
 bool cpuOffersRamdisk(int cpuType);   // also the user-data image
-// The default RAM address of a user bin; empty: leave the field as it is.
+// The default RAM address of a user bin; empty when the CPU has none (or
+// is not recognised): the address must then be given.
 QString defaultRamAddress(int cpuType);
+// The start refused for want of an address on a board of `cpuType`, translated.
+QString noDefaultAddressMessage(int cpuType);

@@ -69,6 +69,8 @@ QString ImageCheck::message() const
             .arg(file);
     case Mismatch:
         return tr("The SHA-256 of \"%1\" does not match \"%2\": the file is not flashed.").arg(file, sums);
+    case TooLarge:
+        return tr("\"%1\" is 4 GiB or larger, more than the board can take: it is not flashed.").arg(file);
     }
     return QString();
 }
@@ -113,6 +115,11 @@ ImageCheck ImageChecker::check(const QString &path, const QString &imagesDir,
 {
     ImageCheck result;
     result.path = path;
+    // Before any sum file or byte is read: hours of hashing for a refusal.
+    if (QFileInfo(path).size() > kLargestImageSize) {
+        result.problem = ImageCheck::TooLarge;
+        return result;
+    }
     QList<QPair<QString, QByteArray>> expected;
     for (const SumSource &source : sumSources(QFileInfo(path), imagesDir)) {
         QFile file(source.path);

@@ -13,8 +13,13 @@
 
 class QThread;
 
+// The largest image the board can be told of.
+inline constexpr qint64 kLargestImageSize = 0xFFFFFFFFLL;
+
 struct ImageCheck {
-    enum Problem { None, Unreadable, BadSumFile, Mismatch };
+    // TooLarge: 4 GiB or more, found before anything is read; the board is
+    // told an image's size in 32 bits.
+    enum Problem { None, Unreadable, BadSumFile, Mismatch, TooLarge };
     QString path;
     QByteArray sum; // lower-case hex; empty when the file was not read
     Problem problem = None;

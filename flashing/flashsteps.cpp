@@ -315,6 +315,18 @@ QString stepKey(int kind, const QString &stepName)
     return stepLabel(stepName);
 }
 
+bool stepSendsFile(const FlashStep &step)
+{
+    switch (fileCommandFor(step.name)) {
+    case BoardCommand::None:
+    case BoardCommand::LowFormat:
+    case BoardCommand::SendLcdType:
+    case BoardCommand::SendAddrOfUserBin:
+    case BoardCommand::SendCmdLine: return false;
+    default: return true;
+    }
+}
+
 QString stepLabel(const QString &stepName)
 {
     QString label = stepName.trimmed();

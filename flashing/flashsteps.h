@@ -156,6 +156,8 @@ QString stepRefusalMessage(const QList<FlashStep> &steps, int cpuType, int runMo
 // key ("Linux-Kernel"), or for a step that is no entry of the file
 // "LowFormat", "LCD-Type", "RAM-Address", "Hyperload" or "UserBin".
 QString stepKey(int kind, const QString &stepName);
+// Whether the step sends a file (its argument is a path), on any board.
+bool stepSendsFile(const FlashStep &step);
 // A step's label as a person reads it: "Linux Kernel", "LowFormat".
 QString stepLabel(const QString &stepName);
 // Calls the slot of `call` on `link`; false (nothing called) for None.

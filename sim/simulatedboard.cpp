@@ -570,10 +570,11 @@ bool SimulatedBoard::parseSetting(const QString &setting, Config &config)
 {
     const QStringList parts = setting.split(QLatin1Char(','));
     const QString cpu = parts.value(0).trimmed();
-    if (kCpuNames.find(cpu) == kCpuNames.end())
+    // "none": a board whose information names no CPU the program knows.
+    if (kCpuNames.find(cpu) == kCpuNames.end() && cpu != QLatin1String("none"))
         return false;
     Config parsed = config;
-    parsed.cpuCode = cpu;
+    parsed.cpuCode = cpu == QLatin1String("none") ? QString() : cpu;
     bool formatGiven = false;
     bool speedGiven = false;
     for (int i = 1; i < parts.size(); ++i) {
@@ -605,6 +606,8 @@ bool SimulatedBoard::parseSetting(const QString &setting, Config &config)
             parsed.answering = false;
         else if (key == QLatin1String("serial") && !value.isEmpty())
             parsed.serialNumber = value;
+        else if (key == QLatin1String("line") && !value.isEmpty())
+            parsed.extraInfoLines << parts[i].section(QLatin1Char('='), 1);
         else if (key == QLatin1String("arrive"))
             ok = atLeast(value, 0, parsed.arriveMs);
         else if (key == QLatin1String("replug"))

@@ -52,12 +52,14 @@ public:
     explicit SimulatedBoard(const Config &config);
     ~SimulatedBoard() override;
 
-    // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
+    // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]"
+    // ("none" for a board whose CPU line names no known CPU),
     // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>", ",delay=<us>"
     // (per bulk transfer), ",lose=<exchange>" or ",lose=<tag>" (as the
     // operation "CRVS <tag>" is written), ",miss=<n>" (no reply to the n-th
     // "GETINFO"), ",denied", ",held" (another program holds it), ",silent"
-    // (never answers), ",serial=<text>", ",arrive=<ms>" (plugged in that
+    // (never answers), ",serial=<text>", ",line=<text>" (a further line of
+    // hardware information, as it is), ",arrive=<ms>" (plugged in that
     // long after the start), ",replug=<ms>" (unplugged that long after it
     // arrived and plugged in again half a second later) and
     // ",usb=low|full|high" (the link's speed, with transfers paced to it, and

@@ -180,6 +180,7 @@ private slots:
         QTest::newRow("no first reply to miss") << "210,miss=0" << false << "" << "" << 0 << 0;
         QTest::newRow("negative arrival") << "210,arrive=-5" << false << "" << "" << 0 << 0;
         QTest::newRow("empty serial") << "210,serial=" << false << "" << "" << 0 << 0;
+        QTest::newRow("no known CPU, a line of its own") << "none,line=RAM: 1G" << true << "" << "" << 0 << 0;
     }
     void parseSetting()
     {

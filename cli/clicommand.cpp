@@ -487,8 +487,6 @@ CliOutcome CliCommand::list()
         CliSession &session = *sessions[i];
         const CliOutcome outcome = session.outcome();
         outcomes << outcome;
-        if (outcome.word == QLatin1String("not-answering"))
-            session.event(QStringLiteral("board"), session.facts(QStringLiteral("not-answering")));
         if (outcome.ok())
             output.printFields({board.port, connectedStatusText(session.link()->hwInfo())});
         else if (outcome.word == QLatin1String("not-answering"))

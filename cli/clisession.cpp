@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QMap>
 
 namespace {
 const qint64 kJsonProgressMs = 250;
@@ -180,9 +181,17 @@ void CliSession::complete(const CliOutcome &outcome, bool said)
     bootDeadline.stop();
     endProgressLine();
     result = outcome;
+    // A board that is there but cannot be used is still told of.
+    static const QMap<QString, QString> states = {{QStringLiteral("not-answering"), QStringLiteral("not-answering")},
+                                                  {QStringLiteral("in-use"), QStringLiteral("in-use")},
+                                                  {QStringLiteral("access-denied"), QStringLiteral("denied")}};
+    if (states.contains(outcome.word) && !port().isEmpty())
+        event(QStringLiteral("board"), facts(states.value(outcome.word)));
     if (!outcome.ok() && !said && !outcome.reason.isEmpty())
         error(outcome.reason);
-    event(QStringLiteral("finished"), {{QStringLiteral("scope"), QStringLiteral("board")},
+    // With no board found there is no board to end: the run's end says it.
+    if (!port().isEmpty())
+        event(QStringLiteral("finished"), {{QStringLiteral("scope"), QStringLiteral("board")},
                                        {QStringLiteral("code"), outcome.code},
                                        {QStringLiteral("ok"), outcome.ok()},
                                        {QStringLiteral("outcome"), outcome.word},
@@ -303,7 +312,7 @@ void CliSession::event(const QString &name, QJsonObject fields)
         return;
     if (!port().isEmpty())
         fields.insert(QStringLiteral("port"), port());
-    if (boardLink && boardLink->IsConnected())
+    if (boardLink && boardLink->IsConnected() && !fields.contains(QStringLiteral("cpu")))
         fields.insert(QStringLiteral("cpu"), textOrNull(cpuCodeForType(boardLink->cpuTypeValue())));
     output.event(name, fields);
 }
@@ -312,7 +321,9 @@ QJsonObject CliSession::facts(const QString &boardState) const
 {
     const BoardFacts facts = boardFactsFrom(boardLink ? boardLink->hwInfo() : QString());
     const UsbSpeed speed = boardLink && boardLink->usbSpeed() != UsbSpeed::Unknown ? boardLink->usbSpeed() : listed.speed;
-    return {{QStringLiteral("cpuName"), textOrNull(facts.cpuName)},
+    const bool held = boardLink && boardLink->IsConnected();
+    return {{QStringLiteral("cpu"), held ? textOrNull(cpuCodeForType(boardLink->cpuTypeValue())) : QJsonValue()},
+            {QStringLiteral("cpuName"), textOrNull(facts.cpuName)},
             {QStringLiteral("memory"), textOrNull(facts.memory)},
             {QStringLiteral("storage"), textOrNull(facts.storage)},
             {QStringLiteral("usbSpeed"), usbSpeedName(speed)},

@@ -155,6 +155,11 @@ int CliCommand::waitSeconds() const
     return parser.isSet(opt.wait) ? parser.value(opt.wait).toInt() : kDefaultWaitSeconds;
 }
 
+int CliCommand::identifyWait(bool present) const
+{
+    return present ? std::max(waitSeconds(), kIdentifySeconds) : waitSeconds();
+}
+
 // ---------------------------------------------------------------- flash
 
 CliOutcome CliCommand::flash()
@@ -369,8 +374,10 @@ CliOutcome CliCommand::dryRun(const StepPlanner &planner, int kind, int mode)
             return planned;
         }
     }
+    if (!port.isEmpty() && listed.port.isEmpty())
+        listed = BoardList::presentOn(port).value(0);
     std::unique_ptr<CliSession> session = newSession(port, listed);
-    return session->runToEnd(waitSeconds(), [&](CliSession &s) -> std::optional<CliOutcome> {
+    return session->runToEnd(identifyWait(listed.openable), [&](CliSession &s) -> std::optional<CliOutcome> {
         QList<FlashStep> steps;
         const CliOutcome planned = planner(s.link()->cpuTypeValue(), s.link()->hwInfo(), true, steps);
         if (!planned.ok())
@@ -535,7 +542,7 @@ CliOutcome CliCommand::info()
         const QStringList lines = boardFactsFrom(session.link()->hwInfo()).lines;
         session.event(QStringLiteral("info"), {{QStringLiteral("lines"), QJsonArray::fromStringList(lines)}});
         for (const QString &line : lines)
-            output.print(line, parser.isSet(opt.all) ? session.port() : QString());
+            output.print(line, session.port(), parser.isSet(opt.all));
         return CliOutcome::success();
     });
 }
@@ -577,7 +584,7 @@ CliOutcome CliCommand::onOneBoard(const CliSession::Work &work)
         return several;
     }
     std::unique_ptr<CliSession> session = newSession(port, boards.value(0));
-    return session->runToEnd(waitSeconds(), work);
+    return session->runToEnd(identifyWait(!boards.isEmpty() && boards.constFirst().openable), work);
 }
 
 // Every board present, each on a link and a sequence of its own, all

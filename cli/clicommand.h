@@ -75,6 +75,10 @@ private:
     void boardEvent(const QString &port, const QString &name, QJsonObject fields) const;
     CliOutcome boardWithoutSession(const PresentBoard &board);
     int waitSeconds() const;
+    // How long to wait for a board to be ready: a board seen on the bus
+    // already only has to answer its first polls, which may take longer
+    // than a short --wait on a busy machine.
+    int identifyWait(bool present) const;
     bool stopRequested() const { return *stopped; }
 
     QCommandLineParser &parser;

@@ -80,12 +80,12 @@ void CliOutput::event(const QString &name, QJsonObject fields)
     writeBytes(QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n');
 }
 
-void CliOutput::print(const QString &text, const QString &port)
+void CliOutput::print(const QString &text, const QString &port, bool showPort)
 {
     record(port, text);
     if (json())
         return;
-    const QString line = (port.isEmpty() ? QString() : port + QStringLiteral(": ")) + printableText(text);
+    const QString line = (port.isEmpty() || !showPort ? QString() : port + QStringLiteral(": ")) + printableText(text);
     if (!usesStatusBlock() || blockLines == 0) {
         writeOut(line + QLatin1Char('\n'));
         return;
@@ -111,10 +111,10 @@ void CliOutput::printFields(const QStringList &fields)
     drawBlock();
 }
 
-void CliOutput::printError(const QString &text, const QString &port)
+void CliOutput::printError(const QString &text, const QString &port, bool showPort)
 {
     record(port, text);
-    const QString line = (port.isEmpty() ? QString() : port + QStringLiteral(": ")) + printableText(text);
+    const QString line = (port.isEmpty() || !showPort ? QString() : port + QStringLiteral(": ")) + printableText(text);
     // On the terminal the block is drawn on, the message goes above it.
     const bool besideBlock = usesStatusBlock() && blockLines > 0 && errorsOnTerminal;
     if (besideBlock)

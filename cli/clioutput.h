@@ -47,13 +47,13 @@ public:
     // One JSON object with "event" and "time" added (--json only).
     void event(const QString &name, QJsonObject fields);
     // A line on stdout for a person (not with --json), after "port: " when
-    // a port is given; recorded in the logs.
-    void print(const QString &text, const QString &port = QString());
+    // a port is given and `showPort`; recorded in the logs with the port.
+    void print(const QString &text, const QString &port = QString(), bool showPort = true);
     // A line of tab-separated fields (a summary line): on stdout, or on
     // stderr with --json; recorded.
     void printFields(const QStringList &fields);
-    // A line on stderr, whatever the style; recorded.
-    void printError(const QString &text, const QString &port = QString());
+    // A line on stderr, whatever the style; recorded likewise.
+    void printError(const QString &text, const QString &port = QString(), bool showPort = true);
     // Text as it is, on stdout, for a progress line that draws itself.
     void writeRaw(const QString &text);
 

@@ -265,7 +265,7 @@ std::optional<CliOutcome> CliSession::startBoot()
 
 void CliSession::interrupt()
 {
-    const QString cause = output.closed() ? QStringLiteral("Standard output was closed: ") : QString();
+    const QString cause = output.closed() ? QStringLiteral("Standard output was closed. ") : QString();
     if (state == Idle || state == Waiting) {
         state = Waiting;
         complete(CliOutcome::interrupted(cause + QStringLiteral("Interrupted while waiting for the board: "
@@ -284,21 +284,21 @@ void CliSession::interrupt()
 void CliSession::say(const QString &text)
 {
     log(QStringLiteral("info"), text);
-    output.print(text, oneOfSeveral ? port() : QString());
+    output.print(text, port(), oneOfSeveral);
 }
 
 void CliSession::warn(const QString &text)
 {
     endProgressLine();
     log(QStringLiteral("warning"), text);
-    output.printError(text, oneOfSeveral ? port() : QString());
+    output.printError(text, port(), oneOfSeveral);
 }
 
 void CliSession::error(const QString &text)
 {
     endProgressLine();
     log(QStringLiteral("error"), text);
-    output.printError(text, oneOfSeveral ? port() : QString());
+    output.printError(text, port(), oneOfSeveral);
 }
 
 void CliSession::log(const QString &kind, const QString &text)
@@ -357,7 +357,7 @@ void CliSession::onStep(int number, int total, const QString &name, const QStrin
         output.writeRaw(printableText(text));
         lineOpen = true;
     } else {
-        output.print(text, oneOfSeveral ? port() : QString());
+        output.print(text, port(), oneOfSeveral);
     }
     sinceProgress.start();
 }
@@ -399,7 +399,7 @@ void CliSession::onProgress(qint64 sent, qint64 total, qint64 bytesPerSecond, in
     } else if (percent / 10 > lastDecile && sinceProgress.isValid() && sinceProgress.elapsed() >= kPlainProgressMs) {
         lastDecile = percent / 10;
         sinceProgress.start();
-        output.print(text, oneOfSeveral ? port() : QString());
+        output.print(text, port(), oneOfSeveral);
     }
 }
 
@@ -408,9 +408,9 @@ void CliSession::onLog(const QString &text, FlashSequence::LogKind kind)
     endProgressLine();
     log(kindName(kind), text);
     if (kind == FlashSequence::Error)
-        output.printError(text, oneOfSeveral ? port() : QString());
+        output.printError(text, port(), oneOfSeveral);
     else
-        output.print(text, oneOfSeveral ? port() : QString());
+        output.print(text, port(), oneOfSeveral);
 }
 
 void CliSession::endProgressLine()

@@ -167,7 +167,7 @@ CliOutcome checkOptions(CliOutput &output, const QCommandLineParser &parser, con
     return CliOutcome::success();
 }
 
-CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output)
+CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output, TerminationSignals &signalsToStop)
 {
     CliOptions options;
     QCommandLineParser parser;
@@ -223,7 +223,6 @@ CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output)
     SessionLog log(SessionLog::defaultDirectory());
     output.setSessionLog(&log);
     output.record(QString(), QStringLiteral("started: %1").arg(arguments.join(QLatin1Char(' '))));
-    TerminationSignals signalsToStop;
     CliCommand run(parser, options, output, signalsToStop);
     const CliOutcome outcome = (run.*handlers().value(command))();
     // Said while the session log is still there.
@@ -248,7 +247,9 @@ int main(int argc, char *argv[])
         : isatty(fileno(stdout))                         ? CliOutput::Terminal
                                                          : CliOutput::Plain;
     CliOutput output(style, isatty(fileno(stderr)));
-    const CliOutcome outcome = parseAndRun(arguments, output);
+    // From the start: a signal that comes early is seen once a wait begins.
+    TerminationSignals signalsToStop;
+    const CliOutcome outcome = parseAndRun(arguments, output, signalsToStop);
     // A run that got to its command has said its end already.
     output.finishRun(outcome);
     return outcome.code;

@@ -43,10 +43,8 @@ const char kSerialPrefix[] = "serial:";
 
 int viewKindForSystem(const QString &system)
 {
-    static const QMap<QString, int> kinds = {{"android", AndroidView},
-                                             {"wince", WinCEView},
-                                             {"linux", LinuxView},
-                                             {"ubuntu", UbuntuView}};
+    static const QMap<QString, int> kinds = {
+        {"android", AndroidView}, {"wince", WinCEView}, {"linux", LinuxView}, {"ubuntu", UbuntuView}};
     return kinds.value(system.toLower(), -1);
 }
 
@@ -76,8 +74,8 @@ QString entryNames(int kind)
 
 QString noBoardText()
 {
-    return QCoreApplication::translate(
-        "TMainWidget", "Board is not connected, or Hyperload is not in USB download mode");
+    return QCoreApplication::translate("TMainWidget",
+                                       "Board is not connected, or Hyperload is not in USB download mode");
 }
 
 QString deniedText()
@@ -119,7 +117,8 @@ QString configFileProblem(const QString &dir)
     }
     for (const QByteArray &line : text.split('\n')) {
         const QByteArray key = line.left(line.indexOf('=')).simplified();
-        if (line.contains('=') && (keys.contains(QString::fromLatin1(key)) || key.startsWith("Android-UserData")))
+        if (line.contains('=')
+            && (keys.contains(QString::fromLatin1(key)) || key.startsWith("Android-UserData")))
             return QString();
     }
     return QStringLiteral("The configuration file \"%1\" is not one: it has no \"Key = Value\" line this "
@@ -175,8 +174,9 @@ CliOutcome CliCommand::flash()
     choice.skip = listValue(parser, opt.skip);
     const QString unknown = unknownEntryName(plan.kind, choice.only + choice.skip);
     if (!unknown.isEmpty())
-        return usageError(output, QStringLiteral("no entry \"%1\"; the entries are: %2")
-                                      .arg(unknown, entryNames(plan.kind)));
+        return usageError(
+            output,
+            QStringLiteral("no entry \"%1\"; the entries are: %2").arg(unknown, entryNames(plan.kind)));
     const QList<ViewEntry> left = entriesLeftBy(plan.kind, choice);
     if (left.isEmpty())
         return usageError(output, QStringLiteral("--only and --skip leave no entry to flash."));
@@ -184,8 +184,9 @@ CliOutcome CliCommand::flash()
     choice.noLowFormat = parser.isSet(opt.noLowFormat);
     choice.hdmiMode = parser.value(opt.hdmi);
     if (!choice.hdmiMode.isEmpty() && !hdmiModeNames().contains(choice.hdmiMode))
-        return usageError(output, QStringLiteral("--hdmi must be one of: %1")
-                                      .arg(hdmiModeNames().join(QLatin1String(", "))));
+        return usageError(
+            output,
+            QStringLiteral("--hdmi must be one of: %1").arg(hdmiModeNames().join(QLatin1String(", "))));
     choice.lcdType = parser.value(opt.lcd);
     choice.skipCali = parser.isSet(opt.skipCali);
     plan.imagesDir = parser.value(opt.images);
@@ -196,7 +197,8 @@ CliOutcome CliCommand::flash()
     }
     // A sum list there covers the images below it, as after a pick in the window.
     imagesDirectory = plan.imagesDir;
-    const StepPlanner planner = [this, plan](int cpuType, const QString &hwInfo, bool board, QList<FlashStep> &steps) {
+    const StepPlanner planner = [this, plan](int cpuType, const QString &hwInfo, bool board,
+                                             QList<FlashStep> &steps) {
         return flashStepsFor(plan, cpuType, hwInfo, board, steps);
     };
     if (parser.isSet(opt.dryRun))
@@ -220,11 +222,12 @@ CliOutcome CliCommand::flashStepsFor(const FlashPlan &plan, int cpuType, const Q
         if (!selectionIsNarrowed(choice))
             return CliOutcome::fileProblem(
                 stepListFailureMessage({StepListFailure::NoAction, {}})
-                + QStringLiteral(" Corvidstone.ini names no image for --system %1.").arg(parser.value(opt.system)));
+                + QStringLiteral(" Corvidstone.ini names no image for --system %1.")
+                      .arg(parser.value(opt.system)));
         QStringList why;
         for (const ViewEntry &entry : entriesLeftBy(plan.kind, choice)) {
             const bool untaken = board && cpuType != NoCpuType && !cpuOffersRamdisk(cpuType)
-                && (entry.role == EntryRole::Ramdisk || entry.role == EntryRole::UserData);
+                                 && (entry.role == EntryRole::Ramdisk || entry.role == EntryRole::UserData);
             why << (untaken ? QStringLiteral("%1 is not taken by the board's CPU (%2)")
                                   .arg(entry.configKey, cpuCodeForType(cpuType))
                             : QStringLiteral("%1 is not set in Corvidstone.ini").arg(entry.configKey));
@@ -253,10 +256,11 @@ void CliCommand::announceLowFormat(CliSession *session, const QList<FlashStep> &
     });
     if (!erases)
         return;
-    const QString text = parser.isSet(opt.lowFormat)
-        ? QStringLiteral("The whole flash will be erased first (low format): --low-format was given.")
-        : QStringLiteral("The whole flash will be erased first (low format): Corvidstone.ini says "
-                         "LowFormat = Yes (--no-low-format leaves it out).");
+    const QString text =
+        parser.isSet(opt.lowFormat)
+            ? QStringLiteral("The whole flash will be erased first (low format): --low-format was given.")
+            : QStringLiteral("The whole flash will be erased first (low format): Corvidstone.ini says "
+                             "LowFormat = Yes (--no-low-format leaves it out).");
     if (session)
         session->warn(text);
     else
@@ -278,15 +282,9 @@ CliSession::Work CliCommand::stepsWork(const StepPlanner &planner, int kind, int
 
 // ------------------------------------------------------------- user bin
 
-CliOutcome CliCommand::run()
-{
-    return userBin(UserBinRunView);
-}
+CliOutcome CliCommand::run() { return userBin(UserBinRunView); }
 
-CliOutcome CliCommand::install()
-{
-    return userBin(UserBinInstallView);
-}
+CliOutcome CliCommand::install() { return userBin(UserBinInstallView); }
 
 CliOutcome CliCommand::userBin(int kind)
 {
@@ -317,8 +315,9 @@ CliOutcome CliCommand::userBinStepsFor(int kind, const QString &file, const QStr
     state.hasRamAddress = true;
     state.ramAddress = address.isEmpty() ? defaultRamAddress(cpuType) : address;
     if (state.ramAddress.isEmpty() && board) {
-        const QString cpu = cpuType == NoCpuType ? QStringLiteral("The board's CPU is not recognised, so it")
-                                                 : QStringLiteral("The board's CPU (%1)").arg(cpuCodeForType(cpuType));
+        const QString cpu = cpuType == NoCpuType
+                                ? QStringLiteral("The board's CPU is not recognised, so it")
+                                : QStringLiteral("The board's CPU (%1)").arg(cpuCodeForType(cpuType));
         return CliOutcome::usage(
             QStringLiteral("%1 has no default load address: give one with --address HEX.").arg(cpu));
     }
@@ -388,7 +387,8 @@ CliOutcome CliCommand::dryRun(const StepPlanner &planner, int kind, int mode)
 
 // The files are checked as a run checks them before its first step (their
 // size, then their sums), with nothing sent; then the plan is shown.
-CliOutcome CliCommand::checkAndShowPlan(CliSession *session, const QList<FlashStep> &steps, int kind, int mode)
+CliOutcome CliCommand::checkAndShowPlan(CliSession *session, const QList<FlashStep> &steps, int kind,
+                                        int mode)
 {
     QStringList files;
     for (const FlashStep &step : steps) {
@@ -431,8 +431,8 @@ CliOutcome CliCommand::checkAndShowPlan(CliSession *session, const QList<FlashSt
         planned.append(entry);
     }
     const QJsonObject fields{{QStringLiteral("boardIndependent"), session == nullptr},
-                             {QStringLiteral("mode"), mode == DownloadAndRunMode ? QStringLiteral("run")
-                                                                                 : QStringLiteral("flash")},
+                             {QStringLiteral("mode"),
+                              mode == DownloadAndRunMode ? QStringLiteral("run") : QStringLiteral("flash")},
                              {QStringLiteral("steps"), planned}};
     if (session)
         session->event(QStringLiteral("plan"), fields);
@@ -457,10 +457,10 @@ CliOutcome CliCommand::list()
         return CliOutcome::interrupted(QStringLiteral("Interrupted while waiting for a board."));
     const QList<PresentBoard> &boards = *present;
     if (boards.isEmpty()) {
-        const CliOutcome none = port.isEmpty()
-            ? CliOutcome::noBoard(noBoardText())
-            : CliOutcome::noBoard(QStringLiteral("No board on %1; boards present: %2.")
-                                      .arg(port, portNames(BoardList::present())));
+        const CliOutcome none =
+            port.isEmpty() ? CliOutcome::noBoard(noBoardText())
+                           : CliOutcome::noBoard(QStringLiteral("No board on %1; boards present: %2.")
+                                                     .arg(port, portNames(BoardList::present())));
         output.printError(none.reason);
         return none;
     }
@@ -497,7 +497,8 @@ CliOutcome CliCommand::list()
         if (outcome.ok())
             output.printFields({board.port, connectedStatusText(session.link()->hwInfo())});
         else if (outcome.word == QLatin1String("not-answering"))
-            output.printFields({board.port, QStringLiteral("Not answering: the board does not answer its greeting")});
+            output.printFields(
+                {board.port, QStringLiteral("Not answering: the board does not answer its greeting")});
     }
     const CliOutcome worst = mostSevere(outcomes);
     if (worst.code == ExitAccessDenied)
@@ -520,13 +521,14 @@ CliOutcome CliCommand::boardWithoutSession(const PresentBoard &board)
                       {QStringLiteral("serial"), QJsonValue()},
                       {QStringLiteral("info"), QJsonArray()}};
     boardEvent(board.port, QStringLiteral("board"), facts);
-    boardEvent(board.port, QStringLiteral("finished"), {{QStringLiteral("scope"), QStringLiteral("board")},
-                                                        {QStringLiteral("code"), outcome.code},
-                                                        {QStringLiteral("ok"), false},
-                                                        {QStringLiteral("outcome"), outcome.word},
-                                                        {QStringLiteral("reason"), outcome.reason}});
-    output.printFields({board.port, inUse ? QStringLiteral("In use by another program")
-                                          : BoardList::accessDeniedHint()});
+    boardEvent(board.port, QStringLiteral("finished"),
+               {{QStringLiteral("scope"), QStringLiteral("board")},
+                {QStringLiteral("code"), outcome.code},
+                {QStringLiteral("ok"), false},
+                {QStringLiteral("outcome"), outcome.word},
+                {QStringLiteral("reason"), outcome.reason}});
+    output.printFields(
+        {board.port, inUse ? QStringLiteral("In use by another program") : BoardList::accessDeniedHint()});
     return outcome;
 }
 
@@ -594,17 +596,20 @@ CliOutcome CliCommand::onAllBoards(const CliSession::Work &work)
     const int wanted = parser.isSet(opt.count) ? parser.value(opt.count).toInt() : 1;
     const std::optional<QList<PresentBoard>> present = waitForPresent(wanted);
     if (!present)
-        return CliOutcome::interrupted(QStringLiteral("Interrupted while waiting for boards: nothing was sent."));
+        return CliOutcome::interrupted(
+            QStringLiteral("Interrupted while waiting for boards: nothing was sent."));
     const QList<PresentBoard> &boards = *present;
     if (boards.size() < wanted || boards.isEmpty()) {
-        const CliOutcome none = boards.isEmpty()
-            ? CliOutcome::noBoard(noBoardText())
-            : CliOutcome::noBoard(QStringLiteral("Only %1 of the %2 boards asked for appeared within %3 s (%4): "
-                                                 "nothing was sent.")
-                                      .arg(boards.size())
-                                      .arg(wanted)
-                                      .arg(waitSeconds())
-                                      .arg(portNames(boards)));
+        const CliOutcome none =
+            boards.isEmpty()
+                ? CliOutcome::noBoard(noBoardText())
+                : CliOutcome::noBoard(
+                    QStringLiteral("Only %1 of the %2 boards asked for appeared within %3 s (%4): "
+                                   "nothing was sent.")
+                        .arg(boards.size())
+                        .arg(wanted)
+                        .arg(waitSeconds())
+                        .arg(portNames(boards)));
         output.printError(none.reason);
         return none;
     }
@@ -640,20 +645,23 @@ CliOutcome CliCommand::onAllBoards(const CliSession::Work &work)
         const PresentBoard &board = boards.at(int(i));
         if (!sessions[i]) {
             const bool inUse = board.state == PresentBoard::InUse;
-            outcomes[int(i)] = inUse ? CliOutcome::inUse(inUseText(board.port)) : CliOutcome::accessDenied(deniedText());
+            outcomes[int(i)] =
+                inUse ? CliOutcome::inUse(inUseText(board.port)) : CliOutcome::accessDenied(deniedText());
             output.printError(inUse ? outcomes[int(i)].reason : BoardList::accessDeniedHint(), board.port);
-            boardEvent(board.port, QStringLiteral("finished"), {{QStringLiteral("scope"), QStringLiteral("board")},
-                                                                {QStringLiteral("code"), outcomes[int(i)].code},
-                                                                {QStringLiteral("ok"), false},
-                                                                {QStringLiteral("outcome"), outcomes[int(i)].word},
-                                                                {QStringLiteral("reason"), outcomes[int(i)].reason}});
+            boardEvent(board.port, QStringLiteral("finished"),
+                       {{QStringLiteral("scope"), QStringLiteral("board")},
+                        {QStringLiteral("code"), outcomes[int(i)].code},
+                        {QStringLiteral("ok"), false},
+                        {QStringLiteral("outcome"), outcomes[int(i)].word},
+                        {QStringLiteral("reason"), outcomes[int(i)].reason}});
         } else {
             outcomes[int(i)] = sessions[i]->outcome();
         }
     }
     for (size_t i = 0; i < sessions.size(); ++i) {
         const CliOutcome &outcome = outcomes.at(int(i));
-        QStringList line{boards.at(int(i)).port, outcome.ok() ? QStringLiteral("ok") : QStringLiteral("failed")};
+        QStringList line{boards.at(int(i)).port,
+                         outcome.ok() ? QStringLiteral("ok") : QStringLiteral("failed")};
         if (!outcome.ok())
             line << outcome.reason;
         output.printFields(line);
@@ -667,7 +675,8 @@ CliOutcome CliCommand::onAllBoards(const CliSession::Work &work)
 CliOutcome CliCommand::watchBoards(const CliSession::Work &work)
 {
     output.useStatusBlock(true);
-    output.printError(QStringLiteral("Waiting for boards: each is flashed once as it arrives (Ctrl+C ends)."));
+    output.printError(
+        QStringLiteral("Waiting for boards: each is flashed once as it arrives (Ctrl+C ends)."));
     std::map<QString, std::unique_ptr<CliSession>> running;
     QSet<QString> done;
     QList<CliOutcome> outcomes;
@@ -686,7 +695,8 @@ CliOutcome CliCommand::watchBoards(const CliSession::Work &work)
         output.event(QStringLiteral("count"), {{QStringLiteral("boards"), int(outcomes.size())},
                                                {QStringLiteral("ok"), succeeded},
                                                {QStringLiteral("failed"), failed}});
-        output.print(QStringLiteral("%1 boards: %2 ok, %3 failed").arg(outcomes.size()).arg(succeeded).arg(failed));
+        output.print(
+            QStringLiteral("%1 boards: %2 ok, %3 failed").arg(outcomes.size()).arg(succeeded).arg(failed));
         // Released before the next look at the bus.
         running.erase(port);
         done.insert(port);
@@ -729,8 +739,8 @@ CliOutcome CliCommand::watchBoards(const CliSession::Work &work)
 
 // ---------------------------------------------------------------- finding
 
-std::optional<QList<PresentBoard>> CliCommand::waitForPresent(
-    int atLeast, const std::function<bool(const PresentBoard &)> &keep) const
+std::optional<QList<PresentBoard>>
+CliCommand::waitForPresent(int atLeast, const std::function<bool(const PresentBoard &)> &keep) const
 {
     const QDeadlineTimer deadline(qint64(waitSeconds()) * 1000);
     for (;;) {
@@ -760,11 +770,13 @@ CliOutcome CliCommand::devicePort(QString &port) const
         return CliOutcome::interrupted(QStringLiteral("Interrupted while waiting for a board."));
     CliOutcome outcome;
     if (found->isEmpty())
-        outcome = CliOutcome::noBoard(QStringLiteral("No board with the serial number \"%1\"; boards present: %2.")
-                                          .arg(serial, portNames(BoardList::present())));
+        outcome =
+            CliOutcome::noBoard(QStringLiteral("No board with the serial number \"%1\"; boards present: %2.")
+                                    .arg(serial, portNames(BoardList::present())));
     else if (found->size() > 1)
         outcome = CliOutcome::severalBoards(
-            QStringLiteral("Several boards report the serial number \"%1\" (%2): choose one with --device PORT.")
+            QStringLiteral(
+                "Several boards report the serial number \"%1\" (%2): choose one with --device PORT.")
                 .arg(serial, portNames(*found)));
     else
         port = found->constFirst().port;

@@ -48,8 +48,8 @@ private:
     CliOutcome userBin(int kind);
     CliOutcome flashStepsFor(const FlashPlan &plan, int cpuType, const QString &hwInfo, bool board,
                              QList<FlashStep> &steps) const;
-    CliOutcome userBinStepsFor(int kind, const QString &file, const QString &address, int cpuType,
-                               bool board, QList<FlashStep> &steps) const;
+    CliOutcome userBinStepsFor(int kind, const QString &file, const QString &address, int cpuType, bool board,
+                               QList<FlashStep> &steps) const;
     CliSession::Work stepsWork(const StepPlanner &planner, int kind, int mode);
     void announceLowFormat(CliSession *session, const QList<FlashStep> &steps) const;
 
@@ -66,8 +66,8 @@ private:
 
     // The boards present that `keep` accepts, waiting up to --wait for at
     // least `atLeast`; none when the wait was interrupted.
-    std::optional<QList<PresentBoard>> waitForPresent(
-        int atLeast, const std::function<bool(const PresentBoard &)> &keep = {}) const;
+    std::optional<QList<PresentBoard>>
+    waitForPresent(int atLeast, const std::function<bool(const PresentBoard &)> &keep = {}) const;
     // The port --device names (a port, or serial:TEXT); an outcome that is
     // no success when there is none.
     CliOutcome devicePort(QString &port) const;

@@ -21,14 +21,16 @@ struct CliOptions {
     QCommandLineOption json{"json", "Write only JSON Lines on stdout: one JSON object per event "
                                     "(schema 1, see the manual page)."};
     QCommandLineOption wait{"wait", "Wait up to <seconds> for a board to appear.", "seconds"};
-    QCommandLineOption device{"device", "Use the board on <port> (as 'list' shows it), or serial:<text> "
-                                        "for the board with that USB serial number.",
+    QCommandLineOption device{"device",
+                              "Use the board on <port> (as 'list' shows it), or serial:<text> "
+                              "for the board with that USB serial number.",
                               "port"};
     QCommandLineOption log{"log", "Also append every event, with its time and port, to <file>.", "file"};
     // Every command but list.
     QCommandLineOption all{"all", "Run on every board present, all at once."};
-    QCommandLineOption count{"count", "With --all: wait (up to --wait seconds) for <n> boards before "
-                                      "starting.",
+    QCommandLineOption count{"count",
+                             "With --all: wait (up to --wait seconds) for <n> boards before "
+                             "starting.",
                              "n"};
     // flash
     QCommandLineOption images{"images", "The images directory (holds Corvidstone.ini).", "dir"};

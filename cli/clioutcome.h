@@ -9,11 +9,11 @@
 // The exit codes, as --help, the README and the manual page list them.
 enum ExitCode {
     ExitOk = 0,
-    ExitBoardFailed = 1,    // the board failed, was lost, or its CPU cannot take the run
+    ExitBoardFailed = 1, // the board failed, was lost, or its CPU cannot take the run
     ExitUsage = 2,
-    ExitNoBoard = 3,        // none, none on --device, several, or one that does not answer
-    ExitAccessDenied = 4,   // found, but it may not be opened or another program holds it
-    ExitFileProblem = 5,    // found before anything was sent
+    ExitNoBoard = 3,      // none, none on --device, several, or one that does not answer
+    ExitAccessDenied = 4, // found, but it may not be opened or another program holds it
+    ExitFileProblem = 5,  // found before anything was sent
     ExitInterrupted = 130,
 };
 
@@ -27,7 +27,7 @@ struct CliOutcome {
     static CliOutcome success(const QString &reason = QString());
     static CliOutcome boardFailed(const QString &reason);
     static CliOutcome boardLost(const QString &reason);
-    static CliOutcome refused(const QString &reason);   // the board's CPU cannot take the run
+    static CliOutcome refused(const QString &reason); // the board's CPU cannot take the run
     static CliOutcome usage(const QString &reason);
     static CliOutcome noBoard(const QString &reason);
     static CliOutcome severalBoards(const QString &reason);

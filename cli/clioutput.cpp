@@ -18,10 +18,7 @@ namespace {
 const qint64 kBlockRedrawMs = 100;
 const char kToolName[] = "tessalink-cli";
 
-QString timeStamp()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
+QString timeStamp() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 }
 
 QString printableText(const QString &text)
@@ -40,8 +37,7 @@ QString printableText(const QString &text)
 
 CliOutput::CliOutput(Style style, bool stderrOnTerminal, QObject *parent)
     : QObject(parent), outputStyle(style), errorsOnTerminal(stderrOnTerminal)
-{
-}
+{}
 
 CliOutput::~CliOutput() = default;
 
@@ -85,7 +81,8 @@ void CliOutput::print(const QString &text, const QString &port, bool showPort)
     record(port, text);
     if (json())
         return;
-    const QString line = (port.isEmpty() || !showPort ? QString() : port + QStringLiteral(": ")) + printableText(text);
+    const QString line =
+        (port.isEmpty() || !showPort ? QString() : port + QStringLiteral(": ")) + printableText(text);
     if (!usesStatusBlock() || blockLines == 0) {
         writeOut(line + QLatin1Char('\n'));
         return;
@@ -114,7 +111,8 @@ void CliOutput::printFields(const QStringList &fields)
 void CliOutput::printError(const QString &text, const QString &port, bool showPort)
 {
     record(port, text);
-    const QString line = (port.isEmpty() || !showPort ? QString() : port + QStringLiteral(": ")) + printableText(text);
+    const QString line =
+        (port.isEmpty() || !showPort ? QString() : port + QStringLiteral(": ")) + printableText(text);
     // On the terminal the block is drawn on, the message goes above it.
     const bool besideBlock = usesStatusBlock() && blockLines > 0 && errorsOnTerminal;
     if (besideBlock)
@@ -160,7 +158,8 @@ void CliOutput::drawBlock()
     const int width = std::max(20, terminalWidth() - 1);
     QString block;
     for (const QString &port : std::as_const(blockPorts))
-        block += (port + QStringLiteral("  ") + blockText.value(port)).left(width) + QStringLiteral("\033[K\n");
+        block +=
+            (port + QStringLiteral("  ") + blockText.value(port)).left(width) + QStringLiteral("\033[K\n");
     writeOut(block);
     blockLines = int(blockPorts.size());
     sinceDraw.start();
@@ -176,10 +175,7 @@ int CliOutput::terminalWidth() const
     return 80;
 }
 
-bool CliOutput::writeOut(const QString &text)
-{
-    return writeBytes(text.toLocal8Bit());
-}
+bool CliOutput::writeOut(const QString &text) { return writeBytes(text.toLocal8Bit()); }
 
 bool CliOutput::writeBytes(const QByteArray &bytes)
 {
@@ -204,7 +200,8 @@ void CliOutput::writeErr(const QString &text)
 bool CliOutput::openLogFile(const QString &path, QString *why)
 {
     logFile.setFileName(path);
-    if (QFileInfo(path).isDir() || !logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (QFileInfo(path).isDir()
+        || !logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         *why = QFileInfo(path).isDir() ? QStringLiteral("it is a directory") : logFile.errorString();
         return false;
     }
@@ -215,14 +212,16 @@ void CliOutput::record(const QString &port, const QString &text)
 {
     const QString shown = printableText(text);
     if (logFile.isOpen()) {
-        const QString line = QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz] "))
+        const QString line =
+            QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz] "))
             + (port.isEmpty() ? QString() : port + QStringLiteral(": ")) + shown + QLatin1Char('\n');
         logFile.write(line.toUtf8());
         logFile.flush();
     }
     if (!sessionLog || sessionLogOff)
         return;
-    const QString view = QString::fromLatin1(kToolName) + (port.isEmpty() ? QString() : QLatin1Char(' ') + port);
+    const QString view =
+        QString::fromLatin1(kToolName) + (port.isEmpty() ? QString() : QLatin1Char(' ') + port);
     if (sessionLog->write(view, shown))
         return;
     // Said once; the run goes on without it, as the window's does.

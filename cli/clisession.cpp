@@ -25,7 +25,8 @@ QString timeText(int seconds)
 {
     if (seconds < 0)
         return QStringLiteral("--:--");
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0'))
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -39,10 +40,7 @@ QString kindName(FlashSequence::LogKind kind)
     return QStringLiteral("info");
 }
 
-QJsonValue textOrNull(const QString &text)
-{
-    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
-}
+QJsonValue textOrNull(const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); }
 
 QString portList(const QList<PresentBoard> &boards)
 {
@@ -70,10 +68,7 @@ CliSession::~CliSession()
     boardLink.reset();
 }
 
-void CliSession::setOneOfSeveral()
-{
-    oneOfSeveral = true;
-}
+void CliSession::setOneOfSeveral() { oneOfSeveral = true; }
 
 QString CliSession::port() const
 {
@@ -127,12 +122,14 @@ void CliSession::boardReady()
     deadline.stop();
     state = Working;
     event(QStringLiteral("board"), facts(QStringLiteral("ready")));
-    output.record(port(), QStringLiteral("board ready: %1").arg(boardFactsFrom(boardLink->hwInfo()).lines.join(QStringLiteral(" / "))));
+    output.record(port(), QStringLiteral("board ready: %1")
+                              .arg(boardFactsFrom(boardLink->hwInfo()).lines.join(QStringLiteral(" / "))));
     // The window warns of a slow link on its home view; here nothing else
     // would tell why a run takes tens of times longer.
     if (usbSpeedIsSlow(boardLink->usbSpeed()))
         warn(QCoreApplication::translate(
-            "TUsbDevice", "Board connected at USB full speed: flashing will be slow; try another port or cable"));
+            "TUsbDevice",
+            "Board connected at USB full speed: flashing will be slow; try another port or cable"));
     const std::optional<CliOutcome> over = work(*this);
     if (over)
         complete(*over);
@@ -156,8 +153,8 @@ CliOutcome CliSession::missingBoard()
         return CliOutcome::noBoard(QCoreApplication::translate(
             "TMainWidget", "Board is not connected, or Hyperload is not in USB download mode"));
     if (boards.isEmpty())
-        return CliOutcome::noBoard(
-            QStringLiteral("No board on %1; boards present: %2.").arg(pinned, portList(BoardList::present())));
+        return CliOutcome::noBoard(QStringLiteral("No board on %1; boards present: %2.")
+                                       .arg(pinned, portList(BoardList::present())));
     const PresentBoard &board = boards.constFirst();
     if (board.state == PresentBoard::Denied || denied)
         return CliOutcome::accessDenied(QCoreApplication::translate(
@@ -182,9 +179,10 @@ void CliSession::complete(const CliOutcome &outcome, bool said)
     endProgressLine();
     result = outcome;
     // A board that is there but cannot be used is still told of.
-    static const QMap<QString, QString> states = {{QStringLiteral("not-answering"), QStringLiteral("not-answering")},
-                                                  {QStringLiteral("in-use"), QStringLiteral("in-use")},
-                                                  {QStringLiteral("access-denied"), QStringLiteral("denied")}};
+    static const QMap<QString, QString> states = {
+        {QStringLiteral("not-answering"), QStringLiteral("not-answering")},
+        {QStringLiteral("in-use"), QStringLiteral("in-use")},
+        {QStringLiteral("access-denied"), QStringLiteral("denied")}};
     if (states.contains(outcome.word) && !port().isEmpty())
         event(QStringLiteral("board"), facts(states.value(outcome.word)));
     if (!outcome.ok() && !said && !outcome.reason.isEmpty())
@@ -192,12 +190,13 @@ void CliSession::complete(const CliOutcome &outcome, bool said)
     // With no board found there is no board to end: the run's end says it.
     if (!port().isEmpty())
         event(QStringLiteral("finished"), {{QStringLiteral("scope"), QStringLiteral("board")},
-                                       {QStringLiteral("code"), outcome.code},
-                                       {QStringLiteral("ok"), outcome.ok()},
-                                       {QStringLiteral("outcome"), outcome.word},
-                                       {QStringLiteral("reason"), outcome.reason}});
+                                           {QStringLiteral("code"), outcome.code},
+                                           {QStringLiteral("ok"), outcome.ok()},
+                                           {QStringLiteral("outcome"), outcome.word},
+                                           {QStringLiteral("reason"), outcome.reason}});
     if (oneOfSeveral)
-        output.setStatus(port(), outcome.ok() ? QStringLiteral("done") : QStringLiteral("failed: ") + outcome.reason,
+        output.setStatus(port(),
+                         outcome.ok() ? QStringLiteral("done") : QStringLiteral("failed: ") + outcome.reason,
                          true);
     emit done(outcome);
 }
@@ -268,21 +267,27 @@ void CliSession::interrupt()
     const QString cause = output.closed() ? QStringLiteral("Standard output was closed. ") : QString();
     if (state == Idle || state == Waiting) {
         state = Waiting;
-        complete(CliOutcome::interrupted(cause + QStringLiteral("Interrupted while waiting for the board: "
-                                                              "nothing was sent.")));
+        complete(CliOutcome::interrupted(cause
+                                         + QStringLiteral("Interrupted while waiting for the board: "
+                                                          "nothing was sent.")));
     } else if (state == Working && booting) {
-        complete(CliOutcome::interrupted(cause + QStringLiteral("Interrupted while the board was asked to boot.")));
+        complete(CliOutcome::interrupted(cause
+                                         + QStringLiteral("Interrupted while the board was asked to boot.")));
     } else if (state == Working && currentStep.isEmpty()) {
-        complete(CliOutcome::interrupted(cause + QStringLiteral("Interrupted while checking the images' "
-                                                              "SHA-256: nothing was sent.")));
+        complete(CliOutcome::interrupted(cause
+                                         + QStringLiteral("Interrupted while checking the images' "
+                                                          "SHA-256: nothing was sent.")));
     } else if (state == Working) {
         complete(CliOutcome::interrupted(
-            cause + QStringLiteral("Interrupted during step \"%1\": the board holds a partial image.").arg(currentStep)));
+            cause
+            + QStringLiteral("Interrupted during step \"%1\": the board holds a partial image.")
+                  .arg(currentStep)));
     }
 }
 
 void CliSession::say(const QString &text)
 {
+    endProgressLine();
     log(QStringLiteral("info"), text);
     output.print(text, port(), oneOfSeveral);
 }
@@ -320,16 +325,18 @@ void CliSession::event(const QString &name, QJsonObject fields)
 QJsonObject CliSession::facts(const QString &boardState) const
 {
     const BoardFacts facts = boardFactsFrom(boardLink ? boardLink->hwInfo() : QString());
-    const UsbSpeed speed = boardLink && boardLink->usbSpeed() != UsbSpeed::Unknown ? boardLink->usbSpeed() : listed.speed;
+    const UsbSpeed speed =
+        boardLink && boardLink->usbSpeed() != UsbSpeed::Unknown ? boardLink->usbSpeed() : listed.speed;
     const bool held = boardLink && boardLink->IsConnected();
-    return {{QStringLiteral("cpu"), held ? textOrNull(cpuCodeForType(boardLink->cpuTypeValue())) : QJsonValue()},
-            {QStringLiteral("cpuName"), textOrNull(facts.cpuName)},
-            {QStringLiteral("memory"), textOrNull(facts.memory)},
-            {QStringLiteral("storage"), textOrNull(facts.storage)},
-            {QStringLiteral("usbSpeed"), usbSpeedName(speed)},
-            {QStringLiteral("serial"), textOrNull(listed.serialNumber)},
-            {QStringLiteral("state"), boardState},
-            {QStringLiteral("info"), QJsonArray::fromStringList(facts.lines)}};
+    return {
+        {QStringLiteral("cpu"), held ? textOrNull(cpuCodeForType(boardLink->cpuTypeValue())) : QJsonValue()},
+        {QStringLiteral("cpuName"), textOrNull(facts.cpuName)},
+        {QStringLiteral("memory"), textOrNull(facts.memory)},
+        {QStringLiteral("storage"), textOrNull(facts.storage)},
+        {QStringLiteral("usbSpeed"), usbSpeedName(speed)},
+        {QStringLiteral("serial"), textOrNull(listed.serialNumber)},
+        {QStringLiteral("state"), boardState},
+        {QStringLiteral("info"), QJsonArray::fromStringList(facts.lines)}};
 }
 
 void CliSession::onStep(int number, int total, const QString &name, const QString &text)
@@ -396,7 +403,8 @@ void CliSession::onProgress(qint64 sent, qint64 total, qint64 bytesPerSecond, in
     } else if (output.style() == CliOutput::Terminal && !oneOfSeveral) {
         output.writeRaw(QStringLiteral("\r\033[K") + printableText(text));
         lineOpen = true;
-    } else if (percent / 10 > lastDecile && sinceProgress.isValid() && sinceProgress.elapsed() >= kPlainProgressMs) {
+    } else if (percent / 10 > lastDecile && sinceProgress.isValid()
+               && sinceProgress.elapsed() >= kPlainProgressMs) {
         lastDecile = percent / 10;
         sinceProgress.start();
         output.print(text, port(), oneOfSeveral);

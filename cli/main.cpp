@@ -25,24 +25,23 @@
 
 namespace {
 
-const char kExitCodes[] =
-    "Exit codes:\n"
-    "  0    success\n"
-    "  1    the board failed, or was lost, during the run, or its CPU cannot take it\n"
-    "  2    usage error: a word the command does not take, an option the board\n"
-    "       cannot honour, or a selection that leaves nothing to flash\n"
-    "  3    no board in USB download mode, none on --device, several without\n"
-    "       --device or --all, or a board that does not answer\n"
-    "  4    a board was found but may not be opened: access denied (install the\n"
-    "       udev rules) or in use by another program; 'list' gives 4 when any\n"
-    "       board listed is\n"
-    "  5    a file or configuration problem, found before anything was sent (a\n"
-    "       missing, unreadable or too large image, a bad Corvidstone.ini, an\n"
-    "       image whose SHA-256 disagrees with its sum file, a malformed sum file)\n"
-    "  130  interrupted (SIGINT, SIGTERM, or stdout closed); the board may hold a\n"
-    "       partial image\n"
-    "With --all, --watch and for 'list' the code is the most severe of the\n"
-    "boards': 130, then 1, 4, 3, 5, 2; 0 only when every board succeeded.\n";
+const char kExitCodes[] = "Exit codes:\n"
+                          "  0    success\n"
+                          "  1    the board failed, or was lost, during the run, or its CPU cannot take it\n"
+                          "  2    usage error: a word the command does not take, an option the board\n"
+                          "       cannot honour, or a selection that leaves nothing to flash\n"
+                          "  3    no board in USB download mode, none on --device, several without\n"
+                          "       --device or --all, or a board that does not answer\n"
+                          "  4    a board was found but may not be opened: access denied (install the\n"
+                          "       udev rules) or in use by another program; 'list' gives 4 when any\n"
+                          "       board listed is\n"
+                          "  5    a file or configuration problem, found before anything was sent (a\n"
+                          "       missing, unreadable or too large image, a bad Corvidstone.ini, an\n"
+                          "       image whose SHA-256 disagrees with its sum file, a malformed sum file)\n"
+                          "  130  interrupted (SIGINT, SIGTERM, or stdout closed); the board may hold a\n"
+                          "       partial image\n"
+                          "With --all, --watch and for 'list' the code is the most severe of the\n"
+                          "boards': 130, then 1, 4, 3, 5, 2; 0 only when every board succeeded.\n";
 
 // QTimer counts milliseconds in an int.
 const int kLongestWaitSeconds = INT_MAX / 1000;
@@ -132,7 +131,8 @@ CliOutcome checkWords(CliOutput &output, const QCommandLineParser &parser, const
     const QString stray = words.at(spec.arguments.size());
     if (!spec.arguments.isEmpty())
         return usageError(output, QStringLiteral("give one user bin file, not also \"%1\".").arg(stray));
-    QString text = QStringLiteral("unexpected \"%1\": %2 takes no words besides its options.").arg(stray, spec.name);
+    QString text =
+        QStringLiteral("unexpected \"%1\": %2 takes no words besides its options.").arg(stray, spec.name);
     if (parser.isSet(options.only) || parser.isSet(options.skip))
         text += QStringLiteral(" Entries for --only and --skip are separated by commas, without spaces: "
                                "--skip A,B.");
@@ -146,12 +146,14 @@ CliOutcome checkOptions(CliOutput &output, const QCommandLineParser &parser, con
         return usageError(output, QStringLiteral("--device and --all exclude each other."));
     if (parser.isSet(o.device)
         && (parser.value(o.device).isEmpty() || parser.value(o.device) == QLatin1String("serial:")))
-        return usageError(output, QStringLiteral("--device needs a port, as 'list' shows it, or serial:TEXT."));
+        return usageError(output,
+                          QStringLiteral("--device needs a port, as 'list' shows it, or serial:TEXT."));
     if (parser.isSet(o.wait)) {
         bool ok = false;
         const int seconds = parser.value(o.wait).toInt(&ok);
         if (!ok || seconds < 0 || seconds > kLongestWaitSeconds)
-            return usageError(output, QStringLiteral("--wait takes whole seconds, from 0 to %1.").arg(kLongestWaitSeconds));
+            return usageError(
+                output, QStringLiteral("--wait takes whole seconds, from 0 to %1.").arg(kLongestWaitSeconds));
     }
     if (parser.isSet(o.count)) {
         bool ok = false;
@@ -186,7 +188,10 @@ CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output, Terminat
     const bool helpAsked = parser.isSet(help) || parser.isSet(QStringLiteral("help-all"));
     if (parser.isSet(version) && (command.isEmpty() || !helpAsked)) {
         if (!output.json())
-            std::fputs(QStringLiteral("tessalink-cli %1\n").arg(QCoreApplication::applicationVersion()).toLocal8Bit().constData(),
+            std::fputs(QStringLiteral("tessalink-cli %1\n")
+                           .arg(QCoreApplication::applicationVersion())
+                           .toLocal8Bit()
+                           .constData(),
                        stdout);
         return CliOutcome::success();
     }
@@ -212,7 +217,8 @@ CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output, Terminat
     if (parser.isSet(options.log)) {
         QString why;
         if (!output.openLogFile(parser.value(options.log), &why)) {
-            const QString text = QStringLiteral("Cannot write the log file \"%1\": %2.").arg(parser.value(options.log), why);
+            const QString text =
+                QStringLiteral("Cannot write the log file \"%1\": %2.").arg(parser.value(options.log), why);
             output.printError(text);
             return CliOutcome::fileProblem(text);
         }
@@ -243,9 +249,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tessalink-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSALINK_VERSION));
     const QStringList arguments = QCoreApplication::arguments();
-    const CliOutput::Style style = wantsJson(arguments) ? CliOutput::Json
-        : isatty(fileno(stdout))                         ? CliOutput::Terminal
-                                                         : CliOutput::Plain;
+    const CliOutput::Style style = wantsJson(arguments)     ? CliOutput::Json
+                                   : isatty(fileno(stdout)) ? CliOutput::Terminal
+                                                            : CliOutput::Plain;
     CliOutput output(style, isatty(fileno(stderr)));
     // From the start: a signal that comes early is seen once a wait begins.
     TerminationSignals signalsToStop;

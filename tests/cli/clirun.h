@@ -48,7 +48,8 @@ inline QProcessEnvironment boardEnvironment(const QString &setting, const QStrin
 }
 
 // A board setting as the tests use it: quick to report idle, back at once.
-inline QString boardSetting(const QString &cpu, const QString &emmc = QString(), const QString &extra = QString())
+inline QString boardSetting(const QString &cpu, const QString &emmc = QString(),
+                            const QString &extra = QString())
 {
     QString setting = cpu;
     if (!emmc.isEmpty())
@@ -57,10 +58,7 @@ inline QString boardSetting(const QString &cpu, const QString &emmc = QString(),
 }
 
 // A simulated bus with no board on it for the length of any test.
-inline QString noBoardSetting()
-{
-    return QStringLiteral("210,arrive=3600000");
-}
+inline QString noBoardSetting() { return QStringLiteral("210,arrive=3600000"); }
 
 inline void startCli(QProcess &process, const QStringList &args, const QProcessEnvironment &env)
 {

@@ -20,12 +20,15 @@ private:
     QString storeOf(const QString &port) const { return store.filePath(QString(port).replace(':', '_')); }
 
     // Reads the process's stdout until `until` holds, within `ms`.
-    static bool readUntil(QProcess &process, QByteArray &out, const std::function<bool()> &until, int ms = 30000)
+    static bool readUntil(QProcess &process, QByteArray &out, const std::function<bool()> &until,
+                          int ms = 30000)
     {
-        return QTest::qWaitFor([&] {
-            out += process.readAllStandardOutput();
-            return until();
-        }, ms);
+        return QTest::qWaitFor(
+            [&] {
+                out += process.readAllStandardOutput();
+                return until();
+            },
+            ms);
     }
 
 private slots:
@@ -46,12 +49,13 @@ private slots:
     {
         QTest::addColumn<QString>("device");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("said");   // on stdout, or stderr when it failed
+        QTest::addColumn<QString>("said"); // on stdout, or stderr when it failed
         QTest::newRow("the second board") << "serial:BENCH-2" << 0 << "CPU: Exynos4412 (4412)";
-        QTest::newRow("no such board") << "serial:BENCH-9" << 3
-                                       << "No board with the serial number \"BENCH-9\"; boards present: usb:1-1, usb:1-2.";
-        QTest::newRow("two boards alike") << "serial:SIM6410" << 3
-                                          << "Several boards report the serial number \"SIM6410\"";
+        QTest::newRow("no such board")
+            << "serial:BENCH-9" << 3
+            << "No board with the serial number \"BENCH-9\"; boards present: usb:1-1, usb:1-2.";
+        QTest::newRow("two boards alike")
+            << "serial:SIM6410" << 3 << "Several boards report the serial number \"SIM6410\"";
     }
     void deviceBySerialNumber()
     {
@@ -59,8 +63,9 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, said);
         const QString setting = device.endsWith("SIM6410")
-            ? boardSetting("6410") + ";" + boardSetting("6410")
-            : boardSetting("210", "", ",serial=BENCH-1") + ";" + boardSetting("4412", "8G", ",serial=BENCH-2");
+                                    ? boardSetting("6410") + ";" + boardSetting("6410")
+                                    : boardSetting("210", "", ",serial=BENCH-1") + ";"
+                                          + boardSetting("4412", "8G", ",serial=BENCH-2");
         const CliResult run = runCli({"info", "--device", device, "--wait", "1"}, env(setting));
         QVERIFY2(run.code == code, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
         QVERIFY2((code == 0 ? run.out : run.err).contains(said), qPrintable(run.out + run.err));
@@ -72,8 +77,8 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("flashed");
-        QTest::newRow("both, one late") << QStringList{"--wait", "20", "--count", "2"} << 0
-                                        << QStringList{"usb:1-1", "usb:1-2"};
+        QTest::newRow("both, one late")
+            << QStringList{"--wait", "20", "--count", "2"} << 0 << QStringList{"usb:1-1", "usb:1-2"};
         QTest::newRow("fewer than asked") << QStringList{"--wait", "1", "--count", "3"} << 3 << QStringList();
     }
     void countWaitsForBoards()
@@ -81,13 +86,15 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, code);
         QFETCH(QStringList, flashed);
-        const CliResult run = runCli(flash() + QStringList{"--all"} + args,
-                                     env(boardSetting("210") + ";" + boardSetting("4412", "", ",arrive=1500")));
+        const CliResult run =
+            runCli(flash() + QStringList{"--all"} + args,
+                   env(boardSetting("210") + ";" + boardSetting("4412", "", ",arrive=1500")));
         QVERIFY2(run.code == code, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
         for (const QString port : {"usb:1-1", "usb:1-2"})
             QCOMPARE(operationTags(storeOf(port)).contains("kern"), flashed.contains(port));
         if (code != 0)
-            QVERIFY2(run.err.contains("Only 1 of the 3 boards asked for appeared within 1 s (usb:1-1)"), qPrintable(run.err));
+            QVERIFY2(run.err.contains("Only 1 of the 3 boards asked for appeared within 1 s (usb:1-1)"),
+                     qPrintable(run.err));
     }
 
     // A factory loop: each board once per arrival, a line and a count for
@@ -104,14 +111,13 @@ private slots:
         // usb:1-1 is there from the start and is plugged in again after 4 s;
         // usb:1-2 arrives after 1 s and is lost at its kernel.
         const QString setting = boardSetting("210", "", ",replug=4000") + ";"
-            + boardSetting("4412", "", ",arrive=1000,lose=kern");
+                                + boardSetting("4412", "", ",arrive=1000,lose=kern");
         QProcess process;
-        startCli(process, flash() + QStringList{"--all", "--watch"} + (json ? QStringList{"--json"} : QStringList()),
+        startCli(process,
+                 flash() + QStringList{"--all", "--watch"} + (json ? QStringList{"--json"} : QStringList()),
                  env(setting));
         QByteArray out;
-        const auto results = [&] {
-            return out.count(json ? "\"event\":\"count\"" : " boards: ");
-        };
+        const auto results = [&] { return out.count(json ? "\"event\":\"count\"" : " boards: "); };
         QVERIFY2(readUntil(process, out, [&] { return results() >= 3; }), out.constData());
         // Nothing more comes while no board arrives.
         QTest::qWait(1500);
@@ -142,7 +148,8 @@ private slots:
                     lines << QString::fromUtf8(line);
             }
             lines.sort();
-            QCOMPARE(lines, (QStringList{"usb:1-1\tok", "usb:1-1\tok", "usb:1-2\tfailed\tThe board was disconnected."}));
+            QCOMPARE(lines, (QStringList{"usb:1-1\tok", "usb:1-1\tok",
+                                         "usb:1-2\tfailed\tThe board was disconnected."}));
             QVERIFY2(out.contains("3 boards: 2 ok, 1 failed"), out.constData());
         }
         // Flashed once per arrival, and not again while it stayed.
@@ -156,7 +163,8 @@ private slots:
         QTest::newRow("info --wait") << QStringList{"info", "--wait", "60"};
         QTest::newRow("list --wait") << QStringList{"list", "--wait", "60"};
         QTest::newRow("flash --all --wait") << flash() + QStringList{"--all", "--wait", "60"};
-        QTest::newRow("--device serial: --wait") << QStringList{"boot", "--device", "serial:X", "--wait", "60"};
+        QTest::newRow("--device serial: --wait")
+            << QStringList{"boot", "--device", "serial:X", "--wait", "60"};
     }
     void interruptedWhileWaiting()
     {
@@ -187,16 +195,19 @@ private slots:
         // The reader stops at the first progress event and goes away.
         QProcess process;
         process.setProcessEnvironment(env(boardSetting("210", "", ",delay=2000")));
-        process.start(QStringLiteral("bash"),
-                      {"-c", "\"$0\" \"$@\" | grep -m 1 '\"event\":\"progress\"' > /dev/null; exit ${PIPESTATUS[0]}",
-                       cliPath(), "flash", "--images", big.path(), "--system", "linux", "--only",
-                       "Linux-RootFs-InstallImage", "--json"});
+        process.start(
+            QStringLiteral("bash"),
+            {"-c", "\"$0\" \"$@\" | grep -m 1 '\"event\":\"progress\"' > /dev/null; exit ${PIPESTATUS[0]}",
+             cliPath(), "flash", "--images", big.path(), "--system", "linux", "--only",
+             "Linux-RootFs-InstallImage", "--json"});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        QVERIFY2(err.contains("Standard output was closed. Interrupted during step \"Linux RootFs\""), qPrintable(err));
-        QVERIFY(!QFile::exists(store.filePath("fsig")) || QFileInfo(store.filePath("fsig")).size() < (4 << 20));
+        QVERIFY2(err.contains("Standard output was closed. Interrupted during step \"Linux RootFs\""),
+                 qPrintable(err));
+        QVERIFY(!QFile::exists(store.filePath("fsig"))
+                || QFileInfo(store.filePath("fsig")).size() < (4 << 20));
     }
 
     // Every event goes to --log FILE and to the session log the window
@@ -213,22 +224,33 @@ private slots:
         QVERIFY(own.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(own.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.first(), QStringLiteral("an earlier run"));
-        const QRegularExpression stamped(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] "));
+        const QRegularExpression stamped(
+            QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] "));
         for (const QString &line : lines.mid(1))
             QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
-        QVERIFY2(lines.filter(QRegularExpression("\\] usb:1-1: Flashing Linux Kernel \\(Step1/1\\) \\.\\.\\.$")).size() == 1,
-                 qPrintable(lines.join('\n')));
-        QCOMPARE(lines.filter(QRegularExpression("\\] usb:1-1: All operations was completed successfully\\.$")).size(), 1);
+        QVERIFY2(
+            lines.filter(QRegularExpression("\\] usb:1-1: Flashing Linux Kernel \\(Step1/1\\) \\.\\.\\.$"))
+                    .size()
+                == 1,
+            qPrintable(lines.join('\n')));
+        QCOMPARE(
+            lines.filter(QRegularExpression("\\] usb:1-1: All operations was completed successfully\\.$"))
+                .size(),
+            1);
         QVERIFY(lines.last().endsWith("] finished: exit code 0"));
 
-        QFile session(QDir(cliStateHome()).filePath("tessalink/" + QStringLiteral("tessalink-%1.log")
-                                                                     .arg(QDate::currentDate().toString("yyyy-MM-dd"))));
+        QFile session(
+            QDir(cliStateHome())
+                .filePath(
+                    "tessalink/"
+                    + QStringLiteral("tessalink-%1.log").arg(QDate::currentDate().toString("yyyy-MM-dd"))));
         QVERIFY(session.open(QIODevice::ReadOnly));
         const QString sessionText = QString::fromUtf8(session.readAll());
         QVERIFY2(sessionText.contains("] tessalink-cli usb:1-1: Flashing Linux Kernel (Step1/1) ..."),
                  qPrintable(sessionText.right(2000)));
 
-        const CliResult refused = runCli(flash() + QStringList{"--log", dir.path()}, env(boardSetting("210")));
+        const CliResult refused =
+            runCli(flash() + QStringList{"--log", dir.path()}, env(boardSetting("210")));
         QCOMPARE(refused.code, 5);
         QVERIFY2(refused.err.contains("Cannot write the log file"), qPrintable(refused.err));
     }
@@ -241,9 +263,9 @@ private slots:
         writeLinuxImages(big.path(), 8 << 20);
         QElapsedTimer clock;
         clock.start();
-        const CliResult run = runCli({"flash", "--images", big.path(), "--system", "linux", "--only",
-                                      "Linux-RootFs-InstallImage"},
-                                     env(boardSetting("210", "", ",delay=190")));
+        const CliResult run = runCli(
+            {"flash", "--images", big.path(), "--system", "linux", "--only", "Linux-RootFs-InstallImage"},
+            env(boardSetting("210", "", ",delay=190")));
         QVERIFY2(run.code == 0, qPrintable(run.err));
         const qint64 took = clock.elapsed();
         const QStringList progress = run.out.split('\n').filter(QRegularExpression("^Linux RootFs \\d+% "));
@@ -267,10 +289,12 @@ private slots:
         startCli(process, flash() + QStringList{"--all", "--only", "Linux-Kernel"},
                  env(boardSetting("210") + ";" + boardSetting("4412")));
         QByteArray shown;
-        QVERIFY(QTest::qWaitFor([&] {
-            shown += pty.readWaiting();
-            return process.state() == QProcess::NotRunning;
-        }, 30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                shown += pty.readWaiting();
+                return process.state() == QProcess::NotRunning;
+            },
+            30000));
         QCOMPARE(process.exitCode(), 0);
         shown += pty.readFor(100);
         QVERIFY2(shown.contains("\033[2A\r\033[J"), shown.constData());

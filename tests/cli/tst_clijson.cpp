@@ -28,15 +28,17 @@ private:
         const QJsonObject &first = events.constFirst();
         const QJsonObject &last = events.constLast();
         const auto fail = [&](const QString &what, const QJsonObject &event) {
-            QTest::qFail(qPrintable(what + ": " + QJsonDocument(event).toJson(QJsonDocument::Compact)), __FILE__,
-                         __LINE__);
+            QTest::qFail(qPrintable(what + ": " + QJsonDocument(event).toJson(QJsonDocument::Compact)),
+                         __FILE__, __LINE__);
             return QList<QJsonObject>();
         };
-        if (first.value("event") != "start" || first.value("schema") != 1 || first.value("tool") != "tessalink-cli"
+        if (first.value("event") != "start" || first.value("schema") != 1
+            || first.value("tool") != "tessalink-cli"
             || first.value("version").toString() != QStringLiteral(TESSALINK_VERSION))
             return fail("the first event is not the start", first);
         if (last.value("event") != "finished" || last.value("scope") != "run" || last.value("code") != code
-            || last.value("ok") != (code == 0) || !last.value("outcome").isString() || !last.value("reason").isString())
+            || last.value("ok") != (code == 0) || !last.value("outcome").isString()
+            || !last.value("reason").isString())
             return fail(QStringLiteral("the last event is not the run's end with code %1").arg(code), last);
         QStringList boardsEnded;
         for (const QJsonObject &event : events) {
@@ -45,14 +47,18 @@ private:
                 return fail("an event without a name or a time", event);
             // A message may come before any board is found (none is there).
             const bool aboutABoard = name != "start" && name != "count" && name != "help" && name != "log"
-                && !(name == "finished" && event.value("scope") == "run") && !(name == "plan" && event.value("boardIndependent").toBool());
+                                     && !(name == "finished" && event.value("scope") == "run")
+                                     && !(name == "plan" && event.value("boardIndependent").toBool());
             if (aboutABoard && !event.value("port").toString().startsWith("usb:"))
                 return fail("an event about a board without its port", event);
             if (name == "finished" && event.value("scope") == "board")
                 boardsEnded << event.value("port").toString();
-            if (name == "log" && !QStringList{"info", "warning", "error", "success"}.contains(event.value("kind").toString()))
+            if (name == "log"
+                && !QStringList{"info", "warning", "error", "success"}.contains(
+                    event.value("kind").toString()))
                 return fail("a log line of no known kind", event);
-            if ((name == "step" || name == "progress") && (event.value("key").toString().isEmpty() || event.value("label").toString().isEmpty()))
+            if ((name == "step" || name == "progress")
+                && (event.value("key").toString().isEmpty() || event.value("label").toString().isEmpty()))
                 return fail("a step without its key and label", event);
         }
         // Every board heard of ends, once, with its last event.
@@ -108,40 +114,47 @@ private slots:
         QTest::newRow("flash --all") << flash + QStringList{"--all"} << one + ";" + boardSetting("210") << 0
                                      << "success";
         QTest::newRow("run") << QStringList{"run", bin, "--address", "40008000"} << one << 0 << "success";
-        QTest::newRow("install") << QStringList{"install", bin, "--address", "40008000"} << one << 0 << "success";
+        QTest::newRow("install") << QStringList{"install", bin, "--address", "40008000"} << one << 0
+                                 << "success";
         QTest::newRow("boot") << QStringList{"boot"} << one << 0 << "success";
-        QTest::newRow("flash --dry-run, a board") << flash + QStringList{"--dry-run"} << one << 0 << "success";
+        QTest::newRow("flash --dry-run, a board")
+            << flash + QStringList{"--dry-run"} << one << 0 << "success";
         QTest::newRow("run --dry-run, no board")
             << QStringList{"run", bin, "--dry-run"} << noBoardSetting() << 0 << "success";
         QTest::newRow("help") << QStringList{"flash", "--help"} << QString() << 0 << "success";
         QTest::newRow("boot failed") << QStringList{"boot"} << boardSetting("210", "", ",lose=boot") << 1
                                      << "board-failed";
         QTest::newRow("board lost") << flash << boardSetting("210", "", ",lose=10") << 1 << "board-lost";
-        QTest::newRow("board lost, --all") << flash + QStringList{"--all"}
-                                           << one + ";" + boardSetting("210", "", ",lose=10") << 1 << "board-lost";
-        QTest::newRow("usage") << QStringList{"flash", "--images", dir, "--system", "beos"} << one << 2 << "usage";
+        QTest::newRow("board lost, --all")
+            << flash + QStringList{"--all"} << one + ";" + boardSetting("210", "", ",lose=10") << 1
+            << "board-lost";
+        QTest::newRow("usage") << QStringList{"flash", "--images", dir, "--system", "beos"} << one << 2
+                               << "usage";
         QTest::newRow("usage, unknown command") << QStringList{"erase"} << one << 2 << "usage";
         QTest::newRow("usage, on the board") << QStringList{"run", bin} << one << 2 << "usage";
-        QTest::newRow("no board") << QStringList{"info", "--wait", "1"} << noBoardSetting() << 3 << "no-board";
-        QTest::newRow("no board, --all") << flash + QStringList{"--all", "--wait", "1"} << noBoardSetting() << 3
-                                         << "no-board";
-        QTest::newRow("several boards") << QStringList{"info"} << one + ";" + boardSetting("210") << 3
-                                        << "several-boards";
-        QTest::newRow("not answering") << QStringList{"info"} << boardSetting("210", "", ",silent") << 3
-                                       << "not-answering";
-        QTest::newRow("denied") << QStringList{"info"} << boardSetting("210", "", ",denied") << 4 << "access-denied";
-        QTest::newRow("denied, list") << QStringList{"list"} << one + ";" + boardSetting("210", "", ",denied") << 4
-                                      << "access-denied";
+        QTest::newRow("no board") << QStringList{"info", "--wait", "1"} << noBoardSetting() << 3
+                                  << "no-board";
+        QTest::newRow("no board, --all")
+            << flash + QStringList{"--all", "--wait", "1"} << noBoardSetting() << 3 << "no-board";
+        QTest::newRow("several boards")
+            << QStringList{"info"} << one + ";" + boardSetting("210") << 3 << "several-boards";
+        QTest::newRow("not answering")
+            << QStringList{"info"} << boardSetting("210", "", ",silent") << 3 << "not-answering";
+        QTest::newRow("denied") << QStringList{"info"} << boardSetting("210", "", ",denied") << 4
+                                << "access-denied";
+        QTest::newRow("denied, list")
+            << QStringList{"list"} << one + ";" + boardSetting("210", "", ",denied") << 4 << "access-denied";
         QTest::newRow("in use") << QStringList{"boot"} << boardSetting("210", "", ",held") << 4 << "in-use";
-        QTest::newRow("in use, --all") << QStringList{"boot", "--all"} << boardSetting("210", "", ",held") << 4
-                                       << "in-use";
-        QTest::newRow("file problem") << QStringList{"flash", "--images", dir + "/linux", "--system", "linux"} << one
-                                      << 5 << "file-problem";
-        QTest::newRow("file problem, a sum") << QStringList{"flash", "--images", dir + "/bad", "--system", "linux"}
-                                             << one << 5 << "file-problem";
-        QTest::newRow("file problem, dry run")
-            << QStringList{"flash", "--images", dir + "/bad", "--system", "linux", "--dry-run"} << noBoardSetting() << 5
+        QTest::newRow("in use, --all")
+            << QStringList{"boot", "--all"} << boardSetting("210", "", ",held") << 4 << "in-use";
+        QTest::newRow("file problem") << QStringList{"flash", "--images", dir + "/linux", "--system", "linux"}
+                                      << one << 5 << "file-problem";
+        QTest::newRow("file problem, a sum")
+            << QStringList{"flash", "--images", dir + "/bad", "--system", "linux"} << one << 5
             << "file-problem";
+        QTest::newRow("file problem, dry run")
+            << QStringList{"flash", "--images", dir + "/bad", "--system", "linux", "--dry-run"}
+            << noBoardSetting() << 5 << "file-problem";
     }
     void everyOutcome()
     {
@@ -195,8 +208,9 @@ private slots:
             if (event.value("event") != "start" && event.value("scope") != "run")
                 QCOMPARE(event.value("cpu").toString(), QStringLiteral("210"));
         }
-        QCOMPARE(steps, (QStringList{"LowFormat|LowFormat", "Linux-BootLoader|Linux BootLoader", "Linux-Kernel|Linux Kernel",
-                                     "Linux-CommandLine|Kernel CommandLine", "Linux-RootFs-InstallImage|Linux RootFs"}));
+        QCOMPARE(steps, (QStringList{"LowFormat|LowFormat", "Linux-BootLoader|Linux BootLoader",
+                                     "Linux-Kernel|Linux Kernel", "Linux-CommandLine|Kernel CommandLine",
+                                     "Linux-RootFs-InstallImage|Linux RootFs"}));
         QVERIFY(progressKeys.contains("Linux-RootFs-InstallImage"));
         QCOMPARE(warnings.size(), 2);
         QVERIFY(warnings.at(0).startsWith("Board connected at USB full speed"));
@@ -211,8 +225,8 @@ private slots:
     void listStates()
     {
         const QString setting = boardSetting("4412", "16G", ",line=RAM: 1G,serial=BENCH-1") + ";"
-            + boardSetting("210", "", ",denied") + ";" + boardSetting("210", "", ",held") + ";"
-            + boardSetting("6410", "", ",silent");
+                                + boardSetting("210", "", ",denied") + ";" + boardSetting("210", "", ",held")
+                                + ";" + boardSetting("6410", "", ",silent");
         const CliResult run = runCli({"list", "--json"}, boardEnvironment(setting, store.path()));
         QCOMPARE(run.code, 4);
         const QList<QJsonObject> events = checkedEvents(run, 4);
@@ -240,17 +254,18 @@ private slots:
 
         const CliResult plain = runCli({"list"}, boardEnvironment(setting, store.path()));
         QCOMPARE(plain.code, 4);
-        QCOMPARE(plain.out, QStringLiteral("usb:1-1\tBoard connected ( Exynos4412 (4412) / 16G / 1G )\n"
-                                           "usb:1-2\tAccess was denied: install the udev rules (see README)\n"
-                                           "usb:1-3\tIn use by another program\n"
-                                           "usb:1-4\tNot answering: the board does not answer its greeting\n"));
+        QCOMPARE(plain.out,
+                 QStringLiteral("usb:1-1\tBoard connected ( Exynos4412 (4412) / 16G / 1G )\n"
+                                "usb:1-2\tAccess was denied: install the udev rules (see README)\n"
+                                "usb:1-3\tIn use by another program\n"
+                                "usb:1-4\tNot answering: the board does not answer its greeting\n"));
     }
 
     // A dry run's plan: its steps by key, with the sums it checked.
     void planEvent()
     {
-        const CliResult run = runCli({"flash", "--images", images.path(), "--system", "linux", "--dry-run", "--json",
-                                      "--only", "Linux-Kernel"},
+        const CliResult run = runCli({"flash", "--images", images.path(), "--system", "linux", "--dry-run",
+                                      "--json", "--only", "Linux-Kernel"},
                                      boardEnvironment(noBoardSetting(), store.path()));
         QCOMPARE(run.code, 0);
         const QList<QJsonObject> events = checkedEvents(run, 0);

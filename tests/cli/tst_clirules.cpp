@@ -22,8 +22,9 @@ private slots:
         QVERIFY2(QFile::exists(cliPath()), qPrintable(cliPath()));
         QVERIFY(images.isValid() && store.isValid());
         // The file erases the whole flash and sets an HDMI mode, as the sample does.
-        writeLinuxImages(images.path(), 9000, "LowFormat = Yes\r\nLCD-Type = HDMI720P60\r\n"
-                                              "Linux-RamDisk = linux\\rootfs.img\r\n");
+        writeLinuxImages(images.path(), 9000,
+                         "LowFormat = Yes\r\nLCD-Type = HDMI720P60\r\n"
+                         "Linux-RamDisk = linux\\rootfs.img\r\n");
     }
 
     void init()
@@ -42,31 +43,33 @@ private slots:
         QTest::addColumn<QString>("board");
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("operations");
-        QTest::addColumn<QString>("said");   // on stderr
+        QTest::addColumn<QString>("said"); // on stderr
         const QString board = boardSetting("210");
         const QString fileSays = "erased first (low format): Corvidstone.ini says LowFormat = Yes";
         QTest::newRow("full run follows the file")
-            << QStringList() << board << 0 << QStringList{"lfmt", "lcdt", "spbt", "kern", "cmdl", "fsig"} << fileSays;
+            << QStringList() << board << 0 << QStringList{"lfmt", "lcdt", "spbt", "kern", "cmdl", "fsig"}
+            << fileSays;
         QTest::newRow("--only: no low format, the LCD type erases nothing")
             << QStringList{"--only", "Linux-Kernel"} << board << 0 << QStringList{"lcdt", "kern"} << "";
-        QTest::newRow("--skip: no low format")
-            << QStringList{"--skip", "Linux-RootFs-InstallImage"} << board << 0
-            << QStringList{"lcdt", "spbt", "kern", "cmdl"} << "";
+        QTest::newRow("--skip: no low format") << QStringList{"--skip", "Linux-RootFs-InstallImage"} << board
+                                               << 0 << QStringList{"lcdt", "spbt", "kern", "cmdl"} << "";
         QTest::newRow("--only with --low-format")
             << QStringList{"--only", "Linux-Kernel", "--low-format"} << board << 0
             << QStringList{"lfmt", "lcdt", "kern"} << "erased first (low format): --low-format was given";
         QTest::newRow("--no-low-format") << QStringList{"--no-low-format"} << board << 0
                                          << QStringList{"lcdt", "spbt", "kern", "cmdl", "fsig"} << "";
-        QTest::newRow("--only X --skip X") << QStringList{"--only", "Linux-Kernel", "--skip", "Linux-Kernel"} << board
-                                           << 2 << QStringList() << "--only and --skip leave no entry to flash";
+        QTest::newRow("--only X --skip X")
+            << QStringList{"--only", "Linux-Kernel", "--skip", "Linux-Kernel"} << board << 2 << QStringList()
+            << "--only and --skip leave no entry to flash";
         QTest::newRow("a space for a comma")
             << QStringList{"--skip", "Linux-BootLoader", "Linux-Kernel"} << board << 2 << QStringList()
-            << "unexpected \"Linux-Kernel\": flash takes no words besides its options. Entries for --only and "
+            << "unexpected \"Linux-Kernel\": flash takes no words besides its options. Entries for --only "
+               "and "
                "--skip are separated by commas";
         QTest::newRow("an option flash does not take") << QStringList{"--address", "20000000"} << board << 2
                                                        << QStringList() << "flash does not take --address";
-        QTest::newRow("both low-format options") << QStringList{"--low-format", "--no-low-format"} << board << 2
-                                                 << QStringList() << "exclude each other";
+        QTest::newRow("both low-format options") << QStringList{"--low-format", "--no-low-format"} << board
+                                                 << 2 << QStringList() << "exclude each other";
         QTest::newRow("an entry this board cannot take")
             << QStringList{"--only", "Linux-RamDisk"} << board << 2 << QStringList()
             << "leave nothing to flash: Linux-RamDisk is not taken by the board's CPU (210)";
@@ -76,8 +79,9 @@ private slots:
         QTest::newRow("--hdmi on a board without HDMI")
             << QStringList{"--only", "Linux-Kernel", "--hdmi", "HDMI720P60"} << boardSetting("6410") << 2
             << QStringList() << "The board's CPU (6410) has no HDMI output: --hdmi cannot be used on it.";
-        QTest::newRow("the file's HDMI on a board without it") << QStringList{"--only", "Linux-Kernel"}
-                                                               << boardSetting("6410") << 0 << QStringList{"kern"} << "";
+        QTest::newRow("the file's HDMI on a board without it")
+            << QStringList{"--only", "Linux-Kernel"} << boardSetting("6410") << 0 << QStringList{"kern"}
+            << "";
     }
     void neverMoreThanAsked()
     {
@@ -99,8 +103,8 @@ private slots:
     // Options stand where the synopsis shows them, before the command word too.
     void optionsBeforeTheCommand()
     {
-        const CliResult run = runCli({"--images", images.path(), "--system", "linux", "--only", "Linux-Kernel",
-                                      "--no-low-format", "flash"},
+        const CliResult run = runCli({"--images", images.path(), "--system", "linux", "--only",
+                                      "Linux-Kernel", "--no-low-format", "flash"},
                                      env(boardSetting("210")));
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QCOMPARE(operationTags(store.path()), (QStringList{"lcdt", "kern"}));
@@ -118,18 +122,17 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("board");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("message");   // $DIR: the images directory, $INI its file
-        QTest::newRow("unreadable image")
-            << "locked kernel" << QStringList() << boardSetting("210") << 5
-            << "Cannot read \"$DIR/linux/zImage\": permission denied.";
+        QTest::addColumn<QString>("message"); // $DIR: the images directory, $INI its file
+        QTest::newRow("unreadable image") << "locked kernel" << QStringList() << boardSetting("210") << 5
+                                          << "Cannot read \"$DIR/linux/zImage\": permission denied.";
         QTest::newRow("a directory for an image")
             << "kernel is a directory" << QStringList() << boardSetting("210") << 5
             << "\"$DIR/linux/zImage\" is a directory, not an image file.";
         QTest::newRow("empty configuration file") << "empty ini" << QStringList() << boardSetting("210") << 5
                                                   << "The configuration file \"$INI\" is empty.";
-        QTest::newRow("junk configuration file")
-            << "junk ini" << QStringList() << boardSetting("210") << 5
-            << "The configuration file \"$INI\" is not one: it has no \"Key = Value\" line this program knows.";
+        QTest::newRow("junk configuration file") << "junk ini" << QStringList() << boardSetting("210") << 5
+                                                 << "The configuration file \"$INI\" is not one: it has no "
+                                                    "\"Key = Value\" line this program knows.";
         QTest::newRow("unreadable configuration file")
             << "locked ini" << QStringList() << boardSetting("210") << 5
             << "Cannot read the configuration file \"$INI\": permission denied.";
@@ -138,7 +141,8 @@ private slots:
             << "The configuration file \"$INI\" is a directory.";
         QTest::newRow("a value outside the images directory")
             << "kernel outside" << QStringList() << boardSetting("210") << 5
-            << "The value of Linux-Kernel in Corvidstone.ini leads outside the images directory: it is not flashed.";
+            << "The value of Linux-Kernel in Corvidstone.ini leads outside the images directory: it is not "
+               "flashed.";
         QTest::newRow("a command line the board cannot take")
             << "bad command line" << QStringList() << boardSetting("210") << 5
             << "The kernel command line holds a character the board cannot take (U+4E2D): nothing is sent.";
@@ -147,8 +151,8 @@ private slots:
         QTest::newRow("an unrecognised CPU and a ramdisk")
             << "ramdisk" << QStringList() << QStringLiteral("none,busy=1,reset=0") << 1
             << "The board's CPU is not recognised: it cannot take \"Linux Ramdisk\".";
-        QTest::newRow("the system named in capitals") << "" << QStringList{"--system", "Linux"} << boardSetting("210")
-                                                      << 0 << "";
+        QTest::newRow("the system named in capitals")
+            << "" << QStringList{"--system", "Linux"} << boardSetting("210") << 0 << "";
     }
     void refusalsNameTheirReason()
     {
@@ -162,37 +166,44 @@ private slots:
         const QString ini = dir.filePath("Corvidstone.ini");
         // False where the user may read any file all the same.
         const auto lock = [](const QString &path) {
-            return QFile::setPermissions(path, QFileDevice::WriteOwner) && !QFile(path).open(QIODevice::ReadOnly);
+            return QFile::setPermissions(path, QFileDevice::WriteOwner)
+                   && !QFile(path).open(QIODevice::ReadOnly);
         };
         if (setup.startsWith("locked") && !lock(setup == "locked ini" ? ini : dir.filePath("linux/zImage")))
             QSKIP("Running as a user who may read any file");
         if (setup.startsWith("locked")) {
         } else if (setup == "kernel is a directory") {
-            QVERIFY(QFile::remove(dir.filePath("linux/zImage")) && QDir().mkpath(dir.filePath("linux/zImage")));
+            QVERIFY(QFile::remove(dir.filePath("linux/zImage"))
+                    && QDir().mkpath(dir.filePath("linux/zImage")));
         } else if (setup == "empty ini") {
             writeFile(ini, "  \r\n");
         } else if (setup == "junk ini") {
-            writeFile(ini, QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0 = \x03", 15));
+            writeFile(ini, QByteArray("\x7f"
+                                      "ELF\x02\x01\x01\0\0\0 = \x03",
+                                      15));
         } else if (setup == "ini is a directory") {
             QVERIFY(QFile::remove(ini) && QDir().mkpath(ini));
         } else if (setup == "kernel outside") {
             writeFile(ini, "Linux-Kernel = ..\\..\\etc\\passwd\r\n");
         } else if (setup == "bad command line") {
-            writeFile(ini, QStringLiteral("Linux-Kernel = linux/zImage\r\nLinux-CommandLine = console=\u4e2d\r\n").toUtf8());
+            writeFile(ini,
+                      QStringLiteral("Linux-Kernel = linux/zImage\r\nLinux-CommandLine = console=\u4e2d\r\n")
+                          .toUtf8());
         } else if (setup == "huge rootfs") {
             QFile rootFs(dir.filePath("linux/rootfs.img"));
-            QVERIFY(rootFs.resize(qint64(4) << 30));   // sparse: no disk space
+            QVERIFY(rootFs.resize(qint64(4) << 30)); // sparse: no disk space
         } else if (setup == "ramdisk") {
             writeFile(ini, "Linux-Kernel = linux/zImage\r\nLinux-RamDisk = linux/rootfs.img\r\n");
         }
         QElapsedTimer clock;
         clock.start();
-        const CliResult run = runCli(QStringList{"flash", "--images", dir.path(), "--system", "linux"} + args,
-                                     env(board));
+        const CliResult run =
+            runCli(QStringList{"flash", "--images", dir.path(), "--system", "linux"} + args, env(board));
         QFile::setPermissions(dir.filePath("linux/zImage"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY2(run.code == code, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
-        message.replace("$DIR", QDir::toNativeSeparators(dir.path())).replace("$INI", QDir::toNativeSeparators(ini));
+        message.replace("$DIR", QDir::toNativeSeparators(dir.path()))
+            .replace("$INI", QDir::toNativeSeparators(ini));
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         if (code == 0)
             return;
@@ -216,14 +227,16 @@ private slots:
         QTest::newRow("install on a 3358 without --address")
             << QStringList{"install", "$BIN"} << boardSetting("3358") << 2
             << "The board's CPU (3358) has no default load address: give one with --address HEX.";
-        QTest::newRow("held by another program") << QStringList{"info"} << boardSetting("210", "", ",held") << 4
-                                                 << "Board found on usb:1-1, but it is in use by another program";
-        QTest::newRow("silent") << QStringList{"info", "--wait", "10"} << boardSetting("210", "", ",silent") << 3
-                                << "Board found on usb:1-1, but it does not answer";
-        QTest::newRow("boot command lost on the way") << QStringList{"boot"} << boardSetting("210", "", ",lose=boot")
-                                                      << 1 << "Boot Failed";
-        QTest::newRow("--wait beyond the timer") << QStringList{"info", "--wait", "3000000"} << boardSetting("210")
-                                                 << 2 << "--wait takes whole seconds, from 0 to 2147483.";
+        QTest::newRow("held by another program")
+            << QStringList{"info"} << boardSetting("210", "", ",held") << 4
+            << "Board found on usb:1-1, but it is in use by another program";
+        QTest::newRow("silent") << QStringList{"info", "--wait", "10"} << boardSetting("210", "", ",silent")
+                                << 3 << "Board found on usb:1-1, but it does not answer";
+        QTest::newRow("boot command lost on the way")
+            << QStringList{"boot"} << boardSetting("210", "", ",lose=boot") << 1 << "Boot Failed";
+        QTest::newRow("--wait beyond the timer")
+            << QStringList{"info", "--wait", "3000000"} << boardSetting("210") << 2
+            << "--wait takes whole seconds, from 0 to 2147483.";
     }
     void boardsNamedAsTheyAre()
     {
@@ -248,8 +261,9 @@ private slots:
     // goes on and the board was never lost.
     void missedStatusReplyIsAskedAgain()
     {
-        const CliResult run = runCli({"flash", "--images", images.path(), "--system", "linux", "--no-low-format"},
-                                     env(boardSetting("210", "", ",miss=1")));
+        const CliResult run =
+            runCli({"flash", "--images", images.path(), "--system", "linux", "--no-low-format"},
+                   env(boardSetting("210", "", ",miss=1")));
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QVERIFY(run.out.contains(QStringLiteral("All operations was completed successfully.")));
         QVERIFY2(!run.err.contains(QStringLiteral("disconnected")), qPrintable(run.err));
@@ -263,17 +277,20 @@ private slots:
         const QString title = QStringLiteral("Title: \x1b[2J\x1b]2 pwned\x07");
         CliResult run = runCli({"info"}, env(boardSetting("210", "", ",line=" + title)));
         QCOMPARE(run.code, 0);
-        QVERIFY2(run.out.contains(QStringLiteral("Title: \\x1b[2J\\x1b]2 pwned\\x07\n")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("Title: \\x1b[2J\\x1b]2 pwned\\x07\n")),
+                 qPrintable(run.out));
         QVERIFY(!run.out.contains(QChar(0x1b)));
         run = runCli({"info", "--json"}, env(boardSetting("210", "", ",line=" + title)));
-        QVERIFY2(run.out.contains(QStringLiteral("Title: \\u001b[2J\\u001b]2 pwned\\u0007")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("Title: \\u001b[2J\\u001b]2 pwned\\u0007")),
+                 qPrintable(run.out));
 
         QTemporaryDir dir;
         writeLinuxImages(dir.path(), 9000);
         const QString odd = QStringLiteral("linux/z\x1b[2JImage");
         QVERIFY(QFile::rename(dir.filePath("linux/zImage"), dir.filePath(odd)));
         writeFile(dir.filePath("Corvidstone.ini"), "Linux-Kernel = " + odd.toUtf8() + "\r\n");
-        run = runCli({"flash", "--images", dir.path(), "--system", "linux", "--dry-run"}, env(noBoardSetting()));
+        run = runCli({"flash", "--images", dir.path(), "--system", "linux", "--dry-run"},
+                     env(noBoardSetting()));
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QVERIFY2(run.out.contains(QStringLiteral("z\\x1b[2JImage")), qPrintable(run.out));
         QVERIFY(!run.out.contains(QChar(0x1b)));
@@ -286,27 +303,31 @@ private slots:
         QTest::addColumn<QString>("board");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QStringList>("steps");   // by their first words
+        QTest::addColumn<QStringList>("steps"); // by their first words
         QTest::addColumn<QString>("said");
-        const QStringList everything{"1. LowFormat", "2. SetLCDMode", "3. Linux BootLoader:", "4. Linux Kernel:",
-                                     "5. Kernel CommandLine:", "6. Linux Ramdisk:", "7. Linux RootFs:"};
-        QTest::newRow("no board") << noBoardSetting() << QStringList() << 0 << everything << "board-independent";
+        const QStringList everything{
+            "1. LowFormat",           "2. SetLCDMode",     "3. Linux BootLoader:", "4. Linux Kernel:",
+            "5. Kernel CommandLine:", "6. Linux Ramdisk:", "7. Linux RootFs:"};
+        QTest::newRow("no board") << noBoardSetting() << QStringList() << 0 << everything
+                                  << "board-independent";
         QTest::newRow("a 210: no ramdisk")
             << boardSetting("210") << QStringList() << 0
-            << QStringList{"1. LowFormat", "2. SetLCDMode", "3. Linux BootLoader:", "4. Linux Kernel:",
-                           "5. Kernel CommandLine:", "6. Linux RootFs:"}
+            << QStringList{"1. LowFormat",     "2. SetLCDMode",          "3. Linux BootLoader:",
+                           "4. Linux Kernel:", "5. Kernel CommandLine:", "6. Linux RootFs:"}
             << "";
         QTest::newRow("a 6410 by --device: no HDMI, no ramdisk")
             << boardSetting("210") + ";" + boardSetting("6410") << QStringList{"--device", "usb:1-2"} << 0
-            << QStringList{"1. LowFormat", "2. Linux BootLoader:", "3. Linux Kernel:", "4. Kernel CommandLine:",
-                           "5. Linux RootFs:"}
+            << QStringList{"1. LowFormat", "2. Linux BootLoader:", "3. Linux Kernel:",
+                           "4. Kernel CommandLine:", "5. Linux RootFs:"}
             << "";
-        QTest::newRow("several boards") << boardSetting("210") + ";" + boardSetting("4412") << QStringList() << 0
-                                        << everything << "Several boards are attached (usb:1-1, usb:1-2)";
-        QTest::newRow("--device on no board") << noBoardSetting() << QStringList{"--device", "usb:1-9", "--wait", "1"}
-                                              << 3 << QStringList() << "No board on usb:1-9";
-        QTest::newRow("a sum that disagrees") << noBoardSetting() << QStringList{"$BADSUM"} << 5 << QStringList()
-                                              << "does not match";
+        QTest::newRow("several boards")
+            << boardSetting("210") + ";" + boardSetting("4412") << QStringList() << 0 << everything
+            << "Several boards are attached (usb:1-1, usb:1-2)";
+        QTest::newRow("--device on no board")
+            << noBoardSetting() << QStringList{"--device", "usb:1-9", "--wait", "1"} << 3 << QStringList()
+            << "No board on usb:1-9";
+        QTest::newRow("a sum that disagrees")
+            << noBoardSetting() << QStringList{"$BADSUM"} << 5 << QStringList() << "does not match";
     }
     void dryRunPlansForTheBoard()
     {
@@ -316,12 +337,14 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QString, said);
         QTemporaryDir dir;
-        writeLinuxImages(dir.path(), 9000, "LowFormat = Yes\r\nLCD-Type = HDMI720P60\r\n"
-                                           "Linux-RamDisk = u-boot.bin\r\n");
+        writeLinuxImages(dir.path(), 9000,
+                         "LowFormat = Yes\r\nLCD-Type = HDMI720P60\r\n"
+                         "Linux-RamDisk = u-boot.bin\r\n");
         if (args.removeAll("$BADSUM"))
             writeFile(dir.filePath("linux/rootfs.img.sha256"), QByteArray(64, 'a') + "\n");
         const CliResult run =
-            runCli(QStringList{"flash", "--images", dir.path(), "--system", "linux", "--dry-run"} + args, env(board));
+            runCli(QStringList{"flash", "--images", dir.path(), "--system", "linux", "--dry-run"} + args,
+                   env(board));
         QVERIFY2(run.code == code, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
         const QStringList shown = run.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(shown.size(), steps.size());

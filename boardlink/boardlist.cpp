@@ -15,7 +15,8 @@ QList<PresentBoard> listBoards(UsbBackend *backend, const QString &onlyPort)
     UsbTransport transport(backend);
     for (const UsbListedInterface &listed : transport.listInterfaces()) {
         const QString port = QString::fromStdString(usbPortName(listed.name));
-        if (!usbInterfaceQualifies(listed, isBootloaderInterface) || (!onlyPort.isEmpty() && port != onlyPort))
+        if (!usbInterfaceQualifies(listed, isBootloaderInterface)
+            || (!onlyPort.isEmpty() && port != onlyPort))
             continue;
         UsbHandle *handle = transport.openInterface(listed.name);
         const bool opened = handle && matchUsbInterface(handle, isBootloaderInterface);

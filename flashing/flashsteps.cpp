@@ -289,7 +289,8 @@ QString stepRefusalMessage(const QList<FlashStep> &steps, int cpuType, int runMo
         if (stepCall(step, Cpu4412, runMode).command == BoardCommand::None)
             return trView("An error occurred during flashing.");
         if (cpuType == NoCpuType || cpuCodeForType(cpuType).isEmpty())
-            return trView("The board's CPU is not recognised: it cannot take \"%1\".").arg(stepLabel(step.name));
+            return trView("The board's CPU is not recognised: it cannot take \"%1\".")
+                .arg(stepLabel(step.name));
         return trView("The board's CPU (%1) cannot take \"%2\".")
             .arg(cpuCodeForType(cpuType), stepLabel(step.name));
     }

@@ -366,8 +366,9 @@ struct SimulatedBoard::State {
         const int n = ++exchanges;
         const char *bytes = reinterpret_cast<const char *>(data);
         const QByteArray written(bytes, qsizetype(length));
-        if (n == loseAt
-            || (!loseAtTag.isEmpty() && dataTag.isEmpty() && written.startsWith("CRVS " + loseAtTag.toLatin1()))) {
+        const bool namedOperation =
+            !loseAtTag.isEmpty() && dataTag.isEmpty() && written.startsWith("CRVS " + loseAtTag.toLatin1());
+        if (n == loseAt || namedOperation) {
             goAway();
             return UsbResult::NoDevice;
         }

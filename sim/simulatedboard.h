@@ -38,7 +38,7 @@ public:
         bool answering = true;                     // see setAnswering()
         QString serialNumber;                      // empty: "SIM<cpu code>"
         int arriveMs = 0;                          // absent for this long after it is made
-        int replugMs = 0;                          // this long after it arrived it is unplugged and plugged again; 0: never
+        int replugMs = 0;                          // unplugged and plugged again this long after it arrived; 0: never
         UsbSpeed usbSpeed = UsbSpeed::High;        // the link speed the board reports
         bool pacedUsb = false;                     // transfers take as long as at usbSpeed (UsbBusTiming)
         QString storeDir;                          // where received files go; a temp dir when empty

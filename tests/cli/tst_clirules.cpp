@@ -328,6 +328,8 @@ private slots:
             << "No board on usb:1-9";
         QTest::newRow("a sum that disagrees")
             << noBoardSetting() << QStringList{"$BADSUM"} << 5 << QStringList() << "does not match";
+        QTest::newRow("an image of 4 GiB") << boardSetting("210") << QStringList{"$HUGE"} << 5 << QStringList()
+                                           << "is 4 GiB or larger";
     }
     void dryRunPlansForTheBoard()
     {
@@ -340,6 +342,10 @@ private slots:
         writeLinuxImages(dir.path(), 9000,
                          "LowFormat = Yes\r\nLCD-Type = HDMI720P60\r\n"
                          "Linux-RamDisk = u-boot.bin\r\n");
+        if (args.removeAll("$HUGE")) {
+            QFile rootFs(dir.filePath("linux/rootfs.img"));
+            QVERIFY(rootFs.resize(qint64(4) << 30));
+        }
         if (args.removeAll("$BADSUM"))
             writeFile(dir.filePath("linux/rootfs.img.sha256"), QByteArray(64, 'a') + "\n");
         const CliResult run =

@@ -106,7 +106,7 @@ CliOutcome CliSession::runToEnd(int seconds, const Work &boardWork)
     QEventLoop loop;
     connect(this, &CliSession::done, &loop, &QEventLoop::quit);
     run(seconds, boardWork);
-    if (!isDone())
+    while (!isDone())
         loop.exec();
     return result;
 }
@@ -176,6 +176,10 @@ void CliSession::complete(const CliOutcome &outcome, bool said)
     state = Done;
     deadline.stop();
     bootDeadline.stop();
+    // An interruption ends the run here: no further step starts, and what
+    // the sequence still says is past the board's end.
+    if (sequence && sequence->isRunning())
+        sequence->stop();
     endProgressLine();
     result = outcome;
     // A board that is there but cannot be used is still told of.
@@ -341,6 +345,8 @@ QJsonObject CliSession::facts(const QString &boardState) const
 
 void CliSession::onStep(int number, int total, const QString &name, const QString &text)
 {
+    if (state == Done)
+        return;
     endProgressLine();
     stepNumber = number;
     currentStep = stepLabel(name);
@@ -381,6 +387,8 @@ QString CliSession::progressText(qint64 sent, qint64 total, qint64 bytesPerSecon
 
 void CliSession::onProgress(qint64 sent, qint64 total, qint64 bytesPerSecond, int secondsLeft)
 {
+    if (state == Done)
+        return;
     const bool last = sent >= total;
     const int percent = total > 0 ? int(sent * 100 / total) : 100;
     if (output.json()) {
@@ -413,6 +421,8 @@ void CliSession::onProgress(qint64 sent, qint64 total, qint64 bytesPerSecond, in
 
 void CliSession::onLog(const QString &text, FlashSequence::LogKind kind)
 {
+    if (state == Done)
+        return;
     endProgressLine();
     log(kindName(kind), text);
     if (kind == FlashSequence::Error)

@@ -108,9 +108,9 @@ private slots:
     void watchFlashesEachArrival()
     {
         QFETCH(bool, json);
-        // usb:1-1 is there from the start and is plugged in again after 4 s;
+        // usb:1-1 is there from the start and is plugged in again after 6 s;
         // usb:1-2 arrives after 1 s and is lost at its kernel.
-        const QString setting = boardSetting("210", "", ",replug=4000") + ";"
+        const QString setting = boardSetting("210", "", ",replug=6000") + ";"
                                 + boardSetting("4412", "", ",arrive=1000,lose=kern");
         QProcess process;
         startCli(process,

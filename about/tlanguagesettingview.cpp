@@ -11,6 +11,9 @@
 
 bool writeLanguageSetting(const QString &path, const QString &language)
 {
+    // What is there is no settings file: it is neither read nor replaced.
+    if (settingsFileToRead(path).isEmpty())
+        return false;
     {
         QSettings settings(path, QSettings::IniFormat);
         settings.beginGroup(QStringLiteral("General"));

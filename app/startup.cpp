@@ -49,7 +49,7 @@ std::unique_ptr<QSettings> openFallbackSettings(const QString &path)
 {
     if (path.isEmpty())
         return nullptr;
-    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    auto settings = std::make_unique<QSettings>(settingsFileToRead(path), QSettings::IniFormat);
     settings->beginGroup(QStringLiteral("General"));
     return settings;
 }
@@ -92,7 +92,7 @@ int runTessalink(int argc, char *argv[])
     ImagesDirectoryPreset::applyFromEnvironment();
     QApplication app(argc, argv);
     TerminationSignals terminationSignals;
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    QSettings settings(settingsFileToRead(settingsFilePath()), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("General"));
     const std::unique_ptr<QSettings> fallback = openFallbackSettings(fallbackSettingsFilePath());
     QTranslator translator;

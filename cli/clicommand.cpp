@@ -8,8 +8,10 @@
 #include "flashing/imagechecker.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
+#include "flashing/imagesums.h"
 #include "mainwindow/connectionstatus.h"
 #include "process/terminationsignals.h"
+#include "settings/textfile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -97,28 +99,34 @@ QString configFileProblem(const QString &dir)
 {
     const QString path = QDir(dir).filePath(QString::fromLatin1(kBoardConfigFileName));
     const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo info(path);
-    if (!info.exists())
+    // Read as the views read it: a regular file of a bounded size.
+    const BoundedFile file = readBoundedFile(path);
+    switch (file.status) {
+    case BoundedFile::Read: break;
+    case BoundedFile::Missing:
         return QCoreApplication::translate("TConfigView",
                                            "Incorrect directory, Cannot find the file \"Corvidstone.ini\".");
-    if (info.isDir())
-        return QStringLiteral("The configuration file \"%1\" is a directory.").arg(shown);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    case BoundedFile::NotRegular:
+        return QFileInfo(path).isDir()
+            ? QStringLiteral("The configuration file \"%1\" is a directory.").arg(shown)
+            : QStringLiteral("The configuration file \"%1\" is not a regular file.").arg(shown);
+    case BoundedFile::TooLarge:
+        return QStringLiteral("The configuration file \"%1\" is larger than %2 MiB: it is not one.")
+            .arg(shown)
+            .arg(kTextFileLimit >> 20);
+    case BoundedFile::Unreadable:
         return QStringLiteral("Cannot read the configuration file \"%1\": permission denied.").arg(shown);
-    // More than any configuration file holds: the rest is not looked at.
-    const QByteArray text = file.read(1 << 20);
-    if (text.trimmed().isEmpty())
+    }
+    if (file.content.trimmed().isEmpty())
         return QStringLiteral("The configuration file \"%1\" is empty.").arg(shown);
     QStringList keys = {QStringLiteral("LowFormat"), QStringLiteral("LCD-Type")};
     for (int kind : {AndroidView, LinuxView, WinCEView, UbuntuView}) {
         for (const ViewEntry &entry : entriesForKind(kind))
             keys << entry.configKey;
     }
-    for (const QByteArray &line : text.split('\n')) {
+    for (const QByteArray &line : file.content.split('\n')) {
         const QByteArray key = line.left(line.indexOf('=')).simplified();
-        if (line.contains('=')
-            && (keys.contains(QString::fromLatin1(key)) || key.startsWith("Android-UserData")))
+        if (line.contains('=') && (keys.contains(QString::fromLatin1(key)) || key.startsWith("Android-UserData")))
             return QString();
     }
     return QStringLiteral("The configuration file \"%1\" is not one: it has no \"Key = Value\" line this "
@@ -392,18 +400,21 @@ CliOutcome CliCommand::checkAndShowPlan(CliSession *session, const QList<FlashSt
 {
     QStringList files;
     for (const FlashStep &step : steps) {
-        if (stepSendsFile(step))
+        if (stepArgIsFile(step))
             files << step.arg;
     }
-    ImageChecker checker;
+    ImageChecker checker(nullptr);
     QList<ImageCheck> checks;
+    QStringList unusedLists;
     bool checked = false;
     QEventLoop loop;
-    QObject::connect(&checker, &ImageChecker::finished, &loop, [&](const QList<ImageCheck> &result) {
-        checks = result;
-        checked = true;
-        loop.quit();
-    });
+    QObject::connect(&checker, &ImageChecker::finished, &loop,
+                     [&](const QList<ImageCheck> &result, const QStringList &unused) {
+                         checks = result;
+                         unusedLists = unused;
+                         checked = true;
+                         loop.quit();
+                     });
     QObject::connect(&stopSignals, &TerminationSignals::arrived, &loop, &QEventLoop::quit);
     checker.start(files, imagesDirectory);
     while (!checked && !stopRequested())
@@ -416,7 +427,19 @@ CliOutcome CliCommand::checkAndShowPlan(CliSession *session, const QList<FlashSt
     for (const ImageCheck &check : std::as_const(checks)) {
         if (check.problem != ImageCheck::None)
             return CliOutcome::fileProblem(check.message());
-        sums.insert(check.path, check.sum);
+        if (!check.sum.isEmpty())
+            sums.insert(check.path, check.sum);
+    }
+    // As the run warns: a list that names none of the files checks nothing.
+    for (const QString &list : std::as_const(unusedLists)) {
+        const QString text = QCoreApplication::translate("FlashSequence",
+                                                         "The sum file \"%1\" lists none of the images "
+                                                         "flashed: they are not checked against it.")
+                                 .arg(QDir::toNativeSeparators(list));
+        if (session)
+            session->warn(text);
+        else
+            output.printError(text);
     }
     announceLowFormat(session, steps);
     QJsonArray planned;
@@ -616,12 +639,15 @@ CliOutcome CliCommand::onAllBoards(const CliSession::Work &work)
     output.useStatusBlock(true);
     std::vector<std::unique_ptr<CliSession>> sessions;
     QList<CliOutcome> outcomes;
+    // Every board gets the same files: each is read for its sum once.
+    const auto sums = std::make_shared<ImageSums>();
     for (const PresentBoard &board : boards) {
         sessions.push_back(board.openable ? newSession(board.port, board) : nullptr);
         outcomes << CliOutcome::success();
         if (!sessions.back())
             continue;
         sessions.back()->setOneOfSeveral();
+        sessions.back()->shareImageSums(sums);
         output.setStatus(board.port, QStringLiteral("waiting for the board"));
     }
     for (auto &session : sessions) {
@@ -679,6 +705,9 @@ CliOutcome CliCommand::watchBoards(const CliSession::Work &work)
         QStringLiteral("Waiting for boards: each is flashed once as it arrives (Ctrl+C ends)."));
     std::map<QString, std::unique_ptr<CliSession>> running;
     QSet<QString> done;
+    // The same files for every board: a file read for its sum is not read
+    // again while it stays as it was.
+    const auto sums = std::make_shared<ImageSums>();
     QList<CliOutcome> outcomes;
     int succeeded = 0;
     QEventLoop loop;
@@ -719,6 +748,7 @@ CliOutcome CliCommand::watchBoards(const CliSession::Work &work)
                 continue;
             auto session = newSession(port);
             session->setOneOfSeveral();
+            session->shareImageSums(sums);
             CliSession *started = session.get();
             running[port] = std::move(session);
             QObject::connect(started, &CliSession::done, &loop,

@@ -35,6 +35,7 @@ QString kindName(FlashSequence::LogKind kind)
     switch (kind) {
     case FlashSequence::Error: return QStringLiteral("error");
     case FlashSequence::Success: return QStringLiteral("success");
+    case FlashSequence::Warning: return QStringLiteral("warning");
     case FlashSequence::Info: break;
     }
     return QStringLiteral("info");
@@ -209,6 +210,12 @@ std::optional<CliOutcome> CliSession::startSteps(const QList<FlashStep> &steps, 
 {
     viewKind = kind;
     sequence = std::make_unique<FlashSequence>(boardLink.get());
+    sequence->shareImageSums(imageSums);
+    // Reading a large image for its sum takes a while, before any step.
+    connect(sequence.get(), &FlashSequence::checkingSums, this, [this] {
+        readingSums = true;
+        say(QCoreApplication::translate("TConfigView", "Checking the images' SHA-256 ..."));
+    });
     connect(sequence.get(), &FlashSequence::stepStarted, this, &CliSession::onStep);
     connect(sequence.get(), &FlashSequence::progress, this, &CliSession::onProgress);
     connect(sequence.get(), &FlashSequence::logLine, this, &CliSession::onLog);
@@ -225,8 +232,6 @@ std::optional<CliOutcome> CliSession::startSteps(const QList<FlashStep> &steps, 
     sequenceStarting = false;
     if (!started)
         return CliOutcome::refused(startRefusal);
-    // Reading a large image for its sum takes a while, before any step.
-    say(QCoreApplication::translate("TConfigView", "Checking the images' SHA-256 ..."));
     return std::nullopt;
 }
 
@@ -278,9 +283,10 @@ void CliSession::interrupt()
         complete(CliOutcome::interrupted(cause
                                          + QStringLiteral("Interrupted while the board was asked to boot.")));
     } else if (state == Working && currentStep.isEmpty()) {
-        complete(CliOutcome::interrupted(cause
-                                         + QStringLiteral("Interrupted while checking the images' "
-                                                          "SHA-256: nothing was sent.")));
+        complete(CliOutcome::interrupted(
+            cause
+            + (readingSums ? QStringLiteral("Interrupted while checking the images' SHA-256: nothing was sent.")
+                           : QStringLiteral("Interrupted before the first step: nothing was sent."))));
     } else if (state == Working) {
         complete(CliOutcome::interrupted(
             cause
@@ -425,7 +431,7 @@ void CliSession::onLog(const QString &text, FlashSequence::LogKind kind)
         return;
     endProgressLine();
     log(kindName(kind), text);
-    if (kind == FlashSequence::Error)
+    if (kind == FlashSequence::Error || kind == FlashSequence::Warning)
         output.printError(text, port(), oneOfSeveral);
     else
         output.print(text, port(), oneOfSeveral);

@@ -22,6 +22,7 @@
 
 class BoardLink;
 class CliOutput;
+class ImageSums;
 
 class CliSession : public QObject
 {
@@ -43,6 +44,8 @@ public:
     void setOneOfSeveral();
     // What a listing of the bus saw of the board (its serial number).
     void setListed(const PresentBoard &board) { listed = board; }
+    // Sessions flashing the same files read each for its sum once.
+    void shareImageSums(std::shared_ptr<ImageSums> sums) { imageSums = std::move(sums); }
     // The port pinned, or else the port of the board held.
     QString port() const;
     BoardLink *link() const { return boardLink.get(); }
@@ -101,6 +104,8 @@ private:
     PresentBoard listed;
     std::unique_ptr<BoardLink> boardLink;
     std::unique_ptr<FlashSequence> sequence;
+    std::shared_ptr<ImageSums> imageSums;
+    bool readingSums = false;
     Work work;
     State state = Idle;
     CliOutcome result;

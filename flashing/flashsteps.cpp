@@ -148,16 +148,18 @@ StepListFailure checkImageFile(const EntryState &entry)
         return {StepListFailure::OutsideImages, entry.refusedKey};
     if (entry.text.isEmpty())
         return {StepListFailure::NoPath, entry.label};
-    const QFileInfo info(entry.text);
-    if (!info.exists())
-        return {StepListFailure::FileNotFound, entry.text};
-    if (info.isDir())
-        return {StepListFailure::IsDirectory, entry.text};
+    // Opening a pipe would wait for a writer: the file's kind comes first.
+    switch (imageFileProblem(entry.text)) {
+    case ImageFileProblem::None: break;
+    case ImageFileProblem::Missing: return {StepListFailure::FileNotFound, entry.text};
+    case ImageFileProblem::Directory: return {StepListFailure::IsDirectory, entry.text};
+    case ImageFileProblem::NotRegular: return {StepListFailure::NotRegular, entry.text};
+    case ImageFileProblem::Empty: return {StepListFailure::EmptyFile, entry.text};
+    case ImageFileProblem::TooLarge: return {StepListFailure::TooLarge, entry.text};
+    }
     QFile file(entry.text);
     if (!file.open(QIODevice::ReadOnly))
         return {StepListFailure::Unreadable, entry.text};
-    if (file.size() == 0)
-        return {StepListFailure::EmptyFile, entry.text};
     return {};
 }
 
@@ -172,6 +174,36 @@ QString untakeableCharacter(const QString &line)
     }
     return QString();
 }
+}
+
+ImageFileProblem imageFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ImageFileProblem::Missing;
+    if (info.isDir())
+        return ImageFileProblem::Directory;
+    if (!info.isFile())
+        return ImageFileProblem::NotRegular;
+    if (info.size() == 0)
+        return ImageFileProblem::Empty;
+    if (info.size() > kLargestImageSize)
+        return ImageFileProblem::TooLarge;
+    return ImageFileProblem::None;
+}
+
+QString imageFileProblemMessage(ImageFileProblem problem, const QString &path)
+{
+    StepListFailure failure{StepListFailure::None, path};
+    switch (problem) {
+    case ImageFileProblem::None: break;
+    case ImageFileProblem::Missing: failure.code = StepListFailure::FileNotFound; break;
+    case ImageFileProblem::Directory: failure.code = StepListFailure::IsDirectory; break;
+    case ImageFileProblem::NotRegular: failure.code = StepListFailure::NotRegular; break;
+    case ImageFileProblem::Empty: failure.code = StepListFailure::EmptyFile; break;
+    case ImageFileProblem::TooLarge: failure.code = StepListFailure::TooLarge; break;
+    }
+    return stepListFailureMessage(failure);
 }
 
 StepList buildStepList(const SelectionState &selection)
@@ -226,10 +258,15 @@ QString stepListFailureMessage(const StepListFailure &failure)
     case StepListFailure::NoPath: return trView("No \"%1\".").arg(failure.arg);
     case StepListFailure::FileNotFound: return trView("File not found \"%1\".").arg(failure.arg);
     case StepListFailure::EmptyFile: return trView("Cannot open file \"%1\".").arg(failure.arg);
-    case StepListFailure::Unreadable:
-        return trView("Cannot read \"%1\": permission denied.").arg(failure.arg);
     case StepListFailure::IsDirectory:
         return trView("\"%1\" is a directory, not an image file.").arg(failure.arg);
+    case StepListFailure::NotRegular:
+        return trView("\"%1\" is not a regular file: only a file can be flashed.").arg(failure.arg);
+    case StepListFailure::TooLarge:
+        return trView("\"%1\" is 4 GiB or larger, more than the board can take: it is not flashed.")
+            .arg(failure.arg);
+    case StepListFailure::Unreadable:
+        return trView("Cannot read \"%1\": permission denied.").arg(failure.arg);
     case StepListFailure::BadCommandLine:
         return trView("The kernel command line holds a character the board cannot take (%1): "
                       "nothing is sent.")
@@ -316,7 +353,7 @@ QString stepKey(int kind, const QString &stepName)
     return stepLabel(stepName);
 }
 
-bool stepSendsFile(const FlashStep &step)
+bool stepArgIsFile(const FlashStep &step)
 {
     switch (fileCommandFor(step.name)) {
     case BoardCommand::None:

@@ -113,6 +113,16 @@ struct FlashStep {
 };
 
 // Why a selection cannot start; `arg` is the label or the path named.
+// The largest image the board can be told the size of (32 bits).
+inline constexpr qint64 kLargestImageSize = 0xFFFFFFFFLL;
+
+// Why the file at `path` cannot be sent as an image, found from what the
+// file system says of it, without opening or reading it.
+enum class ImageFileProblem { None, Missing, Directory, NotRegular, Empty, TooLarge };
+ImageFileProblem imageFileProblem(const QString &path);
+// The message naming `path`, translated; empty for None.
+QString imageFileProblemMessage(ImageFileProblem problem, const QString &path);
+
 struct StepListFailure {
     enum Code {
         None,
@@ -122,8 +132,10 @@ struct StepListFailure {
         NoPath,
         FileNotFound,
         EmptyFile,
-        Unreadable,       // there, but may not be read
         IsDirectory,      // a directory where a file should be
+        NotRegular,       // a pipe, a device: no file to send
+        TooLarge,         // 4 GiB or more
+        Unreadable,       // there, but may not be read
         BadCommandLine,   // `arg`: the character the board cannot take
         OutsideImages,    // `arg`: the configuration key refused
     };
@@ -137,8 +149,9 @@ struct StepList {
 };
 
 // Low format, LCD mode, RAM address, then the checked entries in display
-// order. Checked files are opened to see that they exist, may be read and
-// are not empty; a command line must hold only characters the board takes.
+// order. Checked files must be regular files of 1 byte to 4 GiB - 1 (found
+// without opening them) that may be read; a command line must hold only
+// characters the board takes.
 StepList buildStepList(const SelectionState &selection);
 // The message box text of a failure, translated.
 QString stepListFailureMessage(const StepListFailure &failure);
@@ -157,7 +170,7 @@ QString stepRefusalMessage(const QList<FlashStep> &steps, int cpuType, int runMo
 // "LowFormat", "LCD-Type", "RAM-Address", "Hyperload" or "UserBin".
 QString stepKey(int kind, const QString &stepName);
 // Whether the step sends a file (its argument is a path), on any board.
-bool stepSendsFile(const FlashStep &step);
+bool stepArgIsFile(const FlashStep &step);
 // A step's label as a person reads it: "Linux Kernel", "LowFormat".
 QString stepLabel(const QString &stepName);
 // Calls the slot of `call` on `link`; false (nothing called) for None.

@@ -2,20 +2,25 @@
 
 #include "boardlink/cputype.h"
 #include "flashing/flashsteps.h"
+#include "settings/textfile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTextStream>
 
 #include <algorithm>
 
 QString readIniValue(const QString &iniPath, const QString &key)
 {
-    QFile file(iniPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A device or pipe named as the file, or a file far larger than any
+    // configuration, holds no values: reading it would never end.
+    BoundedFile file = readBoundedFile(iniPath);
+    if (!file.ok())
         return QString();
-    QTextStream stream(&file);
+    QBuffer buffer(&file.content);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream stream(&buffer);
     stream.setEncoding(QStringConverter::System);
     QString line;
     while (stream.readLineInto(&line)) {

@@ -249,7 +249,8 @@ void TConfigView::buildBottom()
         connect(oneKeyBurnButton, &QPushButton::clicked, this,
                 &TConfigView::oneKeyBurnButtonClicked);
     }
-    cancelButton = styledButton(tr("Flashing..."), ":/button_stop.css", this);
+    // While a run is under way it stands in place of the action button.
+    cancelButton = styledButton(tr("Cancel"), ":/button_stop.css", this);
     cancelButton->setGeometry(471, 570, 200, 40);
     fitTextToButton(cancelButton);
     connect(cancelButton, &QPushButton::clicked, this, &TConfigView::cancelButtonClicked);
@@ -528,8 +529,9 @@ void TConfigView::setProgressVisible(bool visible)
 void TConfigView::USBReportLog(int logCatalog, QString msg)
 {
     // While this view's run is under way its sequence reports the board's
-    // lines, in order with its own.
-    if (sequence && sequence->isRunning())
+    // lines, in order with its own. What the link still reports of a
+    // cancelled run would come after the lines that end it.
+    if ((sequence && sequence->isRunning()) || (boardLink && boardLink->isCancelling()))
         return;
     showLogLine(msg, logCatalog == 1 ? FlashSequence::Error : FlashSequence::Info);
 }
@@ -542,6 +544,8 @@ void TConfigView::showLogLine(const QString &text, int kind)
         format = QStringLiteral("<font color=red>%1</font>");
     else if (kind == FlashSequence::Success)
         format = QStringLiteral("<font color=blue>%1</font>");
+    else if (kind == FlashSequence::Warning)
+        format = QStringLiteral("<font color=#b35900>%1</font>");
     appendLog(format.arg(text.toHtmlEscaped()));
 }
 
@@ -756,8 +760,10 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
     connect(sequence, &FlashSequence::logLine, this,
             [this](const QString &text, FlashSequence::LogKind kind) { showLogLine(text, kind); });
     connect(sequence, &FlashSequence::finished, this, &TConfigView::sequenceFinished);
-    // The images' sums are checked before the first step starts.
-    progressLabel->setText(tr("Checking the images' SHA-256 ..."));
+    // Images with a sum file are read for their sums before the first step.
+    connect(sequence, &FlashSequence::checkingSums, this,
+            [this] { progressLabel->setText(tr("Checking the images' SHA-256 ...")); });
+    progressLabel->clear();
     sequence->start(stepsOf(actionNames, actionArgs), viewType, runMode);
 }
 
@@ -774,6 +780,12 @@ void TConfigView::sequenceFinished(bool ok, const QString &reason)
     if (!busy)
         return;
     if (ok) {
+        busy = false;
+        restoreControls();
+        return;
+    }
+    // The sequence has logged what was cut.
+    if (sequence->failure() == FlashSequence::Cancelled) {
         busy = false;
         restoreControls();
         return;
@@ -807,11 +819,11 @@ void TConfigView::stopSequence()
     restoreControls();
 }
 
+// Stops the run after the packet in hand; the board keeps what it took.
 void TConfigView::cancelButtonClicked()
 {
-    QMessageBox::information(nullptr, tr("Message"),
-                             tr("To abort the current operation, restart the board."),
-                             QMessageBox::Ok);
+    if (busy && sequence)
+        sequence->cancel();
 }
 
 // ------------------------------------------------------------- user bin

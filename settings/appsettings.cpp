@@ -1,5 +1,7 @@
 #include "settings/appsettings.h"
 
+#include "settings/textfile.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -60,3 +62,5 @@ QString fallbackSettingsFilePath()
 {
     return fallbackSettingsFile(applicationDirectory(), userConfigDirectory());
 }
+
+QString settingsFileToRead(const QString &path) { return isAbsentOrBoundedFile(path) ? path : QString(); }

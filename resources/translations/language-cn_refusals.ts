@@ -8,10 +8,6 @@
         <translation>无法读取“%1”：权限不足。</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is a directory, not an image file.</source>
-        <translation>“%1”是一个目录，不是镜像文件。</translation>
-    </message>
-    <message>
         <source>The kernel command line holds a character the board cannot take (%1): nothing is sent.</source>
         <translation>内核命令行中有开发板无法接收的字符（%1）：不发送任何内容。</translation>
     </message>
@@ -38,13 +34,6 @@
     <message>
         <source>hex address</source>
         <translation>十六进制地址</translation>
-    </message>
-</context>
-<context>
-    <name>FlashSequence</name>
-    <message>
-        <source>&quot;%1&quot; is 4 GiB or larger, more than the board can take: it is not flashed.</source>
-        <translation>“%1”达到或超过 4 GiB，超出开发板所能接收的大小：不烧写该文件。</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <csignal>
 
+#include <sys/stat.h>
+
 class TestCli : public QObject
 {
     Q_OBJECT
@@ -380,9 +382,11 @@ private slots:
     {
         QTemporaryDir dir;
         writeLinuxImages(dir.path(), 9000);
-        // Sparse: far longer to read than the test waits, yet no disk space.
+        // Sparse: far longer to read than the test waits, yet no disk space;
+        // its sum file makes it read.
         QFile rootFs(dir.filePath(QStringLiteral("linux/rootfs.img")));
-        QVERIFY(rootFs.resize((qint64(4) << 30) - 1));
+        QVERIFY(rootFs.resize(kLargestImageSize));
+        writeFile(rootFs.fileName() + ".sha256", QByteArray(64, 'a'));
         QProcess process;
         startCli(process, {"flash", "--images", dir.path(), "--system", "linux"},
                  boardEnvironment(boardSetting("210", ""), store.path()));
@@ -403,6 +407,57 @@ private slots:
             err.contains(QStringLiteral("Interrupted while checking the images' SHA-256: nothing was sent.")),
             qPrintable(err));
         QVERIFY(!err.contains(QStringLiteral("step \"\"")));
+        for (const auto &entry : storeContents(store.path()))
+            QVERIFY2(entry.first == QLatin1String("commands.log") && entry.second.isEmpty(),
+                     qPrintable(entry.first));
+    }
+
+    // An image is refused from what the file system says of it, before it
+    // is opened or read, with the file-problem code: a pipe (which used to
+    // hold every run, a dry run too) and an image of 4 GiB, though a sum
+    // file lists it (it used to be read for 19 s first).
+    void imageRefusedFromWhatItIs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<QString>("message");
+        const QString notAFile = QStringLiteral("is not a regular file: only a file can be flashed.");
+        const QString tooLarge =
+            QStringLiteral("is 4 GiB or larger, more than the board can take: it is not flashed.");
+        QTest::newRow("pipe, dry run") << "pipe" << true << notAFile;
+        QTest::newRow("pipe") << "pipe" << false << notAFile;
+        QTest::newRow("4 GiB, dry run") << "sparse" << true << tooLarge;
+        QTest::newRow("4 GiB with its sum listed") << "sparse" << false << tooLarge;
+    }
+    void imageRefusedFromWhatItIs()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, dryRun);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        writeLinuxImages(dir.path(), 9000);
+        const QString rootFs = dir.filePath(QStringLiteral("linux/rootfs.img"));
+        QVERIFY(QFile::remove(rootFs));
+        if (file == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(rootFs).constData(), 0600), 0);
+        } else {
+            QFile sparse(rootFs);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            if (!sparse.resize(kLargestImageSize + 1))
+                QSKIP("no room for a sparse file of 4 GiB here");
+            writeFile(dir.filePath(QStringLiteral("SHA256SUMS")),
+                      QByteArray(64, 'a') + "  linux/rootfs.img\n");
+        }
+        QStringList args{"flash", "--images", dir.path(), "--system", "linux"};
+        if (dryRun)
+            args << "--dry-run";
+        QElapsedTimer clock;
+        clock.start();
+        const CliResult run = runCli(args, boardEnvironment(boardSetting("210", ""), store.path()));
+        QVERIFY2(run.code == 5, qPrintable(QStringLiteral("%1: %2").arg(run.code).arg(run.err)));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(run.err.contains(QStringLiteral("\"%1\" %2").arg(QDir::toNativeSeparators(rootFs), message)),
+                 qPrintable(run.err));
         for (const auto &entry : storeContents(store.path()))
             QVERIFY2(entry.first == QLatin1String("commands.log") && entry.second.isEmpty(),
                      qPrintable(entry.first));

@@ -5,6 +5,7 @@
 #include "tests/cli/clirun.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QtTest>
 
@@ -261,11 +262,16 @@ private slots:
                                 "usb:1-4\tNot answering: the board does not answer its greeting\n"));
     }
 
-    // A dry run's plan: its steps by key, with the sums it checked.
+    // A dry run's plan: its steps by key, with the sum of a file a sum file
+    // lists, which it checked.
     void planEvent()
     {
-        const CliResult run = runCli({"flash", "--images", images.path(), "--system", "linux", "--dry-run",
-                                      "--json", "--only", "Linux-Kernel"},
+        QTemporaryDir dir;
+        writeLinuxImages(dir.path(), 9000);
+        const QByteArray sum = QCryptographicHash::hash(patternBytes(70000, 2), QCryptographicHash::Sha256).toHex();
+        writeFile(dir.filePath("linux/zImage.sha256"), sum + "\n");
+        const CliResult run = runCli({"flash", "--images", dir.path(), "--system", "linux", "--dry-run", "--json",
+                                      "--skip", "Linux-BootLoader,Linux-CommandLine"},
                                      boardEnvironment(noBoardSetting(), store.path()));
         QCOMPARE(run.code, 0);
         const QList<QJsonObject> events = checkedEvents(run, 0);
@@ -273,9 +279,11 @@ private slots:
         const QJsonObject plan = events.at(1);
         QVERIFY(plan.value("boardIndependent").toBool());
         const QJsonArray steps = plan.value("steps").toArray();
-        QCOMPARE(steps.size(), 1);
+        QCOMPARE(steps.size(), 2);
         QCOMPARE(steps.at(0).toObject().value("key").toString(), QStringLiteral("Linux-Kernel"));
-        QCOMPARE(steps.at(0).toObject().value("sha256").toString().size(), 64);
+        QCOMPARE(steps.at(0).toObject().value("sha256").toString(), QString::fromLatin1(sum));
+        QCOMPARE(steps.at(1).toObject().value("key").toString(), QStringLiteral("Linux-RootFs-InstallImage"));
+        QVERIFY(!steps.at(1).toObject().contains("sha256"));
         QVERIFY(run.err.contains("board-independent"));
     }
 };

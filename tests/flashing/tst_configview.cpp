@@ -509,7 +509,7 @@ private slots:
         TConfigView run(UserBinRunView);
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(android.oneKeyBurnButton->text(), QStringLiteral("开始烧写"));
-        QCOMPARE(android.cancelButton->text(), QStringLiteral("烧写中..."));
+        QCOMPARE(android.cancelButton->text(), QStringLiteral("取消"));
         QCOMPARE(android.selectAllButton->text(), QStringLiteral("全选"));
         QCOMPARE(android.unselectAllButton->text(), QStringLiteral("反选"));
         QCOMPARE(android.clearLogButton->text(), QStringLiteral("清除"));

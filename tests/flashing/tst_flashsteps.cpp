@@ -12,10 +12,13 @@
 #include <functional>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(BoardCommand)
 
 namespace {
-// "label|checked|text", where text may name $FULL, $EMPTY or $MISSING.
+// "label|checked|text", where text may name $FULL, $EMPTY, $MISSING, or
+// $PIPE, $DIR, $LARGEST (4 GiB - 1, sparse) and $HUGE (4 GiB, sparse).
 using EntryList = QStringList;
 }
 
@@ -24,7 +27,7 @@ class TestFlashSteps : public QObject
     Q_OBJECT
 private:
     QTemporaryDir dir;
-    QString full, empty, missing, locked;
+    QString full, empty, missing, locked, pipe, largest, huge;
 
     QString expand(QString text) const
     {
@@ -32,7 +35,10 @@ private:
             .replace(QLatin1String("$EMPTY"), empty)
             .replace(QLatin1String("$MISSING"), missing)
             .replace(QLatin1String("$LOCKED"), locked)
-            .replace(QLatin1String("$DIR"), dir.path());
+            .replace(QLatin1String("$PIPE"), pipe)
+            .replace(QLatin1String("$DIR"), dir.path())
+            .replace(QLatin1String("$LARGEST"), largest)
+            .replace(QLatin1String("$HUGE"), huge);
     }
     SelectionState selection(int kind, const EntryList &entries) const
     {
@@ -66,6 +72,12 @@ private slots:
         QVERIFY(l.open(QIODevice::WriteOnly) && l.write("data") == 4);
         l.close();
         QVERIFY(l.setPermissions(QFileDevice::WriteOwner));
+        pipe = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        largest = dir.filePath(QStringLiteral("largest.img"));
+        huge = dir.filePath(QStringLiteral("huge.img"));
+        QVERIFY(QFile(largest).open(QIODevice::WriteOnly) && QFile::resize(largest, kLargestImageSize));
+        QVERIFY(QFile(huge).open(QIODevice::WriteOnly) && QFile::resize(huge, kLargestImageSize + 1));
     }
 
     void kinds_data()
@@ -177,9 +189,6 @@ private slots:
         QTest::newRow("unreadable file") << 1 << false << false << ""
             << EntryList{"Linux Kernel: |1|$LOCKED"} << QStringList{}
             << int(StepListFailure::Unreadable) << "$LOCKED";
-        QTest::newRow("a directory for a file") << 1 << false << false << ""
-            << EntryList{"Linux Kernel: |1|$DIR"} << QStringList{}
-            << int(StepListFailure::IsDirectory) << "$DIR";
         QTest::newRow("command line the board cannot take")
             << 1 << false << false << ""
             << EntryList{"Linux Kernel: |1|$FULL", QStringLiteral("Kernel CommandLine: |1|console=\u4e2d")}
@@ -190,6 +199,16 @@ private slots:
         QTest::newRow("command line in 8-bit text") << 1 << false << false << ""
             << EntryList{QStringLiteral("Kernel CommandLine: |1|name=caf\u00e9")}
             << QStringList{"Kernel CommandLine: "} << int(StepListFailure::None) << "";
+        // Found without opening the file: a pipe would hold the open.
+        QTest::newRow("pipe") << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$PIPE"}
+                              << QStringList{} << int(StepListFailure::NotRegular) << "$PIPE";
+        QTest::newRow("directory") << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$DIR"}
+                                   << QStringList{} << int(StepListFailure::IsDirectory) << "$DIR";
+        QTest::newRow("largest the board can be told")
+            << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$LARGEST"}
+            << QStringList{"Linux RootFs: "} << int(StepListFailure::None) << "";
+        QTest::newRow("4 GiB") << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$HUGE"}
+                               << QStringList{} << int(StepListFailure::TooLarge) << "$HUGE";
     }
     void stepList()
     {
@@ -248,11 +267,16 @@ private slots:
                                << "Cannot open file \"/x/a.bin\".";
         QTest::newRow("unreadable") << int(StepListFailure::Unreadable) << "/x/a.bin"
                                     << "Cannot read \"/x/a.bin\": permission denied.";
-        QTest::newRow("directory") << int(StepListFailure::IsDirectory) << "/x"
-                                   << "\"/x\" is a directory, not an image file.";
         QTest::newRow("outside the images") << int(StepListFailure::OutsideImages) << "Linux-Kernel"
                                             << "The value of Linux-Kernel in Corvidstone.ini leads "
                                                "outside the images directory: it is not flashed.";
+        QTest::newRow("directory") << int(StepListFailure::IsDirectory) << "/x/a"
+                                   << "\"/x/a\" is a directory, not an image file.";
+        QTest::newRow("not a file") << int(StepListFailure::NotRegular) << "/x/a.bin"
+                                    << "\"/x/a.bin\" is not a regular file: only a file can be flashed.";
+        QTest::newRow("too large")
+            << int(StepListFailure::TooLarge) << "/x/a.bin"
+            << "\"/x/a.bin\" is 4 GiB or larger, more than the board can take: it is not flashed.";
     }
     void failureMessages()
     {

@@ -4,10 +4,13 @@
 #include "flashing/imagesconfig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestImagesConfig : public QObject
 {
@@ -66,10 +69,37 @@ private slots:
         QCOMPARE(::readIniValue(writeIni(content), key), expected);
     }
 
-    void missingFileReadsEmpty()
+    // What is no configuration file reads empty, and at once: a pipe, a
+    // device that never ends (it used to spin a core for ever) or a file
+    // far larger than any configuration, even one that starts with the key.
+    void fileThatIsNoConfigurationReadsEmpty_data()
     {
-        QCOMPARE(::readIniValue(dir.filePath(QStringLiteral("none.ini")), QStringLiteral("LowFormat")),
-                 QString());
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("endless device") << "device";
+        QTest::newRow("far too large") << "large";
+    }
+    void fileThatIsNoConfigurationReadsEmpty()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir here;
+        const QString path = here.filePath(QStringLiteral("Corvidstone.ini"));
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "device") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), path));
+        } else if (kind == "large") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("LowFormat = Yes\r\n");
+            QVERIFY(file.resize(qint64(64) << 20));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(::readIniValue(path, QStringLiteral("LowFormat")), QString());
+        QVERIFY(!readImagesConfig(0, here.path(), path, QStringLiteral("Android-UserData")).lowFormat);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void composeImagePath_data()

@@ -10,6 +10,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestLanguageView : public QObject
 {
     Q_OBJECT
@@ -112,6 +114,8 @@ private slots:
         // beside the program sends the choice to the user's own file.)
         QTest::newRow("directory in its place") << "directory";
         QTest::newRow("link through a plain file") << "link";
+        // Neither read (the program would hang) nor replaced.
+        QTest::newRow("pipe in its place") << "pipe";
     }
     void failedWriteIsReportedAndChangesNothing()
     {
@@ -119,6 +123,8 @@ private slots:
         QTemporaryFile plainFile;
         if (obstacle == "directory") {
             QVERIFY(QDir().mkpath(settingsFilePath()));
+        } else if (obstacle == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(settingsFilePath()).constData(), 0600), 0);
         } else {
             QVERIFY(plainFile.open());
             QVERIFY(QFile::link(plainFile.fileName() + "/settings.ini", settingsFilePath()));
@@ -132,6 +138,8 @@ private slots:
         // The path is shown as it is, whatever characters it holds.
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(chineseUi, 0);
+        if (obstacle == "pipe")
+            QVERIFY(!QFileInfo(settingsFilePath()).isFile());
     }
 
     void aboutViewShowsTheVersion()

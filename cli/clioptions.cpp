@@ -1,23 +1,26 @@
 #include "cli/clioptions.h"
 
 namespace {
-// Which commands take each option; an empty list: every command.
+// Which commands take each option.
 struct OptionRow {
     QCommandLineOption CliOptions::*option;
     QStringList commands;
 };
 
 const QStringList kBoardCommands = {"info", "flash", "run", "install", "boot"};
+// The commands that talk to boards in download mode; the console reads
+// options of its own (see consoleHelp()).
+const QStringList kDownloadModeCommands = kBoardCommands + QStringList{"list"};
 
 const QList<OptionRow> &optionTable()
 {
     static const QList<OptionRow> rows = {
-        {&CliOptions::json, {}},
-        {&CliOptions::wait, {}},
-        {&CliOptions::device, {}},
-        {&CliOptions::log, {}},
+        {&CliOptions::json, kDownloadModeCommands},
+        {&CliOptions::wait, kDownloadModeCommands},
+        {&CliOptions::device, kDownloadModeCommands},
+        {&CliOptions::log, kDownloadModeCommands},
         // list takes --all as well: it lists every board anyway.
-        {&CliOptions::all, kBoardCommands + QStringList{"list"}},
+        {&CliOptions::all, kDownloadModeCommands},
         {&CliOptions::count, kBoardCommands},
         {&CliOptions::images, {"flash"}},
         {&CliOptions::system, {"flash"}},
@@ -46,6 +49,8 @@ const QList<CliCommandSpec> &CliOptions::commands()
         {"run", "Download a user bin and run it.", {"file"}, {"The user bin."}},
         {"install", "Install a user bin to flash.", {"file"}, {"The user bin."}},
         {"boot", "Boot the board (Quick Boot).", {}, {}},
+        // Its words are read by the console itself: 'console --help'.
+        {"console", "The board's serial console (interactive, or --expect and --send).", {}, {}},
     };
     return specs;
 }
@@ -65,7 +70,7 @@ QList<const QCommandLineOption *> CliOptions::forCommand(const QString &command)
     if (!CliOptions::command(command))
         return options;
     for (const OptionRow &row : optionTable()) {
-        if (row.commands.isEmpty() || row.commands.contains(command))
+        if (row.commands.contains(command))
             options.append(&(this->*row.option));
     }
     return options;

@@ -55,7 +55,8 @@ struct CliOptions {
     // The command called `name`, or null.
     static const CliCommandSpec *command(const QString &name);
 
-    // The options `command` takes, in --help order; empty for no command.
+    // The options `command` takes, in --help order; empty for no command,
+    // and for "console", which takes options of its own (consoleHelp()).
     QList<const QCommandLineOption *> forCommand(const QString &command) const;
     // Every option, each once.
     QList<const QCommandLineOption *> every() const;

@@ -2,6 +2,7 @@
 // shell or a script, with the same steps, files and rules as the window.
 
 #include "cli/clicommand.h"
+#include "cli/cliconsole.h"
 #include "cli/clioptions.h"
 #include "cli/clioutput.h"
 #include "process/terminationsignals.h"
@@ -39,6 +40,7 @@ const char kExitCodes[] = "Exit codes:\n"
                           "       missing, unreadable, irregular or too large image, a bad\n"
                           "       Corvidstone.ini, an image whose SHA-256 disagrees with its sum\n"
                           "       file, a malformed sum file)\n"
+                          "  124  console: an --expect did not match in time\n"
                           "  130  interrupted (SIGINT, SIGTERM, or stdout closed); the board may hold a\n"
                           "       partial image\n"
                           "With --all, --watch and for 'list' the code is the most severe of the\n"
@@ -72,6 +74,22 @@ QString topDescription()
     return QStringLiteral("Talks to boards in USB download mode.\n\nCommands: %1\n"
                           "'tessalink-cli COMMAND --help' describes each.\n\n%2")
         .arg(commandNames().join(QLatin1String(", ")), QString::fromLatin1(kExitCodes));
+}
+
+// Where the word "console" stands when it is the command: the serial
+// console reads the words after it with options of its own. -1 otherwise.
+int consoleWordAt(const QStringList &arguments)
+{
+    CliOptions options;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const QCommandLineOption *option : options.every())
+        parser.addOption(*option);
+    parser.parse(arguments);
+    if (parser.positionalArguments().value(0) != QLatin1String("console"))
+        return -1;
+    return int(arguments.indexOf(QStringLiteral("console"), 1));
 }
 
 QString commandHelp(const CliOptions &options, const CliCommandSpec &spec)
@@ -170,7 +188,7 @@ CliOutcome checkOptions(CliOutput &output, const QCommandLineParser &parser, con
     return CliOutcome::success();
 }
 
-CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output, TerminationSignals &signalsToStop)
+CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output)
 {
     CliOptions options;
     QCommandLineParser parser;
@@ -230,8 +248,12 @@ CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output, Terminat
     SessionLog log(SessionLog::defaultDirectory());
     output.setSessionLog(&log);
     output.record(QString(), QStringLiteral("started: %1").arg(arguments.join(QLatin1Char(' '))));
+    TerminationSignals signalsToStop;
     CliCommand run(parser, options, output, signalsToStop);
-    const CliOutcome outcome = (run.*handlers().value(command))();
+    const Handler handler = handlers().value(command);
+    if (!handler)
+        return usageError(output, QStringLiteral("%1 takes its words first: 'tessalink-cli %1 --help'.").arg(command));
+    const CliOutcome outcome = (run.*handler)();
     // Said while the session log is still there.
     output.finishRun(outcome);
     output.setSessionLog(nullptr);
@@ -250,13 +272,15 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tessalink-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSALINK_VERSION));
     const QStringList arguments = QCoreApplication::arguments();
+    // The serial console needs no board in download mode: its own options,
+    // its own output.
+    if (const int at = consoleWordAt(arguments); at > 0)
+        return runConsole(arguments.mid(at + 1));
     const CliOutput::Style style = wantsJson(arguments)     ? CliOutput::Json
                                    : isatty(fileno(stdout)) ? CliOutput::Terminal
                                                             : CliOutput::Plain;
     CliOutput output(style, isatty(fileno(stderr)));
-    // From the start: a signal that comes early is seen once a wait begins.
-    TerminationSignals signalsToStop;
-    const CliOutcome outcome = parseAndRun(arguments, output, signalsToStop);
+    const CliOutcome outcome = parseAndRun(arguments, output);
     // A run that got to its command has said its end already.
     output.finishRun(outcome);
     return outcome.code;

@@ -1,5 +1,6 @@
 #include "sim/simulatedboard.h"
 
+#include "sim/simulateduart.h"
 #include "sim/usbbustiming.h"
 
 #include <QDir>
@@ -86,6 +87,7 @@ struct SimulatedBoard::State {
     QFile logFile;
     QStringList log;
     std::deque<BulkTransfer> transfers;
+    std::unique_ptr<SimulatedUart> uart;
 
     std::atomic<int> openInterfaces{0};   // counted outside the lock: open() holds it
 
@@ -211,6 +213,12 @@ struct SimulatedBoard::State {
         pendingReadyAt = Clock::now() + std::chrono::milliseconds(afterMs);
     }
 
+    QString cpuDescription() const
+    {
+        auto it = kCpuNames.find(config.cpuCode);
+        return it == kCpuNames.end() ? config.cpuCode : QStringLiteral("%1 (%2)").arg(it->second, config.cpuCode);
+    }
+
     QStringList hardwareLines() const
     {
         QStringList lines;
@@ -262,6 +270,8 @@ struct SimulatedBoard::State {
             answer(ok ? "o" : "x");
         } else if (tag == QLatin1String("boot") && argument.isEmpty()) {
             leaveBootloader();   // gone before it answers
+            if (uart)
+                uart->bootFromStore(store, cpuDescription());
         } else if (kFileTags.contains(tag)) {
             announce(tag, argument);
         } else {
@@ -535,6 +545,15 @@ SimulatedBoard::SimulatedBoard(const Config &config) : d(std::make_shared<State>
     }
     d->logFile.setFileName(QDir(d->store).filePath(QStringLiteral("commands.log")));
     d->logFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (config.uart) {
+        d->uart = std::make_unique<SimulatedUart>();
+        d->uart->powerUp();
+    }
+}
+
+QString SimulatedBoard::uartPath() const
+{
+    return d->uart ? d->uart->path() : QString();
 }
 
 SimulatedBoard::~SimulatedBoard()
@@ -615,6 +634,8 @@ bool SimulatedBoard::parseSetting(const QString &setting, Config &config)
             ok = atLeast(value, 1, parsed.replugMs);
         else if (key == QLatin1String("usb"))
             ok = speedGiven = parseUsbSpeed(value, parsed);
+        else if (key == QLatin1String("uart") && value.isEmpty() && !parts[i].contains(QLatin1Char('=')))
+            parsed.uart = true;
         else
             return false;
         if (!ok || parsed.busyPolls < 0 || parsed.resetMs < 0 || parsed.lowFormatMs < 0
@@ -672,8 +693,11 @@ std::unique_ptr<UsbInterface> SimulatedBoard::open(const std::string &name, UsbR
 void SimulatedBoard::plug()
 {
     std::lock_guard<std::mutex> lock(d->mutex);
+    const bool poweredUp = !d->plugged;
     d->plugged = true;
     d->resetting = false;
+    if (poweredUp && d->uart)
+        d->uart->powerUp();
 }
 
 void SimulatedBoard::unplug()

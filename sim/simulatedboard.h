@@ -43,6 +43,8 @@ public:
         bool pacedUsb = false;                     // transfers take as long as at usbSpeed (UsbBusTiming)
         QString storeDir;                          // where received files go; a temp dir when empty
         uint16_t vendorId = 0x18D1;
+        // A debug UART on a pseudo-terminal (see SimulatedUart).
+        bool uart = false;
         // The port it sits on; its one interface is "<port>:0", named as a
         // real board's is.
         QString port = QStringLiteral("usb:1-1");
@@ -63,12 +65,15 @@ public:
     // long after the start), ",replug=<ms>" (unplugged that long after it
     // arrived and plugged in again half a second later) and
     // ",usb=low|full|high" (the link's speed, with transfers paced to it, and
-    // a low format of 3 s unless ",format=" says otherwise); false (config
-    // untouched) for a code outside the CPU table or an unknown option.
+    // a low format of 3 s unless ",format=" says otherwise) and ",uart" (a
+    // debug UART); false (config untouched) for a code outside the CPU
+    // table or an unknown option.
     static bool parseSetting(const QString &setting, Config &config);
 
     // The name of its one interface.
     std::string interfaceName() const;
+    // The pseudo-terminal of its debug UART; empty without one.
+    QString uartPath() const;
 
     // UsbBackend
     std::vector<std::string> enumerateInterfaces() override;

@@ -181,6 +181,8 @@ private slots:
         QTest::newRow("negative arrival") << "210,arrive=-5" << false << "" << "" << 0 << 0;
         QTest::newRow("empty serial") << "210,serial=" << false << "" << "" << 0 << 0;
         QTest::newRow("no known CPU, a line of its own") << "none,line=RAM: 1G" << true << "" << "" << 0 << 0;
+        QTest::newRow("debug UART") << "210,uart,reset=500" << true << "210" << "" << 0 << 0;
+        QTest::newRow("debug UART with a value") << "210,uart=ttyS0" << false << "" << "" << 0 << 0;
     }
     void parseSetting()
     {
@@ -200,6 +202,7 @@ private slots:
             QCOMPARE(config.pacedUsb, setting.contains(QLatin1String("usb=")));
             QCOMPARE(config.usbSpeed,
                      setting.endsWith(QLatin1String("usb=full")) ? UsbSpeed::Full : UsbSpeed::High);
+            QCOMPARE(config.uart, setting.contains(QLatin1String("uart")));
         }
     }
 

@@ -9,7 +9,7 @@
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/imagesums.h"
-#include "mainwindow/connectionstatus.h"
+#include "boardlink/connectionstatus.h"
 #include "process/terminationsignals.h"
 #include "settings/textfile.h"
 

@@ -1,8 +1,5 @@
 #include "cli/udevcommand.h"
 
-#include "cli/clisession.h"
-
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -191,45 +188,16 @@ QString udevSteps(const QByteArray &rules, const UdevState &state)
     return text.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-int udevCommand()
+CliOutcome udevCommand()
 {
     const QByteArray rules = builtInUdevRules();
     if (rules.isEmpty()) {
-        std::fputs("tessalink-cli: the udev rules are missing from this build\n", stderr);
-        return ExitFileProblem;
+        const QString text = QStringLiteral("the udev rules are missing from this build.");
+        std::fputs(QStringLiteral("tessalink-cli: %1\n").arg(text).toLocal8Bit().constData(), stderr);
+        return CliOutcome::fileProblem(text);
     }
     std::fwrite(rules.constData(), 1, size_t(rules.size()), stdout);
     std::fflush(stdout);
     std::fputs(udevSteps(rules, currentUdevState(rules)).toLocal8Bit().constData(), stderr);
-    return ExitOk;
-}
-
-namespace {
-int udevUsageError(const QString &text)
-{
-    std::fputs(QStringLiteral("tessalink-cli: %1\nTry 'tessalink-cli udev --help'.\n").arg(text).toLocal8Bit().constData(),
-               stderr);
-    return ExitUsage;
-}
-}
-
-int runUdevCommand(const QStringList &arguments)
-{
-    // A parser of its own: the board options, --json and --wait mean
-    // nothing here, and the rules on stdout are not JSON.
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Prints the udev rules that let users open the boards on stdout, and on\n"
-                       "stderr what this machine has of them and the steps that are left."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("udev"), QStringLiteral("Print the udev rules and the steps."));
-    if (!parser.parse(arguments))
-        return udevUsageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return ExitOk;
-    }
-    if (parser.positionalArguments().size() > 1)
-        return udevUsageError(QStringLiteral("udev takes no arguments."));
-    return udevCommand();
+    return CliOutcome::success();
 }

@@ -6,6 +6,8 @@
 // steps that are left, for the user at the seat and for a CI runner or a
 // service.
 
+#include "cli/clioutcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -31,8 +33,6 @@ UdevState currentUdevState(const QByteArray &rules);
 // The steps, for `rules` and `state`.
 QString udevSteps(const QByteArray &rules, const UdevState &state);
 
-// Writes the rules and the steps; the exit code.
-int udevCommand();
+// Writes the rules and the steps.
+CliOutcome udevCommand();
 
-// The command from its command line: --help, or the rules and the steps.
-int runUdevCommand(const QStringList &arguments);

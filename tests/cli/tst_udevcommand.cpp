@@ -64,7 +64,7 @@ private slots:
     }
 
     // Nothing but the rules may reach stdout: a wrong word gives a usage
-    // error and an empty file, not one with half a command line in it.
+    // error and no rules (with --json, the JSON Lines that say so).
     void refusesWhatItDoesNotTake_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -77,7 +77,9 @@ private slots:
         QFETCH(QStringList, arguments);
         const Run run = runUdev(arguments);
         QCOMPARE(run.code, 2);
-        QVERIFY(run.out.isEmpty());
+        QVERIFY2(!run.out.contains("SUBSYSTEM"), run.out.constData());
+        if (!arguments.contains(QStringLiteral("--json")))
+            QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.startsWith(QStringLiteral("tessalink-cli: ")), qPrintable(run.err));
     }
 

@@ -77,7 +77,8 @@ private slots:
         const QString options = section(page, QStringLiteral("OPTIONS"));
         QStringList missing;
         for (const QString &command : commands) {
-            QVERIFY2(hasWord(section(page, QStringLiteral("COMMANDS")), command), qPrintable(command));
+            QVERIFY2(section(page, QStringLiteral("SYNOPSIS")).contains(QStringLiteral(".B tessalink-cli ") + command),
+                     qPrintable(command));
             const QString commandHelp = cliHelp({command, QStringLiteral("--help")});
             QVERIFY2(!commandHelp.isEmpty(), qPrintable(command));
             for (const QString &option : captures(commandHelp, QStringLiteral("^  (?:-\\w, )?(--[a-z][a-z-]*)"))) {

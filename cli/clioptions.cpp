@@ -56,6 +56,8 @@ const QList<CliCommandSpec> &CliOptions::commands()
     return specs;
 }
 
+QStringList CliOptions::systems() { return {"android", "wince", "linux", "ubuntu"}; }
+
 const CliCommandSpec *CliOptions::command(const QString &name)
 {
     for (const CliCommandSpec &spec : commands()) {

@@ -50,6 +50,9 @@ struct CliOptions {
     QCommandLineOption address{"address", "RAM address (hex) to load the user bin at.", "hex"};
     QCommandLineOption hyperload{"hyperload", "Install this Hyperload as well.", "file"};
 
+    // The words --system takes.
+    static QStringList systems();
+
     // The commands, in the order --help names them.
     static const QList<CliCommandSpec> &commands();
     // The command called `name`, or null.

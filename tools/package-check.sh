@@ -5,7 +5,8 @@
 #  - lintian at info level (any error, warning or note fails, but for those
 #    packaging/lintian-overrides lists with their reasons);
 #  - the software-centre metadata (appstreamcli --pedantic), the desktop
-#    entry (desktop-file-validate), every icon size, the shell completions;
+#    entry (desktop-file-validate), every icon size, the shell completions
+#    where each shell looks, each read by its shell;
 #  - the packaged udev rules, evaluated for the group as for the seat's user;
 #  - installed into a fresh root (or unpacked there), the program starts
 #    offscreen with the simulated board, finds it and ends with 0 when its
@@ -21,8 +22,8 @@ build=${1:-build-package}
 # hardening flags either way, and an existing build directory is reused.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINK_DEBIAN_BUILDFLAGS=ON >/dev/null
 jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
-cmake --build "$build" -j"$jobs" --target tessalink tessalink-cli translations package_docs tessalink_driver \
-    tst_udevrules
+cmake --build "$build" -j"$jobs" --target tessalink tessalink-cli translations package_docs shell_completions \
+    tessalink_driver tst_udevrules
 
 fail() { echo "package check: $*" >&2; exit 1; }
 work=$(mktemp -d)
@@ -42,7 +43,8 @@ pack() {
 # packages must be the same bytes. About 50 s on 2 cores for a fresh one.
 again="${build%/}-again"
 cmake -S . -B "$again" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINK_DEBIAN_BUILDFLAGS=ON >/dev/null
-cmake --build "$again" -j"$jobs" --target tessalink tessalink-cli translations package_docs >/dev/null
+cmake --build "$again" -j"$jobs" --target tessalink tessalink-cli translations package_docs shell_completions \
+    >/dev/null
 rm -f "$build"/tessalink_*.deb
 first=$(pack "$build" "$work/pack1")
 second=$(pack "$again" "$work/pack2")
@@ -67,7 +69,10 @@ expected=$( {
     ./usr/share/doc/tessalink/examples/README.md.gz \
     "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
     ./usr/share/lintian/overrides/tessalink \
-    ./usr/share/man/man1/tessalink-cli.1.gz ./usr/share/man/man1/tessalink.1.gz
+    ./usr/share/man/man1/tessalink-cli.1.gz ./usr/share/man/man1/tessalink.1.gz \
+    ./usr/share/bash-completion/completions/tessalink-cli \
+    ./usr/share/zsh/vendor-completions/_tessalink-cli \
+    ./usr/share/fish/vendor_completions.d/tessalink-cli.fish
   for size in "${sizes[@]}"; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"; done
 } | LC_ALL=C sort)
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort)
@@ -154,6 +159,16 @@ for size in "${sizes[@]}"; do
 done
 xmllint --noout "$share/icons/hicolor/scalable/apps/$id.svg" || fail "the scalable icon is not well-formed"
 echo "package check: desktop entry valid, icon $id at ${sizes[*]} and scalable"
+
+# The completions where each shell looks for them, each read by its shell,
+# and bash's run on a word.
+bash -n "$share/bash-completion/completions/tessalink-cli" || fail "bash cannot read its completion"
+zsh -n "$share/zsh/vendor-completions/_tessalink-cli" || fail "zsh cannot read its completion"
+fish --no-execute "$share/fish/vendor_completions.d/tessalink-cli.fish" || fail "fish cannot read its completion"
+offered=$(bash --norc --noprofile -c 'source "$1"; COMP_WORDS=(tessalink-cli flash --sys); COMP_CWORD=2
+    _tessalink_cli; echo "${COMPREPLY[*]}"' - "$share/bash-completion/completions/tessalink-cli")
+[ "$offered" = "--system" ] || fail "bash completes 'tessalink-cli flash --sys' as '$offered'"
+echo "package check: completions for bash, zsh and fish installed and read"
 
 # The rules as packaged, evaluated for every vendor id: the group plugdev
 # (mode 0660) gets exactly the devices the seat's user does.

@@ -58,6 +58,9 @@ private slots:
                                  "share/icons/hicolor/scalable/apps/" TESSALINK_APP_ID ".svg",
                                  "share/doc/tessalink/copyright", "share/doc/tessalink/changelog.gz",
                                  "share/doc/tessalink/README.md.gz", "share/doc/tessalink/LICENSE",
+                                 "share/bash-completion/completions/tessalink-cli",
+                                 "share/zsh/vendor-completions/_tessalink-cli",
+                                 "share/fish/vendor_completions.d/tessalink-cli.fish",
                                  "share/man/man1/tessalink.1.gz", "share/man/man1/tessalink-cli.1.gz"})
             QVERIFY2(QFile::exists(prefix() + "/" + file), file);
         // An installed program's directory is not the user's to write.

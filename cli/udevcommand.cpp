@@ -95,11 +95,13 @@ QString selfName()
 QString installedLine(const UdevState &state)
 {
     if (state.installed.isEmpty())
-        return QStringLiteral("Not installed: udev reads no %1 on this machine.").arg(QLatin1String(kRulesName));
+        return QStringLiteral("Not installed: udev reads no %1 on this machine.")
+            .arg(QLatin1String(kRulesName));
     QStringList lines;
     for (const QString &path : state.installed) {
         lines << (state.differing.contains(path)
-                      ? QStringLiteral("Installed: %1, which differs from these rules: replace it (step 1).").arg(path)
+                      ? QStringLiteral("Installed: %1, which differs from these rules: replace it (step 1).")
+                            .arg(path)
                       : QStringLiteral("Installed: %1, the same rules.").arg(path));
     }
     return lines.join(QLatin1Char('\n'));
@@ -114,16 +116,14 @@ QString groupLine(const UdevState &state)
     if (state.inGroup && state.groupActive)
         return QStringLiteral("   %1 is in %2.").arg(state.user, QLatin1String(kGroup));
     if (state.inGroup)
-        return QStringLiteral("   %1 is in %2 from the next login on.").arg(state.user, QLatin1String(kGroup));
+        return QStringLiteral("   %1 is in %2 from the next login on.")
+            .arg(state.user, QLatin1String(kGroup));
     return QStringLiteral("   %1 is not in %2.").arg(state.user, QLatin1String(kGroup));
 }
 
 } // namespace
 
-QByteArray builtInUdevRules()
-{
-    return fileContents(QStringLiteral(":/udev/") + QLatin1String(kRulesName));
-}
+QByteArray builtInUdevRules() { return fileContents(QStringLiteral(":/udev/") + QLatin1String(kRulesName)); }
 
 QStringList udevRuleVendors(const QByteArray &rules)
 {
@@ -168,13 +168,15 @@ QString udevSteps(const QByteArray &rules, const UdevState &state)
     text << installedLine(state);
     text << QStringLiteral("\n1. Install the rules%1:\n"
                            "     %2 udev | sudo tee /etc/udev/rules.d/%3 >/dev/null")
-                .arg(installed ? QStringLiteral(" (done)") : QStringLiteral(" (the Debian package does this)"),
+                .arg(installed ? QStringLiteral(" (done)")
+                               : QStringLiteral(" (the Debian package does this)"),
                      selfName(), QLatin1String(kRulesName));
     text << QStringLiteral("2. Have udev apply them to the boards already attached, or plug the board in\n"
                            "   again:\n"
                            "     sudo udevadm control --reload-rules\n"
                            "     for vendor in %1; do\n"
-                           "       sudo udevadm trigger --action=change --subsystem-match=usb --attr-match=idVendor=$vendor\n"
+                           "       sudo udevadm trigger --action=change --subsystem-match=usb "
+                           "--attr-match=idVendor=$vendor\n"
                            "     done")
                 .arg(udevRuleVendors(rules).join(QLatin1Char(' ')));
     text << QStringLiteral("3. A user who is not logged in at the machine (a CI runner, a service, a login\n"

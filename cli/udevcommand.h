@@ -21,12 +21,12 @@ QStringList udevRuleVendors(const QByteArray &rules);
 // What udev on this machine reads of the rules, and whether this user may
 // open the boards without being at the seat.
 struct UdevState {
-    QStringList installed;        // the rules files udev reads
-    QStringList differing;        // those of them that are not `rules`
-    QString user;                 // who runs this
-    bool groupExists = true;      // the system has a group plugdev
-    bool inGroup = false;         // the account belongs to it
-    bool groupActive = false;     // this login has it already
+    QStringList installed;    // the rules files udev reads
+    QStringList differing;    // those of them that are not `rules`
+    QString user;             // who runs this
+    bool groupExists = true;  // the system has a group plugdev
+    bool inGroup = false;     // the account belongs to it
+    bool groupActive = false; // this login has it already
 };
 UdevState currentUdevState(const QByteArray &rules);
 
@@ -35,4 +35,3 @@ QString udevSteps(const QByteArray &rules, const UdevState &state);
 
 // Writes the rules and the steps.
 CliOutcome udevCommand();
-

@@ -88,7 +88,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QStringList>("differing");
-        QTest::addColumn<int>("group"); // 0 none on the system, 1 not a member, 2 from the next login, 3 member
+        QTest::addColumn<int>(
+            "group"); // 0 none on the system, 1 not a member, 2 from the next login, 3 member
         QTest::addColumn<QStringList>("expected");
 
         const QString packaged = QStringLiteral("/usr/lib/udev/rules.d/70-tessalink.rules");
@@ -107,8 +108,8 @@ private slots:
                            "Installed: " + packaged + ", the same rules.",
                            "Install the rules (the Debian package does this)",
                            "ci is in plugdev from the next login on."};
-        QTest::newRow("no such group") << QStringList{packaged} << QStringList{} << 0
-                                       << QStringList{"sudo groupadd --system plugdev"};
+        QTest::newRow("no such group")
+            << QStringList{packaged} << QStringList{} << 0 << QStringList{"sudo groupadd --system plugdev"};
     }
     void stepsFollowTheMachine()
     {

@@ -44,7 +44,8 @@ QString cliPath()
 // A single-quoted word for bash.
 QString shellWord(const QString &word)
 {
-    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+           + QLatin1Char('\'');
 }
 
 // What bash's completion offers for `words`, the last one being completed:
@@ -56,13 +57,14 @@ QStringList bashOffers(const QStringList &words)
     for (const QString &word : words)
         quoted << shellWord(word);
     const QString script =
-        QStringLiteral("source %1 || exit 3\n"
-                       "spec=$(complete -p tessalink-cli) || exit 4\n"
-                       "function=${spec#*-F }; function=${function%% *}\n"
-                       "COMP_WORDS=(%2); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
-                       "COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}\n"
-                       "\"$function\" tessalink-cli \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"
-                       "printf '%s\\n' \"${COMPREPLY[@]}\"\n")
+        QStringLiteral(
+            "source %1 || exit 3\n"
+            "spec=$(complete -p tessalink-cli) || exit 4\n"
+            "function=${spec#*-F }; function=${function%% *}\n"
+            "COMP_WORDS=(%2); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+            "COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}\n"
+            "\"$function\" tessalink-cli \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"
+            "printf '%s\\n' \"${COMPREPLY[@]}\"\n")
             .arg(shellWord(kDir + QStringLiteral("/tessalink-cli")), quoted.join(QLatin1Char(' ')));
     const Run r = run(QStringLiteral("bash"), {QStringLiteral("--norc"), QStringLiteral("--noprofile"),
                                                QStringLiteral("-c"), script});
@@ -89,7 +91,8 @@ QStringList cliCommands()
 {
     const QString help = run(cliPath(), {QStringLiteral("--help")}).out;
     const QRegularExpressionMatch line =
-        QRegularExpression(QStringLiteral("^Commands: (.*)$"), QRegularExpression::MultilineOption).match(help);
+        QRegularExpression(QStringLiteral("^Commands: (.*)$"), QRegularExpression::MultilineOption)
+            .match(help);
     return line.captured(1).split(QStringLiteral(", "), Qt::SkipEmptyParts);
 }
 
@@ -117,19 +120,22 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QString dir = files.path();
         QTest::newRow("a command") << QStringList{"tessalink-cli", "fl"} << QStringList{"flash"};
-        QTest::newRow("an option of the command") << QStringList{"tessalink-cli", "flash", "--sy"}
-                                                  << QStringList{"--system"};
-        QTest::newRow("after a value") << QStringList{"tessalink-cli", "--wait", "5", "fl"} << QStringList{"flash"};
-        QTest::newRow("another command's option") << QStringList{"tessalink-cli", "list", "--im"} << QStringList{};
-        QTest::newRow("an option's words") << QStringList{"tessalink-cli", "flash", "--system", "li"}
-                                           << QStringList{"linux"};
-        QTest::newRow("--option=value") << QStringList{"tessalink-cli", "flash", "--system", "=", "u"}
-                                        << QStringList{"ubuntu"};
-        QTest::newRow("a directory, not a file") << QStringList{"tessalink-cli", "flash", "--images", dir + "/s"}
-                                                 << QStringList{dir + "/sub"};
-        QTest::newRow("the user bin") << QStringList{"tessalink-cli", "run", dir + "/le"}
-                                      << QStringList{dir + "/led.bin"};
-        QTest::newRow("a free value") << QStringList{"tessalink-cli", "run", "--address", ""} << QStringList{};
+        QTest::newRow("an option of the command")
+            << QStringList{"tessalink-cli", "flash", "--sy"} << QStringList{"--system"};
+        QTest::newRow("after a value")
+            << QStringList{"tessalink-cli", "--wait", "5", "fl"} << QStringList{"flash"};
+        QTest::newRow("another command's option")
+            << QStringList{"tessalink-cli", "list", "--im"} << QStringList{};
+        QTest::newRow("an option's words")
+            << QStringList{"tessalink-cli", "flash", "--system", "li"} << QStringList{"linux"};
+        QTest::newRow("--option=value")
+            << QStringList{"tessalink-cli", "flash", "--system", "=", "u"} << QStringList{"ubuntu"};
+        QTest::newRow("a directory, not a file")
+            << QStringList{"tessalink-cli", "flash", "--images", dir + "/s"} << QStringList{dir + "/sub"};
+        QTest::newRow("the user bin")
+            << QStringList{"tessalink-cli", "run", dir + "/le"} << QStringList{dir + "/led.bin"};
+        QTest::newRow("a free value")
+            << QStringList{"tessalink-cli", "run", "--address", ""} << QStringList{};
     }
     void bashCompletesWords()
     {
@@ -165,8 +171,10 @@ private slots:
                                                 QStringLiteral("--system"), QString()});
         QCOMPARE(systems.size(), 4);
         for (const QString &system : systems) {
-            const Run r = run(cliPath(), {QStringLiteral("flash"), QStringLiteral("--dry-run"), QStringLiteral("--images"),
-                                          QStringLiteral(SOURCE_DIR "/examples/images"), QStringLiteral("--system"), system});
+            const Run r =
+                run(cliPath(),
+                    {QStringLiteral("flash"), QStringLiteral("--dry-run"), QStringLiteral("--images"),
+                     QStringLiteral(SOURCE_DIR "/examples/images"), QStringLiteral("--system"), system});
             QVERIFY2(r.code == 0, qPrintable(system + QStringLiteral(": ") + r.err));
         }
     }
@@ -175,10 +183,12 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("fish")).isEmpty())
             QSKIP("fish is not installed");
-        const QString script = QStringLiteral("source '%1/tessalink-cli.fish'; complete -C 'tessalink-cli fl'; "
-                                              "complete -C 'tessalink-cli flash --system '")
-                                   .arg(kDir);
-        const Run r = run(QStringLiteral("fish"), {QStringLiteral("--no-config"), QStringLiteral("-c"), script});
+        const QString script =
+            QStringLiteral("source '%1/tessalink-cli.fish'; complete -C 'tessalink-cli fl'; "
+                           "complete -C 'tessalink-cli flash --system '")
+                .arg(kDir);
+        const Run r =
+            run(QStringLiteral("fish"), {QStringLiteral("--no-config"), QStringLiteral("-c"), script});
         QCOMPARE(r.code, 0);
         QStringList words;
         for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -190,7 +200,8 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("zsh")).isEmpty())
             QSKIP("zsh is not installed");
-        const Run r = run(QStringLiteral("zsh"), {QStringLiteral("-n"), kDir + QStringLiteral("/_tessalink-cli")});
+        const Run r =
+            run(QStringLiteral("zsh"), {QStringLiteral("-n"), kDir + QStringLiteral("/_tessalink-cli")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
     }
 

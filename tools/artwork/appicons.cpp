@@ -84,20 +84,23 @@ QString colour(const QColor &c) { return c.name(QColor::HexRgb); }
 
 QString svg()
 {
-    QString text = QStringLiteral(
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n"
-                       "  <defs>\n"
-                       "    <linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"%1\" gradientUnits=\"userSpaceOnUse\">\n"
-                       "      <stop offset=\"0\" stop-color=\"%2\"/>\n"
-                       "      <stop offset=\"1\" stop-color=\"%3\"/>\n"
-                       "    </linearGradient>\n"
-                       "  </defs>\n")
-                       .arg(number(box), colour(tileTop), colour(tileBottom));
-    text += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"url(#tile)\" "
-                           "stroke=\"%6\" stroke-width=\"%7\"/>\n")
-                .arg(number(tile.x()), number(tile.y()), number(tile.width()), number(tile.height()),
-                     number(tileCorner), colour(softBlue), number(tileEdge));
+    QString text =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n"
+            "  <defs>\n"
+            "    <linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"%1\" "
+            "gradientUnits=\"userSpaceOnUse\">\n"
+            "      <stop offset=\"0\" stop-color=\"%2\"/>\n"
+            "      <stop offset=\"1\" stop-color=\"%3\"/>\n"
+            "    </linearGradient>\n"
+            "  </defs>\n")
+            .arg(number(box), colour(tileTop), colour(tileBottom));
+    text +=
+        QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"url(#tile)\" "
+                       "stroke=\"%6\" stroke-width=\"%7\"/>\n")
+            .arg(number(tile.x()), number(tile.y()), number(tile.width()), number(tile.height()),
+                 number(tileCorner), colour(softBlue), number(tileEdge));
     text += QStringLiteral("  <g stroke=\"#ffffff\" stroke-width=\"%1\" stroke-linejoin=\"round\" "
                            "stroke-linecap=\"round\">\n")
                 .arg(number(seam));
@@ -119,7 +122,7 @@ bool writeSvg(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(svg().toUtf8()) >= 0
-        && file.flush();
+           && file.flush();
 }
 
 } // namespace

@@ -39,7 +39,8 @@ QMap<QString, QStringList> valueOptions(const CompletionModel &model)
 // A text in single quotes for a POSIX shell.
 QString quoted(const QString &text)
 {
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+           + QLatin1Char('\'');
 }
 
 QString header(const CompletionModel &model, const QString &shell)
@@ -60,18 +61,17 @@ QString bashCompletion(const CompletionModel &model)
         taking += names;
     QString s = header(model, QStringLiteral("bash"));
     s += function + QStringLiteral("()\n{\n");
-    s += QStringLiteral(
-        "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
-        "    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
-        "    # --option=value comes as three words: --option, = and the value.\n"
-        "    if [[ $cur == = ]]; then\n"
-        "        cur=\n"
-        "    elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then\n"
-        "        prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
-        "    fi\n"
-        "    local command= i\n"
-        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-        "        case ${COMP_WORDS[i]} in\n");
+    s += QStringLiteral("    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
+                        "    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
+                        "    # --option=value comes as three words: --option, = and the value.\n"
+                        "    if [[ $cur == = ]]; then\n"
+                        "        cur=\n"
+                        "    elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then\n"
+                        "        prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
+                        "    fi\n"
+                        "    local command= i\n"
+                        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+                        "        case ${COMP_WORDS[i]} in\n");
     if (!taking.isEmpty())
         s += QStringLiteral("            %1)\n"
                             "                ((i++))\n"
@@ -114,7 +114,8 @@ QString bashCompletion(const CompletionModel &model)
     QStringList commandNames;
     for (const CompletionCommand &command : model.commands)
         commandNames << command.name;
-    s += QStringLiteral("        '')\n            mapfile -t COMPREPLY < <(compgen -W %1 -- \"$cur\")\n            ;;\n")
+    s += QStringLiteral(
+             "        '')\n            mapfile -t COMPREPLY < <(compgen -W %1 -- \"$cur\")\n            ;;\n")
              .arg(quoted((commandNames + dashed(model.options)).join(QLatin1Char(' '))));
     for (const CompletionCommand &command : model.commands) {
         const QString words = quoted(dashed(command.options).join(QLatin1Char(' ')));
@@ -125,7 +126,9 @@ QString bashCompletion(const CompletionModel &model)
                                 "                mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
                                 "                return\n"
                                 "            fi\n");
-        s += QStringLiteral("            mapfile -t COMPREPLY < <(compgen -W %1 -- \"$cur\")\n            ;;\n").arg(words);
+        s += QStringLiteral(
+                 "            mapfile -t COMPREPLY < <(compgen -W %1 -- \"$cur\")\n            ;;\n")
+                 .arg(words);
     }
     s += QStringLiteral("    esac\n}\ncomplete -F %1 %2\n").arg(function, model.program);
     return s;
@@ -169,7 +172,8 @@ QString zshSpecs(const CompletionModel &model, const QList<CompletionOption> &op
         else
             spec = QStringLiteral("--%1=[%2]:%3:%4")
                        .arg(option.name, zshText(option.description),
-                            zshText(option.valueName, QStringLiteral(":\\")), zshAction(model, option.valueName));
+                            zshText(option.valueName, QStringLiteral(":\\")),
+                            zshAction(model, option.valueName));
         s += indent + quoted(spec) + QStringLiteral(" \\\n");
     }
     return s;
@@ -181,17 +185,20 @@ QString zshCompletion(const CompletionModel &model)
 {
     const QString function = functionName(model);
     QString s = QStringLiteral("#compdef %1\n").arg(model.program) + header(model, QStringLiteral("zsh"));
-    s += function + QStringLiteral("() {\n    local curcontext=$curcontext state line\n    local -a commands\n"
-                                   "    commands=(\n");
+    s += function
+         + QStringLiteral("() {\n    local curcontext=$curcontext state line\n    local -a commands\n"
+                          "    commands=(\n");
     for (const CompletionCommand &command : model.commands)
         s += QStringLiteral("        %1\n")
-                 .arg(quoted(command.name + QLatin1Char(':') + zshText(command.description, QStringLiteral(":\\"))));
+                 .arg(quoted(command.name + QLatin1Char(':')
+                             + zshText(command.description, QStringLiteral(":\\"))));
     s += QStringLiteral("    )\n    _arguments -C \\\n");
     s += zshSpecs(model, model.options, QStringLiteral("        "));
-    s += QStringLiteral("        '1:command:->command' \\\n        '*::argument:->argument'\n"
-                        "    case $state in\n"
-                        "        command)\n            _describe -t commands 'command' commands\n            ;;\n"
-                        "        argument)\n            case $line[1] in\n");
+    s += QStringLiteral(
+        "        '1:command:->command' \\\n        '*::argument:->argument'\n"
+        "    case $state in\n"
+        "        command)\n            _describe -t commands 'command' commands\n            ;;\n"
+        "        argument)\n            case $line[1] in\n");
     for (const CompletionCommand &command : model.commands) {
         s += QStringLiteral("                %1)\n                    _arguments \\\n").arg(command.name);
         s += zshSpecs(model, command.options, QStringLiteral("                        "));
@@ -213,13 +220,14 @@ QString fishCompletion(const CompletionModel &model)
     s += c + QStringLiteral(" -f\n");
     auto optionLine = [&](const QString &condition, const CompletionOption &option) {
         QString line = c + QStringLiteral(" -n ") + quoted(condition) + QStringLiteral(" -l ") + option.name
-            + QStringLiteral(" -d ") + quoted(option.description);
+                       + QStringLiteral(" -d ") + quoted(option.description);
         if (option.valueName == kDir)
             line += QStringLiteral(" -r -a '(__fish_complete_directories)'");
         else if (option.valueName == kFile)
             line += QStringLiteral(" -r -F");
         else if (model.valueWords.contains(option.valueName))
-            line += QStringLiteral(" -x -a ") + quoted(model.valueWords.value(option.valueName).join(QLatin1Char(' ')));
+            line += QStringLiteral(" -x -a ")
+                    + quoted(model.valueWords.value(option.valueName).join(QLatin1Char(' ')));
         else if (!option.valueName.isEmpty())
             line += QStringLiteral(" -x");
         return line + QLatin1Char('\n');
@@ -228,8 +236,8 @@ QString fishCompletion(const CompletionModel &model)
     for (const CompletionOption &option : model.options)
         s += optionLine(noCommand, option);
     for (const CompletionCommand &command : model.commands)
-        s += c + QStringLiteral(" -n ") + noCommand + QStringLiteral(" -a ") + command.name + QStringLiteral(" -d ")
-            + quoted(command.description) + QLatin1Char('\n');
+        s += c + QStringLiteral(" -n ") + noCommand + QStringLiteral(" -a ") + command.name
+             + QStringLiteral(" -d ") + quoted(command.description) + QLatin1Char('\n');
     for (const CompletionCommand &command : model.commands) {
         const QString seen = QStringLiteral("__fish_seen_subcommand_from ") + command.name;
         for (const CompletionOption &option : command.options)

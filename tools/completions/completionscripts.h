@@ -8,21 +8,21 @@
 #include <QStringList>
 
 struct CompletionOption {
-    QString name;        // without the dashes
+    QString name; // without the dashes
     QString description;
-    QString valueName;   // empty for a switch
+    QString valueName; // empty for a switch
 };
 
 struct CompletionCommand {
     QString name;
     QString description;
-    QStringList arguments;             // words after the command: "file" completes file names
-    QList<CompletionOption> options;   // every option the command takes
+    QStringList arguments;           // words after the command: "file" completes file names
+    QList<CompletionOption> options; // every option the command takes
 };
 
 struct CompletionModel {
     QString program;
-    QList<CompletionOption> options;   // taken before a command (--help, --version, ...)
+    QList<CompletionOption> options; // taken before a command (--help, --version, ...)
     QList<CompletionCommand> commands;
     // Values by an option's value name: "dir" completes directories, "file"
     // file names, a name listed here its words; any other takes free text.

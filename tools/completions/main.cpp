@@ -28,7 +28,8 @@ const QList<CompletionOption> &builtInOptions()
 {
     static const QList<CompletionOption> options = {
         {QStringLiteral("help"), QStringLiteral("Displays help on commandline options."), QString()},
-        {QStringLiteral("help-all"), QStringLiteral("Displays help including Qt specific options."), QString()},
+        {QStringLiteral("help-all"), QStringLiteral("Displays help including Qt specific options."),
+         QString()},
         {QStringLiteral("version"), QStringLiteral("Displays version information."), QString()},
     };
     return options;
@@ -83,7 +84,8 @@ CompletionModel cliModel()
 bool write(const QString &path, const QString &text)
 {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0 && file.flush())
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0
+        && file.flush())
         return true;
     std::fprintf(stderr, "completions: cannot write %s\n", qPrintable(path));
     return false;
@@ -102,7 +104,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(dir.path());
     const CompletionModel model = cliModel();
     const bool ok = write(dir.filePath(QStringLiteral("tessalink-cli")), bashCompletion(model))
-        & write(dir.filePath(QStringLiteral("_tessalink-cli")), zshCompletion(model))
-        & write(dir.filePath(QStringLiteral("tessalink-cli.fish")), fishCompletion(model));
+                    & write(dir.filePath(QStringLiteral("_tessalink-cli")), zshCompletion(model))
+                    & write(dir.filePath(QStringLiteral("tessalink-cli.fish")), fishCompletion(model));
     return ok ? 0 : 1;
 }

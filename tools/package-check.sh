@@ -40,7 +40,7 @@ pack() {
 # A second build of what the package holds, beside the first (the same
 # depth below the source tree, as generated sources include it by relative
 # paths), packed in another staging directory at another time: the two
-# packages must be the same bytes. About 50 s on 2 cores for a fresh one.
+# packages must be the same bytes. About 80 s on 2 cores for a fresh one.
 again="${build%/}-again"
 cmake -S . -B "$again" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINK_DEBIAN_BUILDFLAGS=ON >/dev/null
 cmake --build "$again" -j"$jobs" --target tessalink tessalink-cli translations package_docs shell_completions \

@@ -8,6 +8,7 @@
 #include "sim/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
 #include "settings/appsettings.h"
+#include "settings/productinfo.h"
 #include "settings/sessionlog.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int runTessalink(int argc, char *argv[])
     useUsbBackendFromEnvironment();
     ImagesDirectoryPreset::applyFromEnvironment();
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopId));
     TerminationSignals terminationSignals;
     QSettings settings(settingsFileToRead(settingsFilePath()), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("General"));

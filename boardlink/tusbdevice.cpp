@@ -20,6 +20,7 @@ const unsigned kPromptReplyWaitMs = 30 * 1000;
 // More than any reply could hold: a board that keeps sending past this is
 // not answering a command any more.
 const qint64 kLongestReplyTail = 1024 * 1024;
+const QByteArray kStatusPoll = QByteArrayLiteral("GETINFO");
 
 UsbSpeed speedOf(const std::vector<UsbListedInterface> &present, const std::string &name)
 {
@@ -70,7 +71,11 @@ bool TUsbDevice::IsBusy() { return false; }
 
 QByteArray TUsbDevice::Transfer(QByteArray command, bool reportWriteError)
 {
-    return exchange(command, reportWriteError, std::min(kPromptReplyWaitMs, transport.readWaitLimitMs()));
+    // A status poll asks nothing of the board but an answer: one reply lost
+    // on the way is asked for again before the board counts as gone.
+    const int retries = command == kStatusPoll ? 1 : 0;
+    return exchange(command, reportWriteError, std::min(kPromptReplyWaitMs, transport.readWaitLimitMs()),
+                    retries);
 }
 
 QByteArray TUsbDevice::TransferAwaitingWork(QByteArray command, bool reportWriteError)
@@ -79,7 +84,7 @@ QByteArray TUsbDevice::TransferAwaitingWork(QByteArray command, bool reportWrite
 }
 
 QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError,
-                                unsigned waitLimitMs)
+                                unsigned waitLimitMs, int retries)
 {
     delivered = false;
     if (stopping)
@@ -110,6 +115,15 @@ QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError
         // The board is still attached but gave up answering; it is treated
         // as lost all the same, so the next tick can pick it up afresh.
         const bool silent = transport.lastError() == UsbResult::Timeout;
+        if (silent && retries > 0 && !stopping) {
+            Log(0, tr("No answer from the board: asking again"));
+            const QByteArray again = exchange(command, reportWriteError, waitLimitMs, retries - 1);
+            // The first answer may have come after all, as the second was
+            // asked for: one of the two is still on the bus.
+            if (!again.isEmpty())
+                dropLateReply();
+            return again;
+        }
         Log(1, silent ? "No answer from the board" : "Read USB Error");
         return loseBoard(silent);
     }
@@ -181,7 +195,7 @@ void TUsbDevice::poll(QTimerEvent *event)
     if (!handle) {
         lookForBoard();
     } else if (!IsBusy()) {
-        Transfer("GETINFO", false);
+        Transfer(kStatusPoll, false);
     }
 }
 
@@ -307,6 +321,7 @@ void TUsbDevice::leaveAlone(const std::string &interfaceName)
         Log(1, tr("The board (%1) does not answer: it is greeted again when it is plugged in "
                   "again, or in a minute")
                    .arg(QString::fromStdString(interfaceName)));
+    emit boardNotAnswering(QString::fromStdString(usbPortName(interfaceName)));
 }
 
 // Without this a board the user may not open would look exactly like no
@@ -317,7 +332,7 @@ void TUsbDevice::noteDeniedBoard(const QString &interfaceName)
         return;
     deniedInterface = interfaceName;
     if (!interfaceName.isEmpty())
-        Log(1, QStringLiteral("Board found (%1), but access was denied: install the udev rules "
-                              "(see README)").arg(interfaceName));
+        Log(1, QStringLiteral("Board found (%1), but access was denied: run 'tessalink-cli udev' "
+                              "for the steps").arg(interfaceName));
     emit accessDeniedChanged(!interfaceName.isEmpty());
 }

@@ -15,7 +15,8 @@ enum class UsbResult {
     NoDevice,      // the device went away; the interface is dead
     AccessDenied,  // the device is there but we may not open it
     Cancelled,     // cancelTransfers() ended the transfer; the interface is still usable
-    Error          // anything else
+    Error,         // anything else
+    Busy           // the device is there but another program holds the interface
 };
 
 // The speed a device's link runs at, as the host negotiated it.

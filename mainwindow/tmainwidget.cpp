@@ -5,7 +5,7 @@
 #include "boardlink/usbbackendselect.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/closeconfirmation.h"
-#include "mainwindow/connectionstatus.h"
+#include "boardlink/connectionstatus.h"
 #include "mainwindow/tabwidget.h"
 #include "mainwindow/titlebutton.h"
 #include "serialterm/serialportdialog.h"
@@ -241,5 +241,5 @@ void TMainWidget::showAccessDenied(bool denied)
         return;
     }
     statusIcon->setPixmap(disconnectedIcon);
-    statusText->setText(tr("Board found, but access was denied: install the udev rules (see README)"));
+    statusText->setText(tr("Board found, but access was denied: run 'tessalink-cli udev' for the steps"));
 }

@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run and test Tessalink.
+# Installs the Debian 12 packages Tessalink needs, and says which.
+#   tools/install-deps.sh run   what building and running the program takes
+#                               (tools/run.sh)
+#   tools/install-deps.sh       that and what the tests, the fuzz targets and
+#                               the package check take (tools/run-tests.sh, CI)
 # Does nothing when they are all present already.
 set -euo pipefail
 
-packages=(
+run_set=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libgl-dev libusb-1.0-0-dev libssl-dev
-  libumockdev-dev umockdev
+  libgl-dev libusb-1.0-0-dev libssl-dev libvterm-dev
+  dpkg-dev                          # dpkg-buildflags: the package's hardening flags
   fonts-wqy-microhei
-  dpkg-dev file lintian
-  lrzsz
-  clang libclang-rt-14-dev
 )
+test_set=(
+  libumockdev-dev umockdev          # the libusb backend against emulated devices
+  lrzsz picocom tio                 # the serial terminal's peers: X/YMODEM, port locks
+  clang libclang-rt-14-dev          # the fuzz targets
+  file lintian                      # the Debian package and its check
+  appstream desktop-file-utils      # the software-centre metadata and desktop entry
+  libxml2-utils                     # reading that metadata in the package check
+  zsh fish                          # the shell completions
+)
+
+case "${1:-test}" in
+  run) packages=("${run_set[@]}") ;;
+  test) packages=("${run_set[@]}" "${test_set[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

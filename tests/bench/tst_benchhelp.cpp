@@ -23,7 +23,7 @@ private slots:
         QTest::newRow("serial help")
                 << serial << QStringList{"--help"} << 0
                 << QStringList{"[case]", "plain", "lines", "none", "cr", "lines-hex",
-                               "paced-lines", "paced-none", "--help"};
+                               "paced-lines", "paced-none", "screen-colour-lines", "picocom", "--help"};
         QTest::newRow("serial short help") << serial << QStringList{"-h"} << 0 << QStringList{"paced-none"};
         QTest::newRow("serial unknown case") << serial << QStringList{"bogus"} << 2 << QStringList{"bogus"};
         QTest::newRow("serial unknown option") << serial << QStringList{"--bogus"} << 1 << QStringList{"bogus"};

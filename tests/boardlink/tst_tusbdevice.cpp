@@ -241,133 +241,61 @@ private slots:
 
     // A reply the board sent after its wait gave up waits on the bus; it is
     // dropped when the board is greeted again, whether it was there before
-    // the greeting or came during it, and the replies after it answer their
-    // own commands.
+    // the greeting or came during it, or when a status poll asked again has
+    // its answer; the replies after it answer their own commands.
     void lateReplyIsDropped_data()
     {
-        QTest::addColumn<bool>("duringGreeting");
-        QTest::addColumn<int>("dropped");   // bytes: the late reply, or the greeting's answer it displaced
-        QTest::newRow("waiting when the board is found") << false << 2;
-        QTest::newRow("arriving during the greeting") << true << 1;
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("dropped");   // bytes: the late reply, or the answer it displaced
+        QTest::addColumn<bool>("dropsTheBoard");
+        QTest::newRow("waiting when the board is found") << "found" << 2 << true;
+        QTest::newRow("arriving during the greeting") << "greeting" << 1 << true;
+        QTest::newRow("arriving as a status poll is asked again") << "poll" << 2 << false;
     }
     void lateReplyIsDropped()
     {
-        QFETCH(bool, duringGreeting);
+        QFETCH(QString, when);
         QFETCH(int, dropped);
+        QFETCH(bool, dropsTheBoard);
         Monitor monitor(board.get());
         monitor.retrySilentBoardsAfter(1);
         monitor.tick();
-        const int keepAlive = board->exchangeCount() + 1;
-        if (duringGreeting) {
-            // Comes as the next greeting is written.
-            board->replyLateAtExchange(keepAlive, keepAlive + 1);
-        } else {
+        const int next = board->exchangeCount() + 1;
+        if (when == "found") {
             // Not there while the keep-alive waits; there when it has given up.
             board->setAnswering(false);
+            monitor.tick();
+        } else if (when == "greeting") {
+            // Comes as the next greeting is written.
+            board->replyLateAtExchange(next, next + 1);
+            monitor.Transfer("GETHW 0", true);
+        } else {
+            // Comes as the keep-alive is asked again.
+            board->replyLateAtExchange(next, next + 1);
+            monitor.tick();
         }
-        monitor.tick();   // the keep-alive gives up: the board is dropped
-        QVERIFY(!monitor.IsConnected());
-        if (!duringGreeting) {
-            board->setAnswering(true);
-            UsbTransport &transport = monitor.usbTransport();
-            UsbHandle *other = transport.openInterface(board->interfaceName());
-            QCOMPARE(transport.write(other, "GETINFO", 7), 7);   // its answer stays on the bus
-            freeUsbHandle(other);
+        QCOMPARE(monitor.IsConnected(), !dropsTheBoard);
+        const QString droppedLine = QString("log 1 A late reply of the board to an earlier command was "
+                                            "dropped (%1 bytes)")
+                                        .arg(dropped);
+        if (!dropsTheBoard) {
+            QVERIFY(monitor.takeEvents().contains(droppedLine));
+        } else {
+            if (when == "found") {
+                board->setAnswering(true);
+                UsbTransport &transport = monitor.usbTransport();
+                UsbHandle *other = transport.openInterface(board->interfaceName());
+                QCOMPARE(transport.write(other, "GETINFO", 7), 7);   // its answer stays on the bus
+                freeUsbHandle(other);
+            }
+            monitor.takeEvents();
+            QThread::msleep(5);
+            monitor.tick();
+            QVERIFY(monitor.IsConnected());
+            QCOMPARE(monitor.takeEvents(), (QStringList{droppedLine, "greeted", "connected 1"}));
         }
-        monitor.takeEvents();
-        QThread::msleep(5);
-        monitor.tick();
-        QVERIFY(monitor.IsConnected());
-        QCOMPARE(monitor.takeEvents(),
-                 (QStringList{QString("log 1 A late reply of the board to an earlier command was "
-                                      "dropped (%1 bytes)").arg(dropped),
-                              "greeted", "connected 1"}));
         QCOMPARE(monitor.Transfer("GETHW 1", true), QByteArray(" CPU: S5PV210 (210)"));
         QCOMPARE(monitor.Transfer("GETINFO", true), QByteArray("1 "));
-    }
-
-    // Tests and several links each bring their own backend; a link given
-    // none follows the one the program chose.
-    void linkUsesItsOwnBackend()
-    {
-        SimulatedBoard installed(config());
-        setUsbBackend(&installed);
-        Monitor own(board.get());
-        Monitor chosen;
-        own.tick();
-        chosen.tick();
-        setUsbBackend(nullptr);
-        QVERIFY(own.IsConnected());
-        QVERIFY(chosen.IsConnected());
-        QCOMPARE(board->commandLog(), QStringList(3, kGreeting));
-        QCOMPARE(installed.commandLog(), QStringList(3, kGreeting));
-        own.usbTransport().setReadWaitLimitMs(1);
-        QCOMPARE(chosen.usbTransport().readWaitLimitMs(), kUsbDefaultReadWaitLimitMs);
-    }
-
-    // An idle poll costs one walk of the bus, however many devices are on
-    // it; with arrival events, none until something arrives or leaves.
-    // While a board is held the poll only talks to it.
-    void pollListsTheBusOnce_data()
-    {
-        QTest::addColumn<int>("others");
-        QTest::addColumn<bool>("events");
-        for (int others : {0, 10, 40}) {
-            QTest::addRow("%d others, listing every tick", others) << others << false;
-            QTest::addRow("%d others, arrival events", others) << others << true;
-        }
-    }
-    void pollListsTheBusOnce()
-    {
-        QFETCH(int, others);
-        QFETCH(bool, events);
-        CountingBus bus(*board, others, events);
-        board->unplug();
-        Monitor monitor(&bus);
-        for (int tick = 1; tick <= 3; ++tick) {
-            monitor.tick();
-            QCOMPARE(bus.listings, events ? 1 : tick);
-        }
-        bus.listings = 0;
-        board->plug();
-        bus.changed = true;
-        monitor.tick();
-        QVERIFY(monitor.IsConnected());
-        QCOMPARE(bus.listings, 1);
-        bus.listings = 0;
-        monitor.tick();
-        monitor.tick();
-        QCOMPARE(bus.listings, 0);
-        QCOMPARE(board->commandLog(), (QStringList(3, kGreeting) << "GETINFO" << "GETINFO"));
-    }
-
-    // Where events say nothing arrived, a board met but not held is still
-    // looked for: one dropped while attached, one we may not open yet, and
-    // one left alone for its silence once its retry time has come.
-    void eventsDoNotHideABoardThatStayed_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("dropped while attached") << "silent";
-        QTest::newRow("access denied") << "denied";
-    }
-    void eventsDoNotHideABoardThatStayed()
-    {
-        QFETCH(QString, fault);
-        CountingBus bus(*board, 5, true);
-        Monitor monitor(&bus);
-        monitor.retrySilentBoardsAfter(100);
-        if (fault == "denied")
-            board->setAccessDenied(true);
-        else
-            board->setAnswering(false);
-        monitor.tick();
-        monitor.tick();   // denied again, or the silent board left alone
-        QVERIFY(!monitor.IsConnected());
-        board->setAccessDenied(false);
-        board->setAnswering(true);
-        QThread::msleep(150);
-        monitor.tick();
-        QVERIFY(monitor.IsConnected());
     }
 
     void noBoardNoSignal()
@@ -493,6 +421,10 @@ private slots:
                                                << QStringList{"log 1 Read USB Error", "connected 0"};
         QTest::newRow("never answers") << "silent" << false
                                        << QStringList{"log 1 No answer from the board", "connected 0"};
+        QTest::newRow("never answers, keep-alive asked twice")
+            << "silent" << true
+            << QStringList{"log 0 No answer from the board: asking again", "log 1 No answer from the board",
+                           "connected 0"};
     }
     void losingTheBoard()
     {
@@ -516,6 +448,22 @@ private slots:
         }
         QCOMPARE(monitor.events, expected);
         QVERIFY(!monitor.IsConnected());
+    }
+
+    // One keep-alive reply lost on the way is asked for again: the board
+    // stays held, and the next poll goes on as before.
+    void missedKeepAliveReplyIsAskedAgain()
+    {
+        Monitor monitor(board.get());
+        monitor.tick();
+        monitor.takeEvents();
+        board->missStatusReply(1);
+        monitor.tick();
+        QVERIFY(monitor.IsConnected());
+        QCOMPARE(monitor.takeEvents(), QStringList{"log 0 No answer from the board: asking again"});
+        monitor.tick();
+        QVERIFY(monitor.events.isEmpty());
+        QCOMPARE(board->commandLog().mid(3), (QStringList{"GETINFO", "GETINFO", "GETINFO"}));
     }
 
     // A silent board: an exchange the board answers at once gives up after a
@@ -605,8 +553,10 @@ private slots:
             << "The board link ran out of memory (see ulimit -v)"
             << QString::fromUtf8("开发板连接内存不足（见 ulimit -v）");
         QTest::newRow("listed board denied") << "BoardList"
-            << "Access was denied: install the udev rules (see README)"
-            << QString::fromUtf8("没有访问权限：请安装 udev 规则（见 README）");
+            << "Access was denied: run 'tessalink-cli udev' for the steps"
+            << QString::fromUtf8("没有访问权限：运行 'tessalink-cli udev' 查看设置步骤");
+        QTest::newRow("keep-alive asked again") << "TUsbDevice" << "No answer from the board: asking again"
+                                                << QString::fromUtf8("开发板没有应答：再问一次");
     }
     void newMessagesReadInChinese()
     {

@@ -1,5 +1,6 @@
 // The command-line program run as a user runs it, against the simulated
 // board: its output, its exit codes and what the board stored.
+#include "tests/cli/clirun.h"
 #include "tests/flashing/viewfixture.h"
 #include "tests/support/ptypair.h"
 
@@ -9,6 +10,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <csignal>
 
@@ -16,7 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-
 // How soon the program ends on a signal. A sanitizer's run time makes the
 // end of a process several times slower than the program itself is.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -24,110 +26,11 @@ const qint64 kExitBoundMs = 3000;
 #else
 const qint64 kExitBoundMs = 1000;
 #endif
-
-struct CliResult {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-QString cliPath()
-{
-    return QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath(QStringLiteral("tessalink-cli"));
-}
-
-// The environment for a run on the simulated boards of `setting` (none: empty)
-// that stores into `store`.
-QProcessEnvironment boardEnvironment(const QString &setting, const QString &store)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("TESSALINK_SIMULATED_BOARD"));
-    if (!setting.isEmpty())
-        env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD"), setting);
-    env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD_STORE"), store);
-    return env;
-}
-
-void startCli(QProcess &process, const QStringList &args, const QProcessEnvironment &env)
-{
-    process.setProcessEnvironment(env);
-    process.start(cliPath(), args);
-}
-
-CliResult runCli(const QStringList &args, const QProcessEnvironment &env)
-{
-    QProcess process;
-    startCli(process, args, env);
-    CliResult result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
-}
-
-// What a board keeps of a run: every stored file, and the operations in
-// the order it took them.
-std::map<QString, QByteArray> storeContents(const QString &dir)
-{
-    std::map<QString, QByteArray> contents;
-    for (const QString &name : QDir(dir).entryList(QDir::Files)) {
-        QFile file(QDir(dir).filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        QByteArray data = file.readAll();
-        if (name == QLatin1String("commands.log")) {
-            QByteArrayList operations;
-            for (const QByteArray &line : data.split('\n')) {
-                if (line.startsWith("CRVS "))
-                    operations << line;
-            }
-            data = operations.join('\n');
-        }
-        contents[name] = data;
-    }
-    return contents;
-}
-
-QString boardSetting(const QString &cpu, const QString &emmc, const QString &extra = QString())
-{
-    QString setting = cpu;
-    if (!emmc.isEmpty())
-        setting += QStringLiteral(",emmc=") + emmc;
-    return setting + QStringLiteral(",busy=1,reset=0") + extra;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
-
 }
 
 class TestCli : public QObject
 {
     Q_OBJECT
-private:
-    // A Linux images directory with a root file system of `rootFsSize`.
-    void writeLinuxImages(const QString &dir, int rootFsSize)
-    {
-        writeFile(dir + QStringLiteral("/Corvidstone.ini"),
-                  "Linux-BootLoader = u-boot.bin\r\n"
-                  "Linux-Kernel = linux\\zImage\r\n"
-                  "Linux-CommandLine = console=ttySAC0\r\n"
-                  "Linux-RootFs-InstallImage = linux\\rootfs.img\r\n");
-        writeFile(dir + QStringLiteral("/u-boot.bin"), patternBytes(3000, 1));
-        writeFile(dir + QStringLiteral("/linux/zImage"), patternBytes(70000, 2));
-        writeFile(dir + QStringLiteral("/linux/rootfs.img"), patternBytes(rootFsSize, 3));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -271,7 +174,7 @@ private slots:
         QTest::newRow("no board") << QStringList{"list", "--wait", "1"} << QString() << 3
                                   << "Board is not connected";
         QTest::newRow("access denied") << QStringList{"list", "--wait", "2"} << boardSetting("210", "", ",denied")
-                                       << 4 << "install the udev rules";
+                                       << 4 << "run 'tessalink-cli udev' for the steps";
         QTest::newRow("no configuration file")
             << QStringList{"flash", "--images", dir + "/linux", "--system", "linux"} << board << 5
             << "Cannot find the file \"Corvidstone.ini\"";
@@ -357,9 +260,9 @@ private slots:
                                   << QStringList();
         QTest::newRow("--all") << QStringList{"--all"} << fine << 0 << QStringList{"usb:1-1", "usb:1-2"}
                                << QStringList{"usb:1-1\tok", "usb:1-2\tok"};
+        // JSON Lines only on stdout: the summary lines go to stderr.
         QTest::newRow("--all, json") << QStringList{"--all", "--json"} << fine << 0
-                                     << QStringList{"usb:1-1", "usb:1-2"}
-                                     << QStringList{"usb:1-1\tok", "usb:1-2\tok"};
+                                     << QStringList{"usb:1-1", "usb:1-2"} << QStringList();
         QTest::newRow("--all, one board lost")
             << QStringList{"--all"} << boardSetting("4412", "16G", ",lose=10") << 1 << QStringList{"usb:1-1"}
             << QStringList{"usb:1-1\tok", "usb:1-2\tfailed\tThe board was disconnected."};
@@ -398,7 +301,9 @@ private slots:
         for (const QString &line : lines) {
             if (line.startsWith('{')) {
                 const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
-                QVERIFY2(cpuOf.count(event.value("port").toString()), qPrintable(line));
+                const bool ofTheRun = event.value("event") == QLatin1String("start")
+                    || event.value("scope") == QLatin1String("run");
+                QVERIFY2(ofTheRun || cpuOf.count(event.value("port").toString()), qPrintable(line));
             } else if (line.count('\t')) {
                 summaryLines << line;
             } else if (options.contains("--all")) {
@@ -406,6 +311,8 @@ private slots:
             }
         }
         QCOMPARE(summaryLines, summary);
+        if (options.contains("--json"))
+            QVERIFY2(run.err.contains("usb:1-1\tok\n") && run.err.contains("usb:1-2\tok\n"), qPrintable(run.err));
     }
 
     // A board on a full-speed link is named as slow, as the window's home
@@ -447,8 +354,8 @@ private slots:
         QCOMPARE(run.code, 4);
         QCOMPARE(run.out, QStringLiteral("usb:1-1\tBoard connected ( S5PV210 (210) )\n"
                                          "usb:1-2\tBoard connected ( Exynos4412 (4412) / 8G )\n"
-                                         "usb:1-3\tAccess was denied: install the udev rules (see README)\n"));
-        QVERIFY2(run.err.contains("install the udev rules"), qPrintable(run.err));
+                                         "usb:1-3\tAccess was denied: run 'tessalink-cli udev' for the steps\n"));
+        QVERIFY2(run.err.contains("run 'tessalink-cli udev' for the steps"), qPrintable(run.err));
     }
 
     // A signal mid-transfer ends the run after the packet in hand, names the
@@ -473,7 +380,7 @@ private slots:
             out += process.readAllStandardOutput();
             return out.contains("\"event\":\"progress\"");
         }, 20000));
-        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(signalCli(process, signal));
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
@@ -516,13 +423,17 @@ private slots:
         QTest::qWait(500);   // every board now holds its link in a write
         QElapsedTimer clock;
         clock.start();
-        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(signalCli(process, signal));
         QVERIFY(process.waitForFinished(10000));
         QVERIFY2(clock.elapsed() < kExitBoundMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        QCOMPARE(int(err.count(QStringLiteral("Interrupted during step \"Linux RootFs\""))), boards);
+        for (int i = 1; i <= boards; ++i) {
+            const QString line = (boards > 1 ? QStringLiteral("usb:1-%1: ").arg(i) : QString())
+                                 + QStringLiteral("Interrupted during step \"Linux RootFs\"");
+            QVERIFY2(err.contains(line), qPrintable(err));
+        }
     }
 
     // Too few file descriptors for a link, or for the USB stack: the run
@@ -597,7 +508,7 @@ private slots:
                     code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
                 QVERIFY2(code == 0 || code == 6 || unloadable, qPrintable(what));
                 if (code == 6)
-                    QVERIFY2(err.contains(QStringLiteral("(see ulimit -v)")), qPrintable(what));
+                    QVERIFY2(err.contains(QStringLiteral("memory")), qPrintable(what));
                 codes << code;
             }
         }
@@ -629,7 +540,7 @@ private slots:
                 return out.contains("Checking the images' SHA-256 ...");
             },
             20000));
-        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(signalCli(process, SIGINT));
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
@@ -707,7 +618,7 @@ private slots:
             QVERIFY2(doc.isObject(), qPrintable(line));
             last = doc.object();
             if (last.value("event") == QLatin1String("step"))
-                steps << last.value("name").toString();
+                steps << last.value("label").toString();
         }
         QCOMPARE(steps, QStringList({"Linux BootLoader", "Linux Kernel", "Kernel CommandLine", "Linux RootFs"}));
         QCOMPARE(last.value("event").toString(), QStringLiteral("finished"));

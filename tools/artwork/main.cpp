@@ -1,9 +1,13 @@
 // Draws every picture of the program's resource bundle, so the artwork can be
-// reproduced and changed in code instead of in an image editor:
-//   artwork [output directory]        (default: resources/images)
+// reproduced and changed in code instead of in an image editor, and the
+// program's icon for the desktop's icon theme (appicons.cpp):
+//   artwork [output directory] [icons directory]
+//                                (default: resources/images packaging/icons)
 // Text is set in WenQuanYi Micro Hei (Latin and Chinese alike), so the
 // pictures come out the same, byte for byte, wherever the same font and Qt
 // are installed.
+#include "appicons.h"
+
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -36,6 +40,7 @@ const QColor pressRed(217, 93, 77);
 const QColor gold(232, 192, 96);
 
 QString outputDirectory = QStringLiteral("resources/images");
+QString iconsDirectory = QStringLiteral("packaging/icons");
 bool failed = false;
 
 QFont uiFont(int pixelSize, bool bold = false)
@@ -718,6 +723,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     if (argc > 1)
         outputDirectory = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2)
+        iconsDirectory = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(outputDirectory);
     if (!QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
         std::fprintf(stderr, "warning: font WenQuanYi Micro Hei is missing; text will differ\n");
@@ -770,5 +777,6 @@ int main(int argc, char *argv[])
     picture("putty.png", 80, 80, [](QPainter &p) { drawTerminal(p); });
     // Transparent filler that the pages stretch to give table rows their height.
     picture("spacer.png", 1, 1, [](QPainter &) {});
+    failed = !writeAppIcons(iconsDirectory) || failed;
     return failed ? 1 : 0;
 }

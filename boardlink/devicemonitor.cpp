@@ -27,9 +27,11 @@ std::shared_ptr<DeviceMonitor> DeviceMonitor::of(UsbBackend *backend)
 {
     if (!backend)
         return nullptr;
-    static std::mutex registryMutex;
-    static std::map<UsbBackend *, std::weak_ptr<DeviceMonitor>> registry;
-    std::lock_guard<std::mutex> lock(registryMutex);
+    // Never destroyed: a link thread may still ask as the program ends.
+    static std::mutex *const registryMutex = new std::mutex;
+    static auto *const registryMap = new std::map<UsbBackend *, std::weak_ptr<DeviceMonitor>>;
+    std::map<UsbBackend *, std::weak_ptr<DeviceMonitor>> &registry = *registryMap;
+    std::lock_guard<std::mutex> lock(*registryMutex);
     for (auto it = registry.begin(); it != registry.end();)
         it = it->second.expired() ? registry.erase(it) : std::next(it);
     std::weak_ptr<DeviceMonitor> &entry = registry[backend];

@@ -7,8 +7,13 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 class TestLanguageView : public QObject
 {
@@ -38,6 +43,7 @@ private slots:
     void cleanup()
     {
         QDir().rmdir(settingsFilePath());
+        // A link is removed as the link, whatever it leads to.
         QFile::remove(settingsFilePath());
         chineseUi = 0;
     }
@@ -112,13 +118,26 @@ private slots:
         // beside the program sends the choice to the user's own file.)
         QTest::newRow("directory in its place") << "directory";
         QTest::newRow("link through a plain file") << "link";
+        // Once replaced by a file of 23 bytes, as root did to /dev/zero: a
+        // pipe, and a device node of the test's own (root only), stay.
+        QTest::newRow("link to a pipe") << "pipe";
+        QTest::newRow("link to a device") << "device";
     }
     void failedWriteIsReportedAndChangesNothing()
     {
         QFETCH(QString, obstacle);
         QTemporaryFile plainFile;
+        QTemporaryDir specialDir;
+        const QByteArray special = QFile::encodeName(specialDir.filePath("special"));
         if (obstacle == "directory") {
             QVERIFY(QDir().mkpath(settingsFilePath()));
+        } else if (obstacle == "pipe" || obstacle == "device") {
+            if (obstacle == "device" && ::geteuid() != 0)
+                QSKIP("only root makes a device node");
+            QCOMPARE(obstacle == "pipe" ? ::mkfifo(special.constData(), 0600)
+                                        : ::mknod(special.constData(), S_IFCHR | 0600, makedev(1, 3)),
+                     0);
+            QVERIFY(QFile::link(QFile::decodeName(special), settingsFilePath()));
         } else {
             QVERIFY(plainFile.open());
             QVERIFY(QFile::link(plainFile.fileName() + "/settings.ini", settingsFilePath()));
@@ -132,6 +151,12 @@ private slots:
         // The path is shown as it is, whatever characters it holds.
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(chineseUi, 0);
+        if (obstacle == "pipe" || obstacle == "device") {
+            struct stat status {};
+            QCOMPARE(::lstat(special.constData(), &status), 0);
+            QCOMPARE(status.st_mode & S_IFMT, mode_t(obstacle == "pipe" ? S_IFIFO : S_IFCHR));
+            QVERIFY(QFileInfo(settingsFilePath()).isSymLink());
+        }
     }
 
     void aboutViewShowsTheVersion()

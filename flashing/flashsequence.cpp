@@ -169,8 +169,11 @@ void FlashSequence::onConnected(bool connected)
 
 void FlashSequence::onReportLog(int logCatalog, QString msg)
 {
-    if (running)
-        emit logLine(msg, logCatalog == 1 ? Error : Info);
+    if (!running)
+        return;
+    relayingBoardLine = true;
+    emit logLine(msg, logCatalog == 1 ? Error : Info);
+    relayingBoardLine = false;
 }
 
 void FlashSequence::onSendFinished(bool ok)

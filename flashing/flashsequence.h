@@ -45,6 +45,9 @@ public:
     void stop();
 
     bool isRunning() const { return running; }
+    // True while logLine() repeats a line the board reported, which the
+    // board link reports to everyone else as well.
+    bool relaysBoardLine() const { return relayingBoardLine; }
     Failure failure() const { return lastFailure; }
     const QList<FlashStep> &steps() const { return stepList; }
     int runMode() const { return mode; }
@@ -91,4 +94,5 @@ private:
     QHash<QString, QByteArray> sums; // of the files sent, by path
     QElapsedTimer runClock;
     bool stepsBegan = false;
+    bool relayingBoardLine = false;
 };

@@ -470,11 +470,16 @@ void TConfigView::browerImagesFolderButtonClicked()
 
 void TConfigView::appendLog(const QString &text)
 {
-    logTextEdit->append(text);
+    showInLog(text);
+    recordLogLine(text);
+}
+
+void TConfigView::showInLog(const QString &html)
+{
+    logTextEdit->append(html);
     QTextCursor cursor = logTextEdit->textCursor();
     cursor.movePosition(QTextCursor::End);
     logTextEdit->setTextCursor(cursor);
-    recordLogLine(text);
 }
 
 // The file gets the words the box shows, one line per line of the box.
@@ -513,10 +518,10 @@ void TConfigView::USBReportLog(int logCatalog, QString msg)
     // lines, in order with its own.
     if (sequence && sequence->isRunning())
         return;
-    showLogLine(msg, logCatalog == 1 ? FlashSequence::Error : FlashSequence::Info);
+    showLogLine(msg, logCatalog == 1 ? FlashSequence::Error : FlashSequence::Info, false);
 }
 
-void TConfigView::showLogLine(const QString &text, int kind)
+void TConfigView::showLogLine(const QString &text, int kind, bool record)
 {
     // Log lines carry text the board sent; show it as text, not markup.
     QString format = QStringLiteral("<font color=black>%1</font>");
@@ -524,7 +529,10 @@ void TConfigView::showLogLine(const QString &text, int kind)
         format = QStringLiteral("<font color=red>%1</font>");
     else if (kind == FlashSequence::Success)
         format = QStringLiteral("<font color=blue>%1</font>");
-    appendLog(format.arg(text.toHtmlEscaped()));
+    if (record)
+        appendLog(format.arg(text.toHtmlEscaped()));
+    else
+        showInLog(format.arg(text.toHtmlEscaped()));
 }
 
 // The running sequence reports the progress of this view's transfers.
@@ -726,7 +734,9 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
                 rateLabel->setText(rateText(rate, secondsLeft));
             });
     connect(sequence, &FlashSequence::logLine, this,
-            [this](const QString &text, FlashSequence::LogKind kind) { showLogLine(text, kind); });
+            [this, run = sequence](const QString &text, FlashSequence::LogKind kind) {
+                showLogLine(text, kind, !run->relaysBoardLine());
+            });
     connect(sequence, &FlashSequence::finished, this, &TConfigView::sequenceFinished);
     // The images' sums are checked before the first step starts.
     progressLabel->setText(tr("Checking the images' SHA-256 ..."));

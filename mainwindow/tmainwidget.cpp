@@ -6,10 +6,15 @@
 #include "mainwindow/connectionstatus.h"
 #include "mainwindow/tabwidget.h"
 #include "mainwindow/titlebutton.h"
+#include "mainwindow/windowaccessibility.h"
+#include "mainwindow/windowkeyboard.h"
 #include "serialterm/serialportdialog.h"
 #include "settings/appsettings.h"
 #include "settings/productinfo.h"
 #include "utilities/misctoolswidget.h"
+#include "widgets/artwork.h"
+#include "widgets/focusring.h"
+#include "widgets/lightpalette.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,10 +50,10 @@ public:
 
 TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
 {
-    connectedIcon = QPixmap(QStringLiteral(":/connected_icon.png"));
-    disconnectedIcon = QPixmap(QStringLiteral(":/disconnected_icon.png"));
-    background = QPixmap(chineseUi ? QStringLiteral(":/background-cn.png")
-                                   : QStringLiteral(":/background.png"));
+    connectedIcon = artworkPixmap(QStringLiteral(":/connected_icon.png"));
+    disconnectedIcon = artworkPixmap(QStringLiteral(":/disconnected_icon.png"));
+    background =
+        artworkPixmap(chineseUi ? QStringLiteral(":/background-cn.png") : QStringLiteral(":/background.png"));
     ui->setupUi(this);
 
     // The board link comes first: every view reaches it through boardLink
@@ -57,8 +62,8 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     connectBoardLinkSignals(this);
 
     setWindowFlags(Qt::FramelessWindowHint);
-    connectedIcon = connectedIcon.scaled(12, 12, Qt::KeepAspectRatio, Qt::FastTransformation);
-    disconnectedIcon = disconnectedIcon.scaled(12, 12, Qt::KeepAspectRatio, Qt::FastTransformation);
+    connectedIcon = resizedArtwork(connectedIcon, QSize(12, 12));
+    disconnectedIcon = resizedArtwork(disconnectedIcon, QSize(12, 12));
 
     statusText = new QLabel(this);
     // Named for scripted tests, which read the status line from the window.
@@ -99,6 +104,12 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     connect(boardLink, &BoardLink::accessDeniedChanged, this, &TMainWidget::showAccessDenied);
 
     updateConnectionStatus(boardLink->IsConnected());
+
+    // Readable on any desktop palette, with the keyboard and a screen reader.
+    new LightPaletteKeeper(this);
+    new FocusRing(this);
+    new WindowKeyboard(this);
+    nameWindowControls(this);
 }
 
 TMainWidget::~TMainWidget()

@@ -1,6 +1,6 @@
 #include "serialterm/serialportdialog.h"
 
-#include "settings/productinfo.h"
+#include "serialterm/escapewhiletyping.h"
 #include "serialterm/logcontrols.h"
 #include "serialterm/portcontrols.h"
 #include "serialterm/portreconnector.h"
@@ -11,9 +11,11 @@
 #include "serialterm/shownlines.h"
 #include "serialterm/speedvalidator.h"
 #include "serialterm/terminalmodebar.h"
+#include "serialterm/terminalnames.h"
 #include "serialterm/terminalrenderer.h"
 #include "serialterm/viewkeeper.h"
 #include "serialterm/xmodemsender.h"
+#include "settings/productinfo.h"
 #include "ui_serialportdialog.h"
 
 #include <QDataStream>
@@ -112,6 +114,8 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
 
     addProtocolBox();
     setCodeTexts();
+    new TerminalNames(this);
+    new EscapeWhileTyping(this);
 }
 
 SerialPortDialog::~SerialPortDialog()

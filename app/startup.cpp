@@ -7,6 +7,7 @@
 #include "process/terminationsignals.h"
 #include "sim/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
+#include "mainwindow/windowfit.h"
 #include "settings/appsettings.h"
 #include "settings/sessionlog.h"
 
@@ -102,13 +103,15 @@ int runTessalink(int argc, char *argv[])
     sessionLog = &log;
 
     std::unique_ptr<QWidget> window = createMainWindow();
+    auto fit = std::make_unique<WindowFit>(window.get());
     InstanceMessenger messenger(InstanceMessenger::defaultName());
-    QObject::connect(&messenger, &InstanceMessenger::raiseRequested, window.get(), [target = window.get()] {
-        bringToFront(target);
-        reportRaise(target);
+    QObject::connect(&messenger, &InstanceMessenger::raiseRequested, window.get(), [shown = fit.get()] {
+        bringToFront(shown->topLevel());
+        reportRaise(shown->topLevel());
     });
-    window->show();
+    fit->show();
     const int exitCode = QApplication::exec();
+    fit.reset();
     window.reset();
     sessionLog = nullptr;
     return exitCode;

@@ -128,7 +128,8 @@ TMainWidget::~TMainWidget()
 
 void TMainWidget::mini()
 {
-    showMinimized();
+    // The window may sit in a frame that scrolls it on a small screen.
+    window()->showMinimized();
 }
 
 void TMainWidget::USBConnected(bool connected)
@@ -164,11 +165,12 @@ void TMainWidget::mousePressEvent(QMouseEvent *event)
 {
     // Where the platform moves the window itself it keeps it on the screens
     // and it is the only way on some; elsewhere the window follows by hand.
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+    QWindow *handle = window()->windowHandle();
+    if (event->button() == Qt::LeftButton && handle && handle->startSystemMove()) {
         dragging = false;
         return;
     }
-    dragOffset = event->globalPosition().toPoint() - pos();
+    dragOffset = event->globalPosition().toPoint() - window()->pos();
     dragging = true;
 }
 
@@ -180,7 +182,7 @@ void TMainWidget::mouseReleaseEvent(QMouseEvent *)
 void TMainWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (dragging)
-        move(event->globalPosition().toPoint() - dragOffset);
+        window()->move(event->globalPosition().toPoint() - dragOffset);
 }
 
 void TMainWidget::paintEvent(QPaintEvent *)

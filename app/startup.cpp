@@ -7,9 +7,12 @@
 #include "process/terminationsignals.h"
 #include "sim/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
+#include "mainwindow/viewmemory.h"
 #include "mainwindow/windowfit.h"
 #include "settings/appsettings.h"
+#include "settings/rememberedsettings.h"
 #include "settings/sessionlog.h"
+#include "settings/settingsfile.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -50,7 +53,7 @@ std::unique_ptr<QSettings> openFallbackSettings(const QString &path)
 {
     if (path.isEmpty())
         return nullptr;
-    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    auto settings = std::make_unique<QSettings>(readableSettingsPath(path), QSettings::IniFormat);
     settings->beginGroup(QStringLiteral("General"));
     return settings;
 }
@@ -58,7 +61,10 @@ std::unique_ptr<QSettings> openFallbackSettings(const QString &path)
 
 std::unique_ptr<QWidget> createMainWindow()
 {
-    return std::make_unique<TMainWidget>();
+    auto window = std::make_unique<TMainWidget>();
+    // Does nothing where the program keeps no remembered settings (tests).
+    new ViewMemory(window->burnSystemWidget);
+    return window;
 }
 
 void bringToFront(QWidget *window)
@@ -90,10 +96,12 @@ int runTessalink(int argc, char *argv[])
     }
 
     useUsbBackendFromEnvironment();
-    ImagesDirectoryPreset::applyFromEnvironment();
     QApplication app(argc, argv);
     TerminationSignals terminationSignals;
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    const QString settingsPath = settingsFilePath();
+    // Only a regular file is read: a settings file that is a device or a
+    // pipe would never end.
+    QSettings settings(readableSettingsPath(settingsPath), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("General"));
     const std::unique_ptr<QSettings> fallback = openFallbackSettings(fallbackSettingsFilePath());
     QTranslator translator;
@@ -101,6 +109,11 @@ int runTessalink(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(true);
     SessionLog log(SessionLog::defaultDirectory());
     sessionLog = &log;
+    RememberedSettings remembered(settingsPath);
+    rememberedSettings = &remembered;
+    // The directory picked in an earlier run, unless one is given for this run.
+    ImagesDirectoryPreset::apply(ViewMemory::rememberedImagesDirectory());
+    ImagesDirectoryPreset::applyFromEnvironment();
 
     std::unique_ptr<QWidget> window = createMainWindow();
     auto fit = std::make_unique<WindowFit>(window.get());
@@ -111,6 +124,8 @@ int runTessalink(int argc, char *argv[])
     });
     fit->show();
     const int exitCode = QApplication::exec();
+    remembered.flush();
+    rememberedSettings = nullptr;
     fit.reset();
     window.reset();
     sessionLog = nullptr;

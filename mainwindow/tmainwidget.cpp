@@ -5,6 +5,7 @@
 #include "mainwindow/closeconfirmation.h"
 #include "mainwindow/connectionstatus.h"
 #include "mainwindow/tabwidget.h"
+#include "mainwindow/terminalmemory.h"
 #include "mainwindow/titlebutton.h"
 #include "mainwindow/windowaccessibility.h"
 #include "mainwindow/windowkeyboard.h"
@@ -226,8 +227,10 @@ void TMainWidget::switchTag(QString tag)
 
 void TMainWidget::openSerialPortAss()
 {
-    if (!serialDialog)
+    if (!serialDialog) {
         serialDialog = new SerialPortDialog(nullptr);
+        new TerminalMemory(serialDialog);
+    }
     serialDialog->show();
     if (serialDialog->isMinimized())
         serialDialog->showNormal();

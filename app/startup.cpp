@@ -4,6 +4,8 @@
 #include "app/instancemessenger.h"
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
+#include "boardlink/boardlink.h"
+#include "flashing/boardlogrecorder.h"
 #include "process/terminationsignals.h"
 #include "sim/usbbackendchoice.h"
 #include "mainwindow/tmainwidget.h"
@@ -62,7 +64,9 @@ std::unique_ptr<QSettings> openFallbackSettings(const QString &path)
 std::unique_ptr<QWidget> createMainWindow()
 {
     auto window = std::make_unique<TMainWidget>();
-    // Does nothing where the program keeps no remembered settings (tests).
+    // Each does nothing where the program keeps no session log or no
+    // remembered settings (tests).
+    new BoardLogRecorder(boardLink, window.get());
     new ViewMemory(window->burnSystemWidget);
     return window;
 }

@@ -8,6 +8,7 @@
 #include "flashing/boardlogrecorder.h"
 #include "process/terminationsignals.h"
 #include "sim/usbbackendchoice.h"
+#include "mainwindow/suspendwhileflashing.h"
 #include "mainwindow/tmainwidget.h"
 #include "mainwindow/viewmemory.h"
 #include "mainwindow/windowfit.h"
@@ -120,6 +121,7 @@ int runTessalink(int argc, char *argv[])
     ImagesDirectoryPreset::applyFromEnvironment();
 
     std::unique_ptr<QWidget> window = createMainWindow();
+    new SuspendWhileFlashing(window.get());
     auto fit = std::make_unique<WindowFit>(window.get());
     InstanceMessenger messenger(InstanceMessenger::defaultName());
     QObject::connect(&messenger, &InstanceMessenger::raiseRequested, window.get(), [shown = fit.get()] {

@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-microhei
   dpkg-dev file lintian
   lrzsz
+  dbus-daemon passwd
   clang libclang-rt-14-dev
 )
 

@@ -28,9 +28,11 @@ const QMap<QString, QStringList> &allowedIncludes()
         {"serialterm", {"settings", "widgets"}},
         {"about", {"settings", "widgets"}},
         {"utilities", {"settings", "widgets"}},
-        {"mainwindow", {"about", "boardlink", "flashing", "serialterm", "settings", "utilities", "widgets"}},
-        {"app", {"about", "boardlink", "flashing", "mainwindow", "process", "serialterm", "settings", "sim",
-                 "utilities", "widgets"}},
+        {"mainwindow",
+         {"about", "boardlink", "flashing", "process", "serialterm", "settings", "utilities", "widgets"}},
+        {"app",
+         {"about", "boardlink", "flashing", "mainwindow", "process", "serialterm", "settings", "sim",
+          "utilities", "widgets"}},
         // QtCore only: the status-line texts are all it takes of mainwindow/.
         {"cli", {"boardlink", "flashing", "mainwindow", "process", "settings", "sim"}},
     };

@@ -1,21 +1,22 @@
 #include "app/startup.h"
 
 #include "app/imagesdirectorypreset.h"
+#include "app/informationrequest.h"
 #include "app/instancemessenger.h"
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
 #include "boardlink/boardlink.h"
 #include "flashing/boardlogrecorder.h"
-#include "process/terminationsignals.h"
-#include "sim/usbbackendchoice.h"
 #include "mainwindow/suspendwhileflashing.h"
 #include "mainwindow/tmainwidget.h"
 #include "mainwindow/viewmemory.h"
 #include "mainwindow/windowfit.h"
+#include "process/terminationsignals.h"
 #include "settings/appsettings.h"
 #include "settings/rememberedsettings.h"
 #include "settings/sessionlog.h"
 #include "settings/settingsfile.h"
+#include "sim/usbbackendchoice.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <optional>
 
 QFont applicationFont(int pointSize)
 {
@@ -93,6 +95,12 @@ void reportRaise(const QWidget *window)
 
 int runTessalink(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<int> answered = answerInformationRequest(arguments, stdout))
+        return *answered;
+
     const SingleInstanceGuard guard(QStringLiteral("LoxKey"), QStringLiteral("CorvidstoneTessalink"));
     if (guard.anotherCopyRuns()) {
         // Whether or not the running copy took the request, this one ends.

@@ -12,6 +12,8 @@ namespace {
 // without one slow packet swinging the time left.
 const qint64 kRateWindowMs = 3000;
 
+// Texts are marked with their context (QT_TRANSLATE_NOOP), where the
+// catalogue's tools find them.
 QString trView(const char *text)
 {
     return QCoreApplication::translate("TConfigView", text);
@@ -137,18 +139,20 @@ void FlashSequence::end(Failure failure, const QString &why)
     switch (failure) {
     case BadImage: emit finished(false, why); break;
     case NoFailure:
-        emit logLine(trView("All operations was completed successfully."), Success);
+        emit logLine(trView(QT_TRANSLATE_NOOP("TConfigView", "All operations was completed successfully.")),
+                     Success);
         emit finished(true, QString());
         break;
     case BoardLost:
-        emit finished(false, trView("The board was disconnected."));
+        emit finished(false, trView(QT_TRANSLATE_NOOP("TConfigView", "The board was disconnected.")));
         break;
     case Stopped:
-        emit finished(false, trView("The flash was stopped before its end."));
+        emit finished(false,
+                      trView(QT_TRANSLATE_NOOP("TConfigView", "The flash was stopped before its end.")));
         break;
     case Refused:
     case StepFailed:
-        emit finished(false, trView("An error occurred during flashing."));
+        emit finished(false, trView(QT_TRANSLATE_NOOP("TConfigView", "An error occurred during flashing.")));
         break;
     }
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 
 namespace {
+// Texts are marked with their context (QT_TRANSLATE_NOOP), where the
+// catalogue's tools find them.
 QString trView(const char *text)
 {
     return QCoreApplication::translate("TConfigView", text);
@@ -196,12 +198,16 @@ QString stepListFailureMessage(const StepListFailure &failure)
 {
     switch (failure.code) {
     case StepListFailure::None: return QString();
-    case StepListFailure::NoAction: return trView("No action.");
-    case StepListFailure::NoAddress: return trView("No address.");
-    case StepListFailure::NoCommandLine: return trView("No kernel command line.");
-    case StepListFailure::NoPath: return trView("No \"%1\".").arg(failure.arg);
-    case StepListFailure::FileNotFound: return trView("File not found \"%1\".").arg(failure.arg);
-    case StepListFailure::EmptyFile: return trView("Cannot open file \"%1\".").arg(failure.arg);
+    case StepListFailure::NoAction: return trView(QT_TRANSLATE_NOOP("TConfigView", "No action."));
+    case StepListFailure::NoAddress: return trView(QT_TRANSLATE_NOOP("TConfigView", "No address."));
+    case StepListFailure::NoCommandLine:
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "No kernel command line."));
+    case StepListFailure::NoPath:
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "No \"%1\".")).arg(failure.arg);
+    case StepListFailure::FileNotFound:
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "File not found \"%1\".")).arg(failure.arg);
+    case StepListFailure::EmptyFile:
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Cannot open file \"%1\".")).arg(failure.arg);
     }
     return QString();
 }
@@ -276,18 +282,22 @@ QString actionMessage(const QList<FlashStep> &steps, int index, int runMode)
     const QString number = QString::number(index + 1);
     const QString total = QString::number(steps.size());
     if (name == QLatin1String(kLowFormatStep))
-        return trView("Low formatting Nand Flash (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Low formatting Nand Flash (Step%1/%2) ..."))
+            .arg(number, total);
     if (name == QLatin1String(kSetLcdModeStep))
-        return trView("Set LCD Type (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Set LCD Type (Step%1/%2) ...")).arg(number, total);
     if (isCommandLineLabel(name))
-        return trView("Set kernal command line (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Set kernal command line (Step%1/%2) ..."))
+            .arg(number, total);
     if (name == QLatin1String(kNoOsImageLabel) && runMode == DownloadAndRunMode)
-        return trView("Downloading and running user-bin (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Downloading and running user-bin (Step%1/%2) ..."))
+            .arg(number, total);
     if (name == QLatin1String(kRamAddressStep))
-        return trView("Set RAM address of user-bin (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Set RAM address of user-bin (Step%1/%2) ..."))
+            .arg(number, total);
     QString shown = name;
     shown = shown.remove(QLatin1Char(':')).simplified();
-    return trView("Flashing %1 (Step%2/%3) ...").arg(shown, number, total);
+    return trView(QT_TRANSLATE_NOOP("TConfigView", "Flashing %1 (Step%2/%3) ...")).arg(shown, number, total);
 }
 
 SkipCaliState skipCaliFromCommandLine(const QString &commandLine)

@@ -13,7 +13,9 @@ namespace {
 const qint64 kChunk = 1 << 20;
 const char kListName[] = "SHA256SUMS";
 
-QString tr(const char *text) { return QCoreApplication::translate("FlashSequence", text); }
+// Texts are marked with their context (QT_TRANSLATE_NOOP), where the
+// catalogue's tools find them.
+QString trSequence(const char *text) { return QCoreApplication::translate("FlashSequence", text); }
 
 QByteArray hashOf(const QString &path, const std::function<bool()> &stop)
 {
@@ -61,14 +63,21 @@ QString ImageCheck::message() const
     const QString sums = QDir::toNativeSeparators(sumFile);
     switch (problem) {
     case None: break;
-    case Unreadable: return tr("Cannot read \"%1\" to check its SHA-256.").arg(file);
+    case Unreadable:
+        return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "Cannot read \"%1\" to check its SHA-256."))
+            .arg(file);
     case BadSumFile:
-        return tr("The sum file \"%1\" is malformed at line %2: \"%3\" is not flashed.")
+        return trSequence(
+                   QT_TRANSLATE_NOOP("FlashSequence",
+                                     "The sum file \"%1\" is malformed at line %2: \"%3\" is not flashed."))
             .arg(sums)
             .arg(badLine)
             .arg(file);
     case Mismatch:
-        return tr("The SHA-256 of \"%1\" does not match \"%2\": the file is not flashed.").arg(file, sums);
+        return trSequence(
+                   QT_TRANSLATE_NOOP("FlashSequence",
+                                     "The SHA-256 of \"%1\" does not match \"%2\": the file is not flashed."))
+            .arg(file, sums);
     }
     return QString();
 }

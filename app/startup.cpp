@@ -15,7 +15,6 @@
 #include "settings/appsettings.h"
 #include "settings/rememberedsettings.h"
 #include "settings/sessionlog.h"
-#include "settings/settingsfile.h"
 #include "sim/usbbackendchoice.h"
 
 #include <QApplication>
@@ -58,7 +57,7 @@ std::unique_ptr<QSettings> openFallbackSettings(const QString &path)
 {
     if (path.isEmpty())
         return nullptr;
-    auto settings = std::make_unique<QSettings>(readableSettingsPath(path), QSettings::IniFormat);
+    auto settings = std::make_unique<QSettings>(settingsFileToRead(path), QSettings::IniFormat);
     settings->beginGroup(QStringLiteral("General"));
     return settings;
 }
@@ -112,9 +111,7 @@ int runTessalink(int argc, char *argv[])
     QApplication app(argc, argv);
     TerminationSignals terminationSignals;
     const QString settingsPath = settingsFilePath();
-    // Only a regular file is read: a settings file that is a device or a
-    // pipe would never end.
-    QSettings settings(readableSettingsPath(settingsPath), QSettings::IniFormat);
+    QSettings settings(settingsFileToRead(settingsPath), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("General"));
     const std::unique_ptr<QSettings> fallback = openFallbackSettings(fallbackSettingsFilePath());
     QTranslator translator;

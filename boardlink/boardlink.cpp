@@ -96,6 +96,7 @@ void BoardLink::follow()
     });
     connect(command, &TUsbDevice::ReportLog, this, &BoardLink::ReportLog);
     connect(command, &TUsbDevice::accessDeniedChanged, this, &BoardLink::accessDeniedChanged);
+    connect(command, &TUsbDevice::boardNotAnswering, this, &BoardLink::boardNotAnswering);
     connect(command, &TUsbDevCommand::SendFinished, this, &BoardLink::SendFinished);
     connect(command, &TUsbDevCommand::SendMaxSize, this, &BoardLink::SendMaxSize);
     connect(command, &TUsbDevCommand::SendCurrentPos, this, &BoardLink::SendCurrentPos);
@@ -108,6 +109,22 @@ void BoardLink::follow()
     // even when the link has moved on since.
     connect(command, &TUsbDevCommand::cpuTypeSet, this, [this](int type) { cpuType = type; });
     connect(command, &TUsbDevCommand::CpuRecognized, this, &BoardLink::CpuRecognized);
+    connect(command, &TUsbDevCommand::sentBytesHashed, this, &BoardLink::sentBytesHashed);
+    connect(command, &TUsbDevCommand::operationsCancelled, this, [this] {
+        --cancels;
+        emit cancelDone();
+    });
+}
+
+void BoardLink::cancelOperations()
+{
+    ++cancels;
+    // Seen at once by a transfer under way; the rest is queued behind what
+    // was asked before, even for a link in this thread, whose transfer may
+    // be the very caller.
+    command->requestCancel();
+    QMetaObject::invokeMethod(
+        command, [link = command] { link->cancelQueued(); }, Qt::QueuedConnection);
 }
 
 // On the link's own thread every command is queued behind what the link is

@@ -57,6 +57,15 @@ public:
     // The thread the link runs on, or null when it runs in the caller's.
     QThread *linkThread() const { return thread; }
 
+    // Ends the operation under way after the packet in hand, and every one
+    // asked for before and not yet begun, each with SendFinished(false); the
+    // board stays held and the next operation runs as usual. Until
+    // cancelDone() the link may still report on what was cancelled (a low
+    // format the board is doing cannot be cut short).
+    void cancelOperations();
+    // Between cancelOperations() and its cancelDone().
+    bool isCancelling() const { return cancels > 0; }
+
 signals:
     void Connected(bool);
     void ReportLog(int, QString);
@@ -69,6 +78,13 @@ signals:
     // Before Connected(true) with the speed of the board found, and with
     // Unknown before Connected(false).
     void usbSpeedChanged(UsbSpeed speed);
+    // A board was found on `port` but did not answer its greeting.
+    void boardNotAnswering(const QString &port);
+    // See TUsbDevCommand::sentBytesHashed.
+    void sentBytesHashed(QByteArray sha256);
+    // Everything a cancelOperations() ended has ended, and its reports
+    // have all come before this.
+    void cancelDone();
 
 public slots:
     void SetOsType(int type);
@@ -101,6 +117,7 @@ private:
     QString pin;
     QString heldPort;
     UsbSpeed speed = UsbSpeed::Unknown;
+    int cancels = 0;
 };
 
 // The one board link of the program, set by the main window right after

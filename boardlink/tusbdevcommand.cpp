@@ -2,6 +2,7 @@
 
 #include "boardlink/boardreply.h"
 #include "boardlink/cputype.h"
+#include "settings/regularfile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -153,6 +154,13 @@ void TUsbDevCommand::identifyBoard()
 
 bool TUsbDevCommand::refuseWhileSending(const char *busyMessage)
 {
+    // Asked for before a cancel: it ends at once, as the one under way does.
+    if (cancelling()) {
+        refusing = true;
+        emit SendFinished(false);
+        refusing = false;
+        return true;
+    }
     if (!sending) {
         // Silence covers only the board leaving after a user bin was run; an
         // operation started after that must say why it fails while it is away.
@@ -191,6 +199,36 @@ void TUsbDevCommand::slotSendFinished(bool ok)
         sending = false;
     delete source;
     source = nullptr;
+    // Queued, so that it follows this SendFinished wherever both go.
+    for (; !sending && cancelReportsDue > 0; --cancelReportsDue)
+        QMetaObject::invokeMethod(this, &TUsbDevCommand::operationsCancelled, Qt::QueuedConnection);
+}
+
+// ---- cancelling ----------------------------------------------------------
+
+bool TUsbDevCommand::inDataPhase() const
+{
+    return source && stepTimer.isActive() && queuedStep == &TUsbDevCommand::SendLoop;
+}
+
+// The board is left part-way through the file; the next command it gets
+// ends its data.
+void TUsbDevCommand::cutTransfer()
+{
+    stepTimer.stop();
+    emit SendFinished(false);
+}
+
+void TUsbDevCommand::cancelQueued()
+{
+    // Between two turns of a transfer the loop has not seen the request yet.
+    if (inDataPhase())
+        cutTransfer();
+    --cancelRequests;
+    if (sending)
+        ++cancelReportsDue;
+    else
+        emit operationsCancelled();
 }
 
 // ---- control commands ----------------------------------------------------
@@ -325,8 +363,13 @@ void TUsbDevCommand::StartSend(const QString &tag, const QString &pathOrText, bo
     if (isText) {
         textBuffer = pathOrText.toLatin1();
         source = new QBuffer(&textBuffer, this);
+        source->open(QIODevice::ReadOnly);
     } else {
-        source = new QFile(pathOrText, this);
+        // A pipe or a device as the image would hold the link on its open or
+        // never end: only a regular file is sent.
+        auto *file = new QFile(this);
+        openRegularFile(*file, pathOrText);
+        source = file;
     }
     BeginSend(tag);
 }
@@ -334,7 +377,7 @@ void TUsbDevCommand::StartSend(const QString &tag, const QString &pathOrText, bo
 void TUsbDevCommand::BeginSend(const QString &tag)
 {
     sending = true;
-    if (!source->open(QIODevice::ReadOnly) || source->size() == 0) {
+    if (!source->isOpen() || source->size() == 0) {
         Log(1, QStringLiteral("Cannot open file"));
         emit SendFinished(false);
         return;
@@ -351,6 +394,9 @@ void TUsbDevCommand::BeginSend(const QString &tag)
     while ((size >> progressShift) > INT_MAX)
         ++progressShift;
     sourceSize = size;
+    sourcePos = 0;
+    sentHash.reset();
+    cutShort = false;
     progressClock.start();
     emit SendCurrentPos(0);
     emit SendMaxSize(int(size >> progressShift));
@@ -373,12 +419,24 @@ void TUsbDevCommand::SendLoop()
 {
     QElapsedTimer turn;
     turn.start();
-    while (source && !stopRequested() && sendPacket()) {
+    while (source && !stopRequested()) {
+        if (cancelling()) {
+            cutTransfer();
+            return;
+        }
+        if (!sendPacket())
+            return;
         if (turn.elapsed() >= sendTurnMs) {
             queueStep(&TUsbDevCommand::SendLoop);
             return;
         }
     }
+}
+
+void TUsbDevCommand::reportPosition(qint64 pos)
+{
+    progressClock.start();
+    emit SendCurrentPos(int(pos >> progressShift));
 }
 
 // One data packet; true when the board wants the next one.
@@ -389,29 +447,42 @@ bool TUsbDevCommand::sendPacket()
     packet.resize(1 + dataSize);
     char *bytes = packet.data();
     bytes[0] = 'A';
-    const qint64 got = source->read(bytes + 1, dataSize);
+    // Never past the size announced, though the file grow meanwhile.
+    const qint64 wanted = qMin<qint64>(dataSize, sourceSize - sourcePos);
+    const qint64 got = wanted > 0 ? source->read(bytes + 1, wanted) : 0;
     if (got <= 0) {
         Log(1, QStringLiteral("Read file error"));
         emit SendFinished(false);
         return false;
     }
     packet.resize(1 + int(got));
-    const qint64 pos = source->pos();
-    const bool reported = pos >= sourceSize || progressClock.elapsed() >= progressIntervalMs;
-    if (reported) {
-        progressClock.start();
-        emit SendCurrentPos(int(pos >> progressShift));
-    }
+    sentHash.addData(bytes + 1, got);
+    sourcePos += got;
+    const qint64 pos = sourcePos;
+    const bool due = pos >= sourceSize || progressClock.elapsed() >= progressIntervalMs;
 
+    // Positions reach the views once the board has taken the packet, so
+    // they never count bytes a lost board did not get.
     const QByteArray reply = Transfer(packet, true);
-    if (replyIs(reply, "O"))
+    if (replyIs(reply, "O")) {
+        if (due)
+            reportPosition(pos);
         return true;
+    }
     if (replyIs(reply, "o")) {
-        // The board may call the data complete before the end of the source;
-        // the views must still see where the transfer ended.
-        if (!reported)
-            emit SendCurrentPos(int(pos >> progressShift));
-        Log(0, QStringLiteral("Send File completed, Waitting..."));
+        // The views must see where the transfer ended, even between reports.
+        reportPosition(pos);
+        if (pos < sourceSize) {
+            // What the board holds is not the file: the step fails, once the
+            // board has finished with what it took.
+            cutShort = true;
+            Log(1, QStringLiteral("The board called the file complete after %1 of %2 bytes")
+                       .arg(pos)
+                       .arg(sourceSize));
+        } else {
+            emit sentBytesHashed(sentHash.hexResult());
+            Log(0, QStringLiteral("Send File completed, Waitting..."));
+        }
         queueStep(&TUsbDevCommand::WaitDevIdle);
     } else {
         Log(1, QStringLiteral("Data not accepted by the board"));
@@ -425,7 +496,7 @@ void TUsbDevCommand::WaitDevIdle()
     if (leavesBootloader) {
         // The board is starting what it received; it may never answer again.
         quiet = true;
-        emit SendFinished(true);
+        emit SendFinished(!cutShort);
     }
     const IdleStatus status = idleStatus(Transfer(QByteArray("GETINFO"), true));
     if (!status.valid) {
@@ -437,7 +508,7 @@ void TUsbDevCommand::WaitDevIdle()
         Log(0, QString::fromLatin1(status.text));
     if (status.idle) {
         sending = false;
-        emit SendFinished(true);
+        emit SendFinished(!cutShort);
     } else {
         queueStep(&TUsbDevCommand::WaitDevIdle);
     }

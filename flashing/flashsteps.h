@@ -91,6 +91,9 @@ struct EntryState {
     QString label;
     bool checked = false;
     QString text;
+    // The configuration key whose value was refused (it leads outside the
+    // images directory); the entry is then empty and the start names the key.
+    QString refusedKey = QString();
 };
 struct SelectionState {
     int kind = AndroidView;
@@ -110,8 +113,32 @@ struct FlashStep {
 };
 
 // Why a selection cannot start; `arg` is the label or the path named.
+// The largest image the board can be told the size of (32 bits).
+inline constexpr qint64 kLargestImageSize = 0xFFFFFFFFLL;
+
+// Why the file at `path` cannot be sent as an image, found from what the
+// file system says of it, without opening or reading it.
+enum class ImageFileProblem { None, Missing, Directory, NotRegular, Empty, TooLarge };
+ImageFileProblem imageFileProblem(const QString &path);
+// The message naming `path`, translated; empty for None.
+QString imageFileProblemMessage(ImageFileProblem problem, const QString &path);
+
 struct StepListFailure {
-    enum Code { None, NoAction, NoAddress, NoCommandLine, NoPath, FileNotFound, EmptyFile };
+    enum Code {
+        None,
+        NoAction,
+        NoAddress,
+        NoCommandLine,
+        NoPath,
+        FileNotFound,
+        EmptyFile,
+        IsDirectory,      // a directory where a file should be
+        NotRegular,       // a pipe, a device: no file to send
+        TooLarge,         // 4 GiB or more
+        Unreadable,       // there, but may not be read
+        BadCommandLine,   // `arg`: the character the board cannot take
+        OutsideImages,    // `arg`: the configuration key refused
+    };
     Code code = None;
     QString arg;
 };
@@ -122,7 +149,9 @@ struct StepList {
 };
 
 // Low format, LCD mode, RAM address, then the checked entries in display
-// order. Checked files are opened to see that they exist and are not empty.
+// order. Checked files must be regular files of 1 byte to 4 GiB - 1 (found
+// without opening them) that may be read; a command line must hold only
+// characters the board takes.
 StepList buildStepList(const SelectionState &selection);
 // The message box text of a failure, translated.
 QString stepListFailureMessage(const StepListFailure &failure);
@@ -133,6 +162,17 @@ struct StepCall {
     bool flashIt = false;   // SendUserBin only
 };
 StepCall stepCall(const FlashStep &step, int cpuType, int runMode);
+// Why a board of `cpuType` cannot take every step of `steps` (translated),
+// naming the first step it cannot take; empty when it can take them all.
+QString stepRefusalMessage(const QList<FlashStep> &steps, int cpuType, int runMode);
+// A step's stable name in a run of view `kind`: its entry's configuration
+// key ("Linux-Kernel"), or for a step that is no entry of the file
+// "LowFormat", "LCD-Type", "RAM-Address", "Hyperload" or "UserBin".
+QString stepKey(int kind, const QString &stepName);
+// Whether the step sends a file (its argument is a path), on any board.
+bool stepArgIsFile(const FlashStep &step);
+// A step's label as a person reads it: "Linux Kernel", "LowFormat".
+QString stepLabel(const QString &stepName);
 // Calls the slot of `call` on `link`; false (nothing called) for None.
 bool startStepCall(BoardLink *link, const StepCall &call);
 
@@ -152,5 +192,8 @@ QString commandLineWithSkipCali(const QString &commandLine, bool on);
 // What the attached board's CPU family offers.
 bool cpuOffersHdmi(int cpuType);
 bool cpuOffersRamdisk(int cpuType);   // also the user-data image
-// The default RAM address of a user bin; empty: leave the field as it is.
+// The default RAM address of a user bin; empty when the CPU has none (or
+// is not recognised): the address must then be given.
 QString defaultRamAddress(int cpuType);
+// The start refused for want of an address on a board of `cpuType`, translated.
+QString noDefaultAddressMessage(int cpuType);

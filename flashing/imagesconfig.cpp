@@ -2,18 +2,25 @@
 
 #include "boardlink/cputype.h"
 #include "flashing/flashsteps.h"
+#include "settings/textfile.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 #include <algorithm>
 
 QString readIniValue(const QString &iniPath, const QString &key)
 {
-    QFile file(iniPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A device or pipe named as the file, or a file far larger than any
+    // configuration, holds no values: reading it would never end.
+    BoundedFile file = readBoundedFile(iniPath);
+    if (!file.ok())
         return QString();
-    QTextStream stream(&file);
+    QBuffer buffer(&file.content);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream stream(&buffer);
     stream.setEncoding(QStringConverter::System);
     QString line;
     while (stream.readLineInto(&line)) {
@@ -63,6 +70,13 @@ QString composeImagePath(const QString &dir, const QString &value, PathStyle sty
 QString composeImagePath(const QString &dir, const QString &value)
 {
     return composeImagePath(dir, value, nativePathStyle());
+}
+
+bool pathLeavesDirectory(const QString &dir, const QString &path)
+{
+    const QString relative = QDir(QDir::cleanPath(dir)).relativeFilePath(QDir::cleanPath(path));
+    return relative == QLatin1String("..") || relative.startsWith(QLatin1String("../"))
+        || QDir::isAbsolutePath(relative);
 }
 
 const QStringList &hdmiModeNames()
@@ -163,9 +177,24 @@ ImagesConfig readImagesConfig(int viewKind, const QString &imagesDir, const QStr
     config.hdmi = lcdTypeEffect(readIniValue(iniPath, QStringLiteral("LCD-Type")));
     for (const ConfigKey &entry : configKeysForKind(viewKind, userDataKey)) {
         const QString value = readIniValue(iniPath, entry.key);
-        config.entries.append({entry.label,
-                               entry.isCommandLine ? value : composeImagePath(imagesDir, value),
-                               entry.isCommandLine});
+        LoadedEntry loaded{entry.label, value, entry.isCommandLine, entry.key};
+        if (!entry.isCommandLine) {
+            loaded.text = composeImagePath(imagesDir, value);
+            // The file names images beside it; one that reaches out of the
+            // directory would flash (and hash) whatever file it names.
+            loaded.outsideImages = !loaded.text.isEmpty() && pathLeavesDirectory(imagesDir, loaded.text);
+            if (loaded.outsideImages)
+                loaded.text.clear();
+        }
+        config.entries.append(loaded);
     }
     return config;
+}
+
+QString outsideImagesMessage(const QString &key)
+{
+    return QCoreApplication::translate("TConfigView",
+                                       "The value of %1 in Corvidstone.ini leads outside the images "
+                                       "directory: it is not flashed.")
+        .arg(key);
 }

@@ -1,12 +1,11 @@
 #include "serialterm/escapewhiletyping.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 EscapeWhileTyping::EscapeWhileTyping(QWidget *watchedDialog) : QObject(watchedDialog), dialog(watchedDialog)
 {
@@ -19,8 +18,9 @@ bool EscapeWhileTyping::isTypingWidget(const QWidget *widget)
         return false;
     if (auto *box = qobject_cast<const QComboBox *>(widget))
         return box->isEditable();
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
-           || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
+    // The text boxes and the terminal screen are scroll areas.
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractScrollArea *>(widget)
+           || qobject_cast<const QAbstractSpinBox *>(widget);
 }
 
 bool EscapeWhileTyping::eventFilter(QObject *watched, QEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
 // Escape closes a dialog; in the serial terminal it must not while the user
-// types or reads (in the send box, a text field, the receive box), where it
-// would throw away the window in the middle of a session. Elsewhere in the
+// types or reads (in the send box, a text field, the receive box or the
+// terminal screen), where it would throw away the window in the middle of a
+// session. Elsewhere in the
 // window it closes it as before.
 
 #include <QObject>

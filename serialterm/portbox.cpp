@@ -1,5 +1,7 @@
 #include "serialterm/portbox.h"
 
+#include "settings/providedports.h"
+
 #include <QSerialPortInfo>
 #include <QSignalBlocker>
 
@@ -13,12 +15,14 @@ QStringList fixedPortNames()
 #endif
 }
 
+// The system's ports, and those the program provides itself (a simulated
+// board's debug UART), which the system's list leaves out.
 QStringList systemPorts()
 {
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names.append(info.portName());
-    return names;
+    return names + providedPorts();
 }
 }
 

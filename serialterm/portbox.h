@@ -1,7 +1,8 @@
 #pragma once
 // The terminal's port box: an editable list of the fixed port names and the
-// ports present, read again each time the user opens the list, so that an
-// adapter plugged in after the window was made shows up.
+// ports present (the program's own among them), read again each time the
+// user opens the list, so that an adapter plugged in after the window was
+// made shows up.
 
 #include <QComboBox>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "serialterm/receiveoptions.h"
 
 #include "serialterm/terminalrenderer.h"
+#include "serialterm/terminalscreen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +45,15 @@ ReceiveOptions::ReceiveOptions(TerminalRenderer *renderer, QPlainTextEdit *edit,
     connect(timestampCheckBox, &QCheckBox::toggled, renderer, &TerminalRenderer::setTimestamps);
     connect(scrollbackBox, &QSpinBox::valueChanged, edit, &QPlainTextEdit::setMaximumBlockCount);
     setTexts();
+}
+
+void ReceiveOptions::applyTo(TerminalScreen *screen)
+{
+    screen->setUtf8(encodingBox->currentIndex() == 0);
+    screen->setScrollbackLimit(scrollbackBox->value());
+    connect(encodingBox, &QComboBox::currentIndexChanged, screen,
+            [screen](int index) { screen->setUtf8(index == 0); });
+    connect(scrollbackBox, &QSpinBox::valueChanged, screen, &TerminalScreen::setScrollbackLimit);
 }
 
 void ReceiveOptions::setTexts()

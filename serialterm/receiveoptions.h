@@ -10,12 +10,16 @@ class QLabel;
 class QPlainTextEdit;
 class QSpinBox;
 class TerminalRenderer;
+class TerminalScreen;
 
 class ReceiveOptions : public QWidget
 {
     Q_OBJECT
 public:
     ReceiveOptions(TerminalRenderer *renderer, QPlainTextEdit *edit, QWidget *parent = nullptr);
+
+    // The terminal-mode screen takes the encoding and the lines kept too.
+    void applyTo(TerminalScreen *screen);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -92,25 +92,57 @@ bool SerialPort::open()
     if (serial->isOpen())
         return true;
     failure = NoFailure;
+    heldBy = {};
+    opened = PortIdentity::of(name);
+    // Another program's lock is checked before the port is opened: opening
+    // sets the line's speed, which would disturb that program's reading.
+    if (!lock.acquire(devicePath())) {
+        failure = PortBusy;
+        heldBy = lock.holder();
+        return false;
+    }
     if (!serial->open(QIODevice::ReadWrite)) {
         failure = failureOfOpen();
+        lock.release();
+        if (failure == PortBusy)
+            heldBy = PortLock::holderOf(devicePath());
         return false;
     }
     // Opening configures the device from the stored settings; make sure
     // they are the ones the user chose.
     applySettings();
-    applyModemLines();
+    applyModemLines(dtrChoice, rtsChoice);
+    noteModemLines();
+    return true;
+}
+
+bool SerialPort::reopen()
+{
+    const std::optional<bool> dtr = dtrChoice ? dtrChoice : dtrSeen;
+    const std::optional<bool> rts = rtsChoice ? rtsChoice : rtsSeen;
+    if (!open())
+        return false;
+    applyModemLines(dtr, rts);
+    noteModemLines();
     return true;
 }
 
 // A line the port cannot set is shown as unknown by the terminal; opening
 // goes on without it.
-void SerialPort::applyModemLines()
+void SerialPort::applyModemLines(std::optional<bool> dtr, std::optional<bool> rts)
 {
-    if (dtrChoice)
-        control([this] { return serial->setDataTerminalReady(*dtrChoice); });
-    if (rtsChoice)
-        control([this] { return serial->setRequestToSend(*rtsChoice); });
+    if (dtr)
+        control([this, dtr] { return serial->setDataTerminalReady(*dtr); });
+    if (rts)
+        control([this, rts] { return serial->setRequestToSend(*rts); });
+}
+
+void SerialPort::noteModemLines()
+{
+    if (const std::optional<bool> dtr = dataTerminalReady())
+        dtrSeen = dtr;
+    if (const std::optional<bool> rts = requestToSend())
+        rtsSeen = rts;
 }
 
 bool SerialPort::control(const std::function<bool()> &request)
@@ -126,12 +158,14 @@ bool SerialPort::control(const std::function<bool()> &request)
 bool SerialPort::setDataTerminalReady(bool on)
 {
     dtrChoice = on;
+    dtrSeen = on;
     return !serial->isOpen() || control([this, on] { return serial->setDataTerminalReady(on); });
 }
 
 bool SerialPort::setRequestToSend(bool on)
 {
     rtsChoice = on;
+    rtsSeen = on;
     return !serial->isOpen() || control([this, on] { return serial->setRequestToSend(on); });
 }
 
@@ -245,6 +279,7 @@ void SerialPort::close()
         endBreak();
     if (serial->isOpen())
         serial->close();
+    lock.release();
 }
 
 bool SerialPort::isOpen() const { return serial->isOpen(); }
@@ -273,6 +308,7 @@ void SerialPort::onError()
             return;
         serial->close();
         serial->clearError();
+        lock.release();
         emit lost();
     }, Qt::QueuedConnection);
 }

@@ -2,7 +2,11 @@
 // The terminal's serial port: a thin layer over QSerialPort that keeps its
 // settings while closed and applies them at once while open, reads either on
 // the caller's poll or on its own ready-read signal, and closes itself on the
-// first real error instead of repeating it.
+// first real error instead of repeating it. It opens a port only when no
+// other program holds it (see PortLock), and holds it against them while open.
+
+#include "serialterm/portidentity.h"
+#include "serialterm/portlock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -53,7 +57,14 @@ public:
     Settings settings() const { return current; }
 
     bool open();
+    // Opens the port again after it was lost, with DTR and RTS set as they
+    // were before.
+    bool reopen();
     OpenFailure openFailure() const { return failure; }
+    // The program that holds a busy port, where it can be told.
+    PortHolder holder() const { return heldBy; }
+    // The device last opened (or being opened).
+    PortIdentity identity() const { return opened; }
     // The port's own description of its last error.
     QString errorString() const;
     // The group that owns the port's device file; empty where there is none.
@@ -106,7 +117,8 @@ private:
     QString devicePath() const;
     static QString devicePathOf(const QString &name);
     bool control(const std::function<bool()> &request);
-    void applyModemLines();
+    void applyModemLines(std::optional<bool> dtr, std::optional<bool> rts);
+    void noteModemLines();
     std::optional<bool> readLine(int line);
     void endBreak();
 
@@ -123,5 +135,11 @@ private:
     QString controlFailure;
     std::optional<bool> dtrChoice;
     std::optional<bool> rtsChoice;
+    // The lines as last seen on the open port, for reopening it.
+    std::optional<bool> dtrSeen;
+    std::optional<bool> rtsSeen;
+    PortLock lock;
+    PortHolder heldBy;
+    PortIdentity opened;
     QTimer *breakTimer;
 };

@@ -1,21 +1,30 @@
 #include "serialterm/serialportdialog.h"
 
 #include "serialterm/escapewhiletyping.h"
+#include "serialterm/filereceivecontrol.h"
 #include "serialterm/logcontrols.h"
 #include "serialterm/portcontrols.h"
 #include "serialterm/portreconnector.h"
 #include "serialterm/receiveoptions.h"
+#include "serialterm/screenpane.h"
+#include "serialterm/screenview.h"
+#include "serialterm/scrollbackmenu.h"
+#include "serialterm/searchbar.h"
 #include "serialterm/sendboxkeys.h"
 #include "serialterm/serialport.h"
 #include "serialterm/serialtext.h"
 #include "serialterm/shownlines.h"
 #include "serialterm/speedvalidator.h"
 #include "serialterm/terminalmodebar.h"
+#include "serialterm/terminalkeys.h"
 #include "serialterm/terminalnames.h"
 #include "serialterm/terminalrenderer.h"
+#include "serialterm/terminalscreen.h"
 #include "serialterm/viewkeeper.h"
+#include "serialterm/xmodemframing.h"
 #include "serialterm/xmodemsender.h"
 #include "settings/productinfo.h"
+#include "settings/providedports.h"
 #include "ui_serialportdialog.h"
 
 #include <QDataStream>
@@ -26,9 +35,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -41,6 +53,11 @@ constexpr qint64 fileBacklogLimit = fileChunkSize;
 constexpr int backlogPollMs = 2;
 // Keys typed to a closed port within this time of each other make one hint.
 constexpr qint64 droppedKeysPauseMs = 2000;
+// A receiver's request seen this long before "Send File" still stands:
+// receivers ask again about every ten seconds until they give up.
+constexpr qint64 standingRequestMs = 20000;
+// How long a receiver started after "Send File" may take to ask.
+constexpr int modemStartMs = 60000;
 
 QString echoLine(const QString &what, const QString &content)
 {
@@ -80,7 +97,10 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     ui->recvEdit->setUndoRedoEnabled(false);
     ui->led->turnOff();
     renderer = new TerminalRenderer(ui->recvEdit, maxLineLength, this);
-    optionsRow->addWidget(new ReceiveOptions(renderer, ui->recvEdit, this));
+    auto *options = new ReceiveOptions(renderer, ui->recvEdit, this);
+    optionsRow->addWidget(options);
+    addScreen(options);
+    addSearch();
 
     readTimer = new QTimer(this);
     readTimer->setObjectName(QStringLiteral("readTimer"));
@@ -113,6 +133,7 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     connect(autoSendTimer, &QTimer::timeout, this, &SerialPortDialog::autoSendTimerTimeout);
 
     addProtocolBox();
+    addReceiveButton();
     setCodeTexts();
     new TerminalNames(this);
     new EscapeWhileTyping(this);
@@ -134,7 +155,9 @@ void SerialPortDialog::fillBoxes()
 {
     ui->portBox->refresh();
     ui->portBox->setEditable(true);
-    ui->portBox->setCurrentIndex(0);
+    // A simulated board's debug UART is the port to watch where there is one.
+    const QStringList provided = providedPorts();
+    ui->portBox->setCurrentIndex(provided.isEmpty() ? 0 : qMax(0, ui->portBox->findText(provided.first())));
 
     addItems(ui->baudRateBox, {"1200", "2400", "4800", "9600", "19200", "115200"},
              {1200, 2400, 4800, 9600, 19200, 115200}, 5);
@@ -181,6 +204,7 @@ void SerialPortDialog::addPortAndLogControls()
     connect(portControls, &PortControls::failed, this, &SerialPortDialog::appendWarning);
     reconnector = new PortReconnector(&SerialPort::isPresent, this);
     connect(reconnector, &PortReconnector::present, this, &SerialPortDialog::onPortBack);
+    connect(reconnector, &PortReconnector::otherDevice, this, &SerialPortDialog::onOtherDevice);
     connect(portControls, &PortControls::reconnectTurnedOff, reconnector, &PortReconnector::stop);
 
     logControls = new LogControls(this);
@@ -193,12 +217,104 @@ void SerialPortDialog::addPortAndLogControls()
 
 void SerialPortDialog::addInputKeys()
 {
-    auto *terminalMode = new TerminalModeBar(ui->recvEdit, this);
+    terminalMode = new TerminalModeBar(ui->recvEdit, this);
     optionsRow->addWidget(terminalMode, 0, Qt::AlignLeft);
     connect(terminalMode, &TerminalModeBar::typed, this, &SerialPortDialog::sendTyped);
     sendKeys = new SendBoxKeys(ui->sendEdit);
     // A click does nothing while the button is disabled, as during "Auto".
     connect(sendKeys, &SendBoxKeys::sendRequested, ui->sendButton, &QPushButton::click);
+}
+
+// In terminal mode the receive view is a screen the board draws on; the
+// line view comes back with hex, which shows bytes rather than a screen.
+void SerialPortDialog::addScreen(ReceiveOptions *options)
+{
+    screenPane = new ScreenPane(this);
+    const int at = ui->leftColumn->indexOf(ui->recvEdit);
+    ui->leftColumn->insertWidget(at + 1, screenPane, ui->leftColumn->stretch(at));
+    screenPane->hide();
+    screenPane->view()->setAccessibleName(tr("Terminal screen"));
+    options->applyTo(screenPane->screen());
+    ScreenView *view = screenPane->view();
+    terminalMode->addView(view, [view] { view->copy(); })->setScreen(screenPane->screen());
+    connect(terminalMode, &TerminalModeBar::toggled, this, &SerialPortDialog::showReceiveView);
+    connect(ui->displayHEXCheckBox, &QCheckBox::toggled, this, &SerialPortDialog::showReceiveView);
+    connect(screenPane->screen(), &TerminalScreen::answered, this, &SerialPortDialog::sendAnswer);
+}
+
+void SerialPortDialog::addSearch()
+{
+    searchBar = new SearchBar([this](const QString &text, bool backward) { return findInView(text, backward); },
+                              this);
+    searchBar->setObjectName(QStringLiteral("searchBar"));
+    ui->leftColumn->insertWidget(ui->leftColumn->indexOf(screenPane) + 1, searchBar);
+    connect(searchBar, &SearchBar::closed, this, &SerialPortDialog::clearFound);
+    scrollbackMenu = new ScrollbackMenu(ui->recvEdit, screenPane->view(), this);
+    connect(scrollbackMenu, &ScrollbackMenu::findRequested, searchBar, &SearchBar::open);
+    connect(scrollbackMenu, &ScrollbackMenu::failed, this, &SerialPortDialog::appendWarning);
+    connect(scrollbackMenu, &ScrollbackMenu::saved, this, [this](const QString &path) {
+        appendNote(tr("The received text was saved to %1.").arg(QDir::toNativeSeparators(path)));
+    });
+    connect(terminalMode, &TerminalModeBar::findRequested, searchBar, &SearchBar::open);
+    // Plain Ctrl+F is the board's key while terminal mode sends keys: the
+    // view takes it first, and Ctrl+Shift+F finds there.
+    for (const QKeySequence &keys : {QKeySequence(QKeySequence::Find), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, searchBar, &SearchBar::open);
+}
+
+bool SerialPortDialog::screenShown() const
+{
+    return terminalMode->isOn() && !ui->displayHEXCheckBox->isChecked();
+}
+
+// The view coming into sight is given what it missed while the other one
+// was shown.
+void SerialPortDialog::showReceiveView()
+{
+    const bool screen = screenShown();
+    if (screen != screenPane->isHidden())
+        return;
+    clearFound();
+    ui->recvEdit->setVisible(!screen);
+    screenPane->setVisible(screen);
+    if (screen) {
+        screenPane->screen()->feed(backlog.since(screenAt));
+        screenAt = backlog.total();
+        if (terminalMode->isOn())
+            screenPane->view()->setFocus(Qt::OtherFocusReason);
+    } else {
+        showInLineView(backlog.since(lineViewAt));
+        lineViewAt = backlog.total();
+    }
+}
+
+bool SerialPortDialog::findInView(const QString &text, bool backward)
+{
+    if (screenShown())
+        return screenPane->view()->find(text, backward);
+    QPlainTextEdit *edit = ui->recvEdit;
+    const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (edit->find(text, flags))
+        return true;
+    // Round the end, from the other end of the text.
+    const QTextCursor kept = edit->textCursor();
+    QTextCursor start(edit->document());
+    start.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    edit->setTextCursor(start);
+    if (edit->find(text, flags))
+        return true;
+    edit->setTextCursor(kept);
+    return false;
+}
+
+void SerialPortDialog::clearFound()
+{
+    screenPane->view()->clearMatch();
+    QTextCursor cursor = ui->recvEdit->textCursor();
+    if (cursor.hasSelection()) {
+        cursor.clearSelection();
+        ui->recvEdit->setTextCursor(cursor);
+    }
 }
 
 // Texts the code sets; applied again after a language change, which resets
@@ -211,6 +327,8 @@ void SerialPortDialog::setCodeTexts()
     // The form's own text would offer to send while a transfer runs.
     if (sendingFile || (modemSender && modemSender->isRunning()))
         ui->sendFileBtn->setText(tr("Cancel Sending"));
+    if (fileReceive)
+        fileReceive->setTexts();
     if (protocolBox) {
         protocolBox->setItemText(0, tr("Raw"));
         protocolBox->setToolTip(
@@ -231,6 +349,8 @@ void SerialPortDialog::showOpenState()
 {
     if (!port->isOpen() && modemSender && modemSender->isRunning())
         modemSender->cancel();
+    if (!port->isOpen() && fileReceive && fileReceive->isRunning())
+        fileReceive->cancel();
     const bool open = port->isOpen();
     if (open && port->queryMode() == SerialPort::Polling)
         readTimer->start();
@@ -310,7 +430,10 @@ void SerialPortDialog::reportOpenFailure()
         reason = permissionHint(port->deviceGroup());
         break;
     case SerialPort::PortBusy:
-        reason = tr("the port is busy; another program is using it.");
+        reason = port->holder().known() ? tr("the port is busy; %1 (process %2) is using it.")
+                                              .arg(port->holder().program)
+                                              .arg(port->holder().pid)
+                                        : tr("the port is busy; another program is using it.");
         break;
     default:
         reason = port->errorString();
@@ -335,6 +458,8 @@ QString SerialPortDialog::permissionHint(const QString &group)
 void SerialPortDialog::appendWarning(const QString &line)
 {
     ui->recvEdit->appendHtml(QStringLiteral("<font color=red>%1</font><br>").arg(line.toHtmlEscaped()));
+    if (screenShown())
+        screenPane->showNote(line, true);
 }
 
 void SerialPortDialog::onPortLost()
@@ -342,23 +467,32 @@ void SerialPortDialog::onPortLost()
     showOpenState();
     appendWarning(tr("The port %1 is no longer available and has been closed.").arg(port->portName()));
     if (portControls->reconnects())
-        reconnector->watch(port->portName());
+        reconnector->watch(port->portName(), port->identity());
 }
 
 // A port that is there but does not open yet (its rights not yet set, say)
 // is tried again at the next look.
 void SerialPortDialog::onPortBack()
 {
-    if (!port->open())
+    if (!port->reopen())
         return;
     reconnector->stop();
     showOpenState();
     appendNote(tr("Reconnected to %1.").arg(port->portName()));
 }
 
+void SerialPortDialog::onOtherDevice(const QString &name, const PortIdentity &found)
+{
+    appendWarning(tr("Another device is now at %1 (%2): it is left alone; the port is opened again when the "
+                     "device that was lost comes back.")
+                      .arg(name, found.description()));
+}
+
 void SerialPortDialog::appendNote(const QString &line)
 {
     ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>").arg(line.toHtmlEscaped()));
+    if (screenShown())
+        screenPane->showNote(line, false);
 }
 
 void SerialPortDialog::logShownLine(const QString &text, const QDateTime &firstByteAt)
@@ -366,18 +500,45 @@ void SerialPortDialog::logShownLine(const QString &text, const QDateTime &firstB
     logControls->writeLine(text, firstByteAt);
 }
 
+bool SerialPortDialog::transferHasPort() const
+{
+    return (modemSender->isRunning() && !modemSender->waitsForStart()) || fileReceive->isRunning();
+}
+
 void SerialPortDialog::onReadyRead()
 {
-    if (modemSender->isRunning() || port->bytesAvailable() <= 0)
+    // Until the receiver asks, the board's output shows and keys go out:
+    // the user may start the receiver after "Send File".
+    if (transferHasPort() || port->bytesAvailable() <= 0)
         return;
     const QByteArray bytes = port->readAll();
+    lastBytesAt.start();
     logControls->writeRaw(bytes);
     if (logControls->logsText()) {
         logLines->setUtf8(renderer->utf8());
         logLines->setInterpreting(renderer->interpreting());
         logLines->feed(bytes);
     }
-    if (ui->pauseRecvCheckBox->isChecked())
+    backlog.append(bytes);
+    if (modemSender->waitsForStart())
+        modemSender->noticeStartRequests(bytes);
+    // Paused bytes are dropped for both views.
+    if (ui->pauseRecvCheckBox->isChecked()) {
+        lineViewAt = screenAt = backlog.total();
+        return;
+    }
+    if (screenShown()) {
+        screenPane->screen()->feed(bytes);
+        screenAt = backlog.total();
+    } else {
+        showInLineView(bytes);
+        lineViewAt = backlog.total();
+    }
+}
+
+void SerialPortDialog::showInLineView(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
         return;
     if (ui->displayHEXCheckBox->isChecked()) {
         QByteArray shown = bytes;
@@ -425,7 +586,12 @@ void SerialPortDialog::insertReceived(const QString &text)
     }
 }
 
-void SerialPortDialog::on_clearRecvEditBoxBtn_clicked() { ui->recvEdit->clear(); }
+void SerialPortDialog::on_clearRecvEditBoxBtn_clicked()
+{
+    ui->recvEdit->clear();
+    screenPane->screen()->clear();
+    lineViewAt = screenAt = backlog.total();
+}
 
 void SerialPortDialog::appendRecvHtml(const QString &html)
 {
@@ -459,31 +625,54 @@ void SerialPortDialog::onSendButtonClicked()
 void SerialPortDialog::sendTyped(const QByteArray &bytes)
 {
     // A key pressed in the middle of an XMODEM block would break the block.
-    if (modemSender->isRunning())
+    if (transferHasPort())
         return;
     if (port->isOpen()) {
         port->write(bytes);
         return;
     }
-    if (!lastDroppedKey.isValid() || lastDroppedKey.hasExpired(droppedKeysPauseMs))
+    if (!lastDroppedKey.isValid() || lastDroppedKey.hasExpired(droppedKeysPauseMs)) {
         ui->recvEdit->appendHtml(
             echoLine(tr("Terminal"), tr("the port is closed; typed keys are not sent.")));
+        if (screenShown())
+            screenPane->showNote(
+                QStringLiteral("%1: %2").arg(tr("Terminal"), tr("the port is closed; typed keys are not sent.")), false);
+    }
     lastDroppedKey.start();
+}
+
+// What the screen answers a board's question (where the cursor is, what
+// terminal this is) goes out as typed keys do.
+void SerialPortDialog::sendAnswer(const QByteArray &bytes)
+{
+    if (port->isOpen() && !transferHasPort())
+        port->write(bytes);
 }
 
 bool SerialPortDialog::sendText()
 {
     const bool hex = ui->sendHEXCheckBox->isChecked();
     QString text = ui->sendEdit->toPlainText();
+    // Text goes out as typed in terminal mode: its line breaks, and the
+    // line end appended, are what Enter sends. Hex is bytes as written.
+    const QString ending = QString::fromLatin1(lineEndingBytes(terminalMode->lineEnding()));
+    if (!hex)
+        text.replace(QLatin1Char('\n'), ending);
     if (ui->autoAddReturnCheckBox->isChecked())
-        text += hex ? QStringLiteral(" 0A 0D") : QStringLiteral("\r\n");
+        text += hex ? QStringLiteral(" 0A 0D") : ending;
     const QString content = hex ? hexToText(text) : text;
     bool sent = false;
     if (!content.isEmpty()) {
-        const QByteArray bytes = content.toLatin1();
-        if (ui->showBackCheckBox->isChecked())
-            appendRecvHtml(echoLine(tr("Send"), ui->displayHEXCheckBox->isChecked() ? content : text));
-        sent = port->write(bytes) > 0;
+        QStringEncoder encoder(!hex && renderer->utf8() ? QStringConverter::Utf8 : QStringConverter::Latin1);
+        const QByteArray bytes = encoder(content);
+        if (encoder.hasError()) {
+            appendWarning(tr("The text holds characters that Latin-1 cannot encode; nothing was sent. "
+                             "Choose UTF-8 to send it."));
+        } else {
+            if (ui->showBackCheckBox->isChecked())
+                appendRecvHtml(echoLine(tr("Send"), ui->displayHEXCheckBox->isChecked() ? content : text));
+            sent = port->write(bytes) > 0;
+        }
     }
     if (!ui->autoSendCheckBox->isChecked() && autoSendsText() && ui->autoClearSendEditCheckBox->isChecked())
         ui->sendEdit->clear();
@@ -573,6 +762,7 @@ bool SerialPortDialog::startSendFile()
     fileSentByHand = !ui->autoSendCheckBox->isChecked();
     ui->sendFileBrowerBtn->setEnabled(false);
     ui->sendFileEdit->setEnabled(false);
+    updateReceiveButton();
     sendFileTimer->setInterval(0);
     sendFileTimer->start();
     return true;
@@ -614,6 +804,7 @@ void SerialPortDialog::stopSendFile()
     sendFileTimer->stop();
     ui->sendFileProgressBar->hide();
     ui->sendFileBtn->setText(tr("Send File"));
+    updateReceiveButton();
     // With "Auto" on, a transfer started by hand leaves the widgets as
     // automatic sending has them.
     setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
@@ -713,6 +904,20 @@ void SerialPortDialog::addProtocolBox()
             layout->insertWidget(at, protocolBox);
     }
     modemSender = new XmodemSender(port->device(), this);
+    modemSender->setSharesStart(true);
+    modemSender->setTimeouts(modemStartMs, modemStartMs);
+    modemStatusLabel = new QLabel(this);
+    modemStatusLabel->setObjectName(QStringLiteral("modemStatusLabel"));
+    modemStatusLabel->setWordWrap(true);
+    modemStatusLabel->setTextFormat(Qt::PlainText);
+    modemStatusLabel->setMaximumWidth(260);
+    modemStatusLabel->hide();
+    for (QBoxLayout *layout : findChildren<QBoxLayout *>()) {
+        const int at = layout->indexOf(ui->sendFileProgressBar);
+        if (at >= 0)
+            layout->insertWidget(at + 1, modemStatusLabel);
+    }
+    connect(modemSender, &XmodemSender::waitingFor, this, &SerialPortDialog::showModemWait);
     connect(modemSender, &XmodemSender::progress, this, [this](qint64 sent, qint64 total) {
         ui->sendFileProgressBar->setRange(0, int(qMax<qint64>(total, 1)));
         ui->sendFileProgressBar->setValue(int(total == 0 ? 1 : sent));
@@ -750,31 +955,125 @@ void SerialPortDialog::startModemSend()
     const QByteArray data = file.readAll();
     modemFileName = QFileInfo(path).fileName();
     const bool ymodem = protocolBox->currentIndex() == 3;
-    ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>")
-                                 .arg(tr("%1: sending %2 (%3 bytes); start the receiver on the board.")
-                                          .arg(protocolBox->currentText(), modemFileName)
-                                          .arg(data.size())
-                                          .toHtmlEscaped()));
+    appendNote(tr("%1: sending %2 (%3 bytes); start the receiver on the board.")
+                   .arg(protocolBox->currentText(), modemFileName)
+                   .arg(data.size()));
     setSendWidgetsEnabled(false);
     protocolBox->setEnabled(false);
     ui->sendFileBtn->setEnabled(true);
     ui->sendFileBtn->setText(tr("Cancel Sending"));
     ui->sendFileProgressBar->show();
+    receiveFileBtn->setEnabled(false);
     modemSender->start(ymodem ? XmodemSender::Protocol::Ymodem : XmodemSender::Protocol::Xmodem, data,
                        modemFileName, protocolBox->currentData().toInt());
+    // A receiver started before the click has asked already.
+    const char request = Xmodem::startRequest(backlog.since(backlog.total() - 2));
+    if (request && lastBytesAt.isValid() && !lastBytesAt.hasExpired(standingRequestMs))
+        modemSender->answerEarlierRequest(request);
+}
+
+void SerialPortDialog::showModemWait(XmodemSender::Waiting what)
+{
+    QString text;
+    switch (what) {
+    case XmodemSender::Waiting::ForStart:
+        text = tr("Waiting for the receiver on the board to ask for the file (U-Boot: loady or loadx; Linux: rb "
+                  "or rx). The board's output still shows, and keys still go to it.");
+        break;
+    case XmodemSender::Waiting::ForHeaderAck: text = tr("Waiting for the receiver to take the file's name and size."); break;
+    case XmodemSender::Waiting::ForDataStart: text = tr("Waiting for the receiver to ask for the file's data."); break;
+    case XmodemSender::Waiting::ForBlockAck:
+        text = modemSender->usesChecksums()
+                   ? tr("Sending blocks with 8-bit checksums, as the receiver asked; waiting for it to take each one.")
+                   : tr("Sending blocks with CRC-16, as the receiver asked; waiting for it to take each one.");
+        break;
+    case XmodemSender::Waiting::ForEndAck: text = tr("Waiting for the receiver to confirm the end of the file."); break;
+    case XmodemSender::Waiting::ForNextFile: text = tr("Waiting for the receiver to ask for the next file."); break;
+    case XmodemSender::Waiting::ForBatchEndAck: text = tr("Waiting for the receiver to confirm the end of the batch."); break;
+    }
+    modemStatusLabel->setText(text);
+    modemStatusLabel->setVisible(modemSender->isRunning());
+}
+
+void SerialPortDialog::addReceiveButton()
+{
+    receiveFileBtn = new QPushButton(this);
+    receiveFileBtn->setObjectName(QStringLiteral("receiveFileBtn"));
+    receiveFileBtn->setAutoDefault(false);
+    for (QBoxLayout *layout : findChildren<QBoxLayout *>()) {
+        const int at = layout->indexOf(ui->sendFileBtn);
+        if (at >= 0)
+            layout->insertWidget(at + 1, receiveFileBtn);
+    }
+    fileReceive = new FileReceiveControl(port->device(), receiveFileBtn, this);
+    connect(receiveFileBtn, &QPushButton::clicked, this, &SerialPortDialog::onReceiveClicked);
+    connect(fileReceive, &FileReceiveControl::note, this, &SerialPortDialog::appendNote);
+    connect(fileReceive, &FileReceiveControl::warning, this, &SerialPortDialog::appendWarning);
+    connect(fileReceive->fileReceiver(), &XmodemReceiver::received, logControls, &LogControls::writeRaw);
+    connect(fileReceive->fileReceiver(), &XmodemReceiver::progress, this, [this](qint64 got, qint64 total) {
+        ui->sendFileProgressBar->setRange(0, total > 0 ? int(qMin<qint64>(total, INT_MAX)) : 0);
+        if (total > 0)
+            ui->sendFileProgressBar->setValue(int(qMin(got, total)));
+    });
+    connect(fileReceive, &FileReceiveControl::started, this, [this] {
+        setSendWidgetsEnabled(false);
+        ui->sendFileBtn->setEnabled(false);
+        protocolBox->setEnabled(false);
+        ui->sendFileProgressBar->setRange(0, 0);
+        ui->sendFileProgressBar->show();
+        modemStatusLabel->setText(tr("Waiting for the sender on the board, then receiving."));
+        modemStatusLabel->show();
+    });
+    connect(fileReceive, &FileReceiveControl::ended, this, &SerialPortDialog::onReceiveEnded);
+    connect(protocolBox, &QComboBox::currentIndexChanged, this, &SerialPortDialog::updateReceiveButton);
+    updateReceiveButton();
+}
+
+// Receiving needs a protocol (raw bytes have no end to tell) and a port
+// that no transfer is using.
+void SerialPortDialog::updateReceiveButton()
+{
+    if (!receiveFileBtn)
+        return;
+    const bool protocol = protocolBox->currentIndex() > 0;
+    receiveFileBtn->setEnabled(fileReceive->isRunning()
+                               || (protocol && !modemSender->isRunning() && !sendingFile));
+}
+
+void SerialPortDialog::onReceiveClicked()
+{
+    if (!port->isOpen() && !fileReceive->isRunning()) {
+        information(tr("Please open the serial port."));
+        return;
+    }
+    const bool ymodem = protocolBox->currentIndex() == 3;
+    fileReceive->startOrCancel(this, ymodem ? XmodemReceiver::Protocol::Ymodem : XmodemReceiver::Protocol::Xmodem,
+                               protocolBox->currentText());
+}
+
+void SerialPortDialog::onReceiveEnded()
+{
+    ui->sendFileProgressBar->hide();
+    modemStatusLabel->hide();
+    ui->sendFileBtn->setEnabled(true);
+    protocolBox->setEnabled(true);
+    updateReceiveButton();
+    setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
+    onReadyRead();
 }
 
 void SerialPortDialog::onModemSendFinished(bool ok, const QString &reason)
 {
     const QString protocol = protocolBox->currentText();
     if (ok)
-        ui->recvEdit->appendHtml(QStringLiteral("<font color=gray>%1</font><br>")
-                                     .arg(tr("%1: %2 sent.").arg(protocol, modemFileName).toHtmlEscaped()));
+        appendNote(tr("%1: %2 sent.").arg(protocol, modemFileName));
     else
         appendWarning(tr("%1: sending %2 failed: %3").arg(protocol, modemFileName, reason));
     ui->sendFileProgressBar->hide();
+    modemStatusLabel->hide();
     ui->sendFileBtn->setText(tr("Send File"));
     protocolBox->setEnabled(true);
+    updateReceiveButton();
     setSendWidgetsEnabled(!ui->autoSendCheckBox->isChecked());
     // What the board printed once its receiver was done.
     onReadyRead();

@@ -7,9 +7,24 @@
 
 #include <memory>
 
+#include "serialterm/bytebacklog.h"
+
+#include "serialterm/xmodemsender.h"
+
+#include <QElapsedTimer>
+
+class FileReceiveControl;
+class QLabel;
+class QPushButton;
 class LogControls;
 class PortControls;
 class PortReconnector;
+class ReceiveOptions;
+class ScreenPane;
+class ScrollbackMenu;
+class SearchBar;
+class TerminalModeBar;
+struct PortIdentity;
 class QComboBox;
 class QDataStream;
 class ShownLines;
@@ -45,6 +60,10 @@ public:
     // What writes received data into the receive box; its lineFinished()
     // tells of every line as shown.
     TerminalRenderer *terminalRenderer() const { return renderer; }
+    // The receive side of terminal mode.
+    ScreenPane *screen() const { return screenPane; }
+    ScrollbackMenu *scrollback() const { return scrollbackMenu; }
+    FileReceiveControl *fileReceiving() const { return fileReceive; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -74,6 +93,7 @@ private slots:
     void onPortLost();
     void onBaudRateTyped();
     void onPortBack();
+    void onOtherDevice(const QString &name, const PortIdentity &found);
     // Writes a line of received text, as shown, to a text log.
     void logShownLine(const QString &text, const QDateTime &firstByteAt);
 
@@ -82,7 +102,15 @@ private:
     void addExtraLayouts();
     void addPortAndLogControls();
     void addInputKeys();
+    void addScreen(ReceiveOptions *options);
+    void addSearch();
+    bool screenShown() const;
+    void showReceiveView();
+    void showInLineView(const QByteArray &bytes);
+    bool findInView(const QString &text, bool backward);
+    void clearFound();
     void sendTyped(const QByteArray &bytes);
+    void sendAnswer(const QByteArray &bytes);
     void setCodeTexts();
     void showOpenState();
     void reportOpenFailure();
@@ -101,6 +129,13 @@ private:
     void addProtocolBox();
     void startModemSend();
     void onModemSendFinished(bool ok, const QString &reason);
+    void showModemWait(XmodemSender::Waiting what);
+    void addReceiveButton();
+    void onReceiveClicked();
+    void onReceiveEnded();
+    void updateReceiveButton();
+    // A protocol transfer has the port: nothing else may write to it.
+    bool transferHasPort() const;
 
     Ui::SerialPortDialogBase *ui;
     // Where the terminal's additions to the form sit: a row of options under
@@ -110,6 +145,15 @@ private:
     QVBoxLayout *portExtras = nullptr;
     PortControls *portControls = nullptr;
     PortReconnector *reconnector = nullptr;
+    TerminalModeBar *terminalMode = nullptr;
+    ScreenPane *screenPane = nullptr;
+    SearchBar *searchBar = nullptr;
+    ScrollbackMenu *scrollbackMenu = nullptr;
+    // What was received, for the view that was not shown meanwhile; and
+    // how far each view has shown it.
+    ByteBacklog backlog;
+    qint64 lineViewAt = 0;
+    qint64 screenAt = 0;
     LogControls *logControls = nullptr;
     // The received lines as shown, for a text log: fed with every byte, so
     // the log keeps what Pause or hex leave out of the box.
@@ -140,4 +184,11 @@ private:
     QComboBox *protocolBox = nullptr;
     XmodemSender *modemSender = nullptr;
     QString modemFileName;
+    // What the sender waits for, while it runs.
+    QLabel *modemStatusLabel = nullptr;
+    QPushButton *receiveFileBtn = nullptr;
+    FileReceiveControl *fileReceive = nullptr;
+    // When the port last gave bytes: a receiver's request among them is
+    // still standing if it came shortly before "Send File".
+    QElapsedTimer lastBytesAt;
 };

@@ -1,5 +1,7 @@
 #include "serialterm/terminalkeys.h"
 
+#include "serialterm/terminalscreen.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -21,9 +23,16 @@ bool isPaste(const QKeyEvent *key)
 {
     return key->key() == Qt::Key_V && modifiersOf(key) == copyPasteModifiers;
 }
+bool isFind(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_F && modifiersOf(key) == copyPasteModifiers;
+}
 }
 
-TerminalKeys::TerminalKeys(QPlainTextEdit *view) : QObject(view), view(view)
+TerminalKeys::TerminalKeys(QPlainTextEdit *view) : TerminalKeys(view, [view] { view->copy(); }) {}
+
+TerminalKeys::TerminalKeys(QWidget *view, std::function<void()> copy)
+    : QObject(view), view(view), copySelection(std::move(copy))
 {
     view->installEventFilter(this);
 }
@@ -55,30 +64,44 @@ void TerminalKeys::setActive(bool on)
 // A thin frame in the colour of a lit lamp says the box takes keys now.
 void TerminalKeys::showActive()
 {
-    view->setStyleSheet(styleSheet + QStringLiteral("\nQPlainTextEdit { border: 2px solid #2e8b57; }"));
+    view->setStyleSheet(styleSheet + QStringLiteral("\n%1 { border: 2px solid #2e8b57; }")
+                                         .arg(QLatin1String(view->metaObject()->className())));
     showToolTip();
 }
 
 void TerminalKeys::showToolTip()
 {
     view->setToolTip(tr("Terminal mode: keys typed here go to the open port. "
-                        "Ctrl+Shift+C copies, Ctrl+Shift+V pastes."));
+                        "Ctrl+Shift+C copies, Ctrl+Shift+V pastes, Ctrl+Shift+F finds."));
 }
 
 bool TerminalKeys::takesKey(const QKeyEvent *key) const
 {
-    return isCopy(key) || isPaste(key)
+    return isCopy(key) || isPaste(key) || isFind(key)
            || !keyBytes(key->key(), key->modifiers(), key->text(), lineEnding).isEmpty();
 }
 
 void TerminalKeys::press(const QKeyEvent *key)
 {
     if (isCopy(key)) {
-        view->copy();
+        copySelection();
         return;
     }
-    const QByteArray bytes = isPaste(key) ? pastedBytes(QGuiApplication::clipboard()->text(), lineEnding)
-                                          : keyBytes(key->key(), key->modifiers(), key->text(), lineEnding);
+    if (isFind(key)) {
+        emit findRequested();
+        return;
+    }
+    QByteArray bytes;
+    if (isPaste(key)) {
+        bytes = pastedBytes(QGuiApplication::clipboard()->text(), lineEnding);
+        if (screen && !bytes.isEmpty())
+            bytes = screen->pastedBytes(bytes);
+    } else {
+        if (screen)
+            bytes = screen->cursorKeyBytes(key->key(), int(modifiersOf(key)));
+        if (bytes.isEmpty())
+            bytes = keyBytes(key->key(), key->modifiers(), key->text(), lineEnding);
+    }
     if (!bytes.isEmpty())
         emit typed(bytes);
 }

@@ -10,7 +10,7 @@
 
 TerminalModeBar::TerminalModeBar(QPlainTextEdit *view, QWidget *parent)
     : QWidget(parent), modeBox(new QCheckBox(this)), enterLabel(new QLabel(this)),
-      enterBox(new QComboBox(this)), keys(new TerminalKeys(view))
+      enterBox(new QComboBox(this))
 {
     modeBox->setObjectName(QStringLiteral("terminalModeCheckBox"));
     enterBox->setObjectName(QStringLiteral("enterKeyBox"));
@@ -28,11 +28,33 @@ TerminalModeBar::TerminalModeBar(QPlainTextEdit *view, QWidget *parent)
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setTexts();
 
-    connect(modeBox, &QCheckBox::toggled, keys, &TerminalKeys::setActive);
-    connect(enterBox, &QComboBox::currentIndexChanged, this,
-            [this] { keys->setLineEnding(LineEnding(enterBox->currentData().toInt())); });
-    connect(keys, &TerminalKeys::typed, this, &TerminalModeBar::typed);
+    follow(new TerminalKeys(view));
+    connect(modeBox, &QCheckBox::toggled, this, &TerminalModeBar::toggled);
+    connect(enterBox, &QComboBox::currentIndexChanged, this, &TerminalModeBar::lineEndingChanged);
 }
+
+void TerminalModeBar::follow(TerminalKeys *viewKeys)
+{
+    keys.append(viewKeys);
+    viewKeys->setLineEnding(lineEnding());
+    viewKeys->setActive(isOn());
+    connect(modeBox, &QCheckBox::toggled, viewKeys, &TerminalKeys::setActive);
+    connect(enterBox, &QComboBox::currentIndexChanged, viewKeys,
+            [this, viewKeys] { viewKeys->setLineEnding(lineEnding()); });
+    connect(viewKeys, &TerminalKeys::typed, this, &TerminalModeBar::typed);
+    connect(viewKeys, &TerminalKeys::findRequested, this, &TerminalModeBar::findRequested);
+}
+
+TerminalKeys *TerminalModeBar::addView(QWidget *view, std::function<void()> copy)
+{
+    auto *viewKeys = new TerminalKeys(view, std::move(copy));
+    follow(viewKeys);
+    return viewKeys;
+}
+
+bool TerminalModeBar::isOn() const { return modeBox->isChecked(); }
+
+LineEnding TerminalModeBar::lineEnding() const { return LineEnding(enterBox->currentData().toInt()); }
 
 void TerminalModeBar::setTexts()
 {

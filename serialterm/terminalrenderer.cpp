@@ -112,11 +112,43 @@ QList<TerminalPiece> TerminalRenderer::plainPieces(QStringView text)
     return pieces;
 }
 
-void TerminalRenderer::render(const QList<TerminalPiece> &pieces, const QDateTime &at)
+// Where the pieces that the box will keep begin: a burst of more lines than
+// the box keeps would push out everything before its last lines at once, so
+// those are not laid out at all. 0 when every piece counts.
+qsizetype TerminalRenderer::keptPiecesStart(const QList<TerminalPiece> &pieces) const
 {
-    if (pieces.isEmpty())
+    const int keep = edit->maximumBlockCount();
+    if (keep <= 0)
+        return 0;
+    qsizetype feeds = 0;
+    for (const TerminalPiece &piece : pieces)
+        feeds += piece.kind == TerminalPiece::LineFeed;
+    if (feeds < keep)
+        return 0;
+    // The box keeps the line after the last feed and the keep - 1 before.
+    qsizetype skip = feeds - keep + 1;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (pieces.at(i).kind == TerminalPiece::LineFeed && --skip == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+void TerminalRenderer::render(const QList<TerminalPiece> &allPieces, const QDateTime &at)
+{
+    if (allPieces.isEmpty())
         return;
     ViewKeeper keeper(edit);
+    const qsizetype start = keptPiecesStart(allPieces);
+    if (start > 0) {
+        edit->clear();
+        cursor = QTextCursor(edit->document());
+        line.clear();
+        column = 0;
+        prefix = 0;
+        lineOpen = false;
+    }
+    const QList<TerminalPiece> pieces = start > 0 ? allPieces.mid(start) : allPieces;
     followDocument();
     cursor.beginEditBlock();
     for (const TerminalPiece &piece : pieces) {

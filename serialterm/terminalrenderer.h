@@ -52,6 +52,7 @@ signals:
 
 private:
     void render(const QList<TerminalPiece> &pieces, const QDateTime &at);
+    qsizetype keptPiecesStart(const QList<TerminalPiece> &pieces) const;
     QList<TerminalPiece> plainPieces(QStringView text);
     void followDocument();
     void openLine(const QDateTime &at);

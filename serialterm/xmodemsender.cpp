@@ -25,12 +25,22 @@ constexpr int AnswerDelayMs = 50;
 // block was acknowledged means the file went.
 constexpr int EotWaitMs = 3000;
 constexpr int EotTries = 3;
+// A request seen while the port is shared counts once nothing else has
+// come for this long: a receiver asks and waits, while a 'C' in the
+// board's text is followed by more of it.
+constexpr int RequestSettleMs = 150;
 } // namespace
 
 XmodemSender::XmodemSender(QIODevice *device, QObject *parent) : QObject(parent), device(device)
 {
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, this, &XmodemSender::timedOut);
+    settle.setSingleShot(true);
+    settle.setInterval(RequestSettleMs);
+    connect(&settle, &QTimer::timeout, this, [this] {
+        if (state == State::WaitStart && settlingRequest)
+            takeRequest(settlingRequest);
+    });
     connect(device, &QIODevice::readyRead, this, &XmodemSender::readAnswers);
 }
 
@@ -51,6 +61,10 @@ void XmodemSender::start(Protocol p, const QByteArray &bytes, const QString &nam
     blockNumber = 1;
     retries = 0;
     cancelSeen = false;
+    check = Xmodem::Check::Crc;
+    startTail.clear();
+    settlingRequest = 0;
+    settle.stop();
     if (data.isEmpty() && protocol == Protocol::Xmodem) {
         // Only a size in the header could tell the receiver; it would
         // otherwise keep no file at all.
@@ -78,10 +92,39 @@ void XmodemSender::cancel()
     finish(false, tr("The transfer was cancelled."));
 }
 
+void XmodemSender::noticeStartRequests(const QByteArray &bytes)
+{
+    if (state != State::WaitStart || bytes.isEmpty())
+        return;
+    startTail = (startTail + bytes).right(2);
+    settlingRequest = Xmodem::startRequest(startTail);
+    if (settlingRequest)
+        settle.start();
+    else
+        settle.stop();
+}
+
+void XmodemSender::answerEarlierRequest(char request)
+{
+    if (state == State::WaitStart && (request == Xmodem::CrcRequest || request == Xmodem::Nak))
+        takeRequest(request);
+}
+
+// The receiver's first request decides how every block is checked.
+void XmodemSender::takeRequest(char request)
+{
+    settle.stop();
+    settlingRequest = 0;
+    check = request == Xmodem::Nak ? Xmodem::Check::Sum : Xmodem::Check::Crc;
+    answerPending = false;
+    answerRequest();
+}
+
 void XmodemSender::readAnswers()
 {
-    // Between transfers the port belongs to whoever else reads it.
-    if (state == State::Idle)
+    // Between transfers the port belongs to whoever else reads it, and
+    // while it is shared so it does until the receiver's first request.
+    if (state == State::Idle || (sharesStart && state == State::WaitStart))
         return;
     const QByteArray got = device->readAll();
     emit received(got);
@@ -103,7 +146,12 @@ void XmodemSender::answer(char c)
     cancelSeen = false;
     if (state != State::WaitStart && state != State::WaitEndAck && state != State::WaitEotAck)
         timer.start(idleMs);
-    if (c == Xmodem::CrcRequest) {
+    // A receiver asks for the file, and in YMODEM for its data and the
+    // next file, with 'C', or with NAK when it checks by sums.
+    const bool asksAgain = state == State::WaitStart || state == State::WaitDataStart || state == State::WaitEndStart;
+    if (c == Xmodem::CrcRequest || (c == Xmodem::Nak && asksAgain)) {
+        if (state == State::WaitStart)
+            check = c == Xmodem::Nak ? Xmodem::Check::Sum : Xmodem::Check::Crc;
         if (!answerPending) {
             answerPending = true;
             QTimer::singleShot(AnswerDelayMs, this, &XmodemSender::answerRequest);
@@ -121,12 +169,12 @@ void XmodemSender::answerRequest()
     if (state == State::Idle)
         return;
     if (state == State::WaitStart && protocol == Protocol::Ymodem) {
-        send(Xmodem::ymodemHeader(fileName, data.size()));
+        send(Xmodem::ymodemHeader(fileName, data.size(), check));
         waitFor(State::WaitHeaderAck);
     } else if (state == State::WaitStart || state == State::WaitDataStart) {
         sendNextBlock();
     } else if (state == State::WaitEndStart) {
-        send(Xmodem::ymodemBatchEnd());
+        send(Xmodem::ymodemBatchEnd(check));
         waitFor(State::WaitEndAck);
     } else {
         onRepeatedRequest();
@@ -190,8 +238,10 @@ void XmodemSender::sendNextBlock()
         waitFor(State::WaitEotAck);
         return;
     }
-    pending = qMin<qint64>(left, left <= 128 ? 128 : blockSize);
-    send(Xmodem::block(blockNumber, data.mid(offset, pending)));
+    // Blocks of 1024 bytes go with a CRC only.
+    const int size = check == Xmodem::Check::Sum || left <= 128 ? 128 : blockSize;
+    pending = qMin<qint64>(left, size);
+    send(Xmodem::block(blockNumber, data.mid(offset, pending), check));
     waitFor(State::WaitBlockAck);
 }
 
@@ -203,9 +253,25 @@ void XmodemSender::send(const QByteArray &bytes)
     device->write(bytes);
 }
 
+XmodemSender::Waiting XmodemSender::waitingOf(State state)
+{
+    switch (state) {
+    case State::WaitHeaderAck: return Waiting::ForHeaderAck;
+    case State::WaitDataStart: return Waiting::ForDataStart;
+    case State::WaitBlockAck: return Waiting::ForBlockAck;
+    case State::WaitEotAck: return Waiting::ForEndAck;
+    case State::WaitEndStart: return Waiting::ForNextFile;
+    case State::WaitEndAck: return Waiting::ForBatchEndAck;
+    default: return Waiting::ForStart;
+    }
+}
+
 void XmodemSender::waitFor(State next)
 {
+    const bool changed = next != state;
     state = next;
+    if (changed)
+        emit waitingFor(waitingOf(next));
     if (state == State::WaitStart)
         timer.start(startMs);
     else if (state == State::WaitEndAck)
@@ -220,6 +286,7 @@ void XmodemSender::finish(bool ok, const QString &reason)
 {
     state = State::Idle;
     timer.stop();
+    settle.stop();
     emit finished(ok, reason);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// Sends one file over XMODEM (CRC) or YMODEM through any open QIODevice,
-// driven by what the receiver answers.
+// Sends one file over XMODEM or YMODEM through any open QIODevice, driven
+// by what the receiver answers: with CRC-16 when it asks with 'C', with
+// 8-bit checksums when it asks with NAK.
+
+#include "serialterm/xmodemframing.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -15,6 +18,16 @@ class XmodemSender : public QObject
     Q_OBJECT
 public:
     enum class Protocol { Xmodem, Ymodem };
+    // What the sender waits for, for the window to say.
+    enum class Waiting {
+        ForStart,       // the receiver's first request
+        ForHeaderAck,   // YMODEM: the file's name and size taken
+        ForDataStart,   // YMODEM: the request for the data
+        ForBlockAck,    // each data block taken
+        ForEndAck,      // the end of the file confirmed
+        ForNextFile,    // YMODEM: the request for the next file
+        ForBatchEndAck, // YMODEM: the end of the batch confirmed
+    };
 
     explicit XmodemSender(QIODevice *device, QObject *parent = nullptr);
 
@@ -24,6 +37,18 @@ public:
     // Stops a running transfer and tells the receiver so (CAN CAN).
     void cancel();
     bool isRunning() const { return state != State::Idle; }
+    bool usesChecksums() const { return check == Xmodem::Check::Sum; }
+
+    // Until the receiver first asks, the port's bytes are someone else's
+    // (the terminal shows them and the user may still type to the board):
+    // they are handed on with noticeStartRequests(), and the sender reads
+    // the port itself from the first request on.
+    void setSharesStart(bool shares) { sharesStart = shares; }
+    bool waitsForStart() const { return state == State::WaitStart; }
+    void noticeStartRequests(const QByteArray &bytes);
+    // A request ('C' or NAK) the receiver made before the transfer
+    // started: it is answered at once.
+    void answerEarlierRequest(char request);
 
     // How long the receiver may take to ask for the first block, and to
     // answer at all later on.
@@ -35,6 +60,7 @@ signals:
     // What the receiver answered, as read from the port, for whoever else
     // keeps a record of the port's bytes.
     void received(const QByteArray &bytes);
+    void waitingFor(XmodemSender::Waiting what);
 
 private:
     enum class State {
@@ -60,6 +86,8 @@ private:
     void waitFor(State next);
     void finish(bool ok, const QString &reason);
     void timedOut();
+    void takeRequest(char request);
+    static Waiting waitingOf(State state);
 
     QIODevice *device;
     QTimer timer;
@@ -76,6 +104,11 @@ private:
     int retries = 0;
     bool cancelSeen = false;
     bool answerPending = false;
+    Xmodem::Check check = Xmodem::Check::Crc;
+    bool sharesStart = false;
+    QByteArray startTail;
+    char settlingRequest = 0;
+    QTimer settle;
     int startMs = 10000;
     int idleMs = 60000;
 };

@@ -1,5 +1,7 @@
 #include "settings/appsettings.h"
 
+#include "settings/textfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -95,3 +97,5 @@ QString fallbackSettingsFilePath()
 {
     return fallbackSettingsFile(applicationDirectory(), userConfigDirectory());
 }
+
+QString settingsFileToRead(const QString &path) { return isAbsentOrBoundedFile(path) ? path : QString(); }

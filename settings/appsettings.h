@@ -44,3 +44,8 @@ QString fallbackSettingsFile(const QString &programDirectory, const QString &use
 
 // fallbackSettingsFile() for this program.
 QString fallbackSettingsFilePath();
+
+// `path` for QSettings to read: itself when it does not exist or is a
+// regular file of at most a few MiB, otherwise empty (nothing is read): a
+// pipe there would hold the program at its start, a device fill its memory.
+QString settingsFileToRead(const QString &path);

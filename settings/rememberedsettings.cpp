@@ -1,5 +1,6 @@
 #include "settings/rememberedsettings.h"
 
+#include "settings/appsettings.h"
 #include "settings/settingsfile.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@ RememberedSettings *rememberedSettings = nullptr;
 
 RememberedSettings::RememberedSettings(const QString &path, QObject *parent) : QObject(parent), file(path)
 {
-    const QSettings settings(readableSettingsPath(path), QSettings::IniFormat);
+    const QSettings settings(settingsFileToRead(path), QSettings::IniFormat);
     for (const QString &key : settings.allKeys())
         values.insert(key, settings.value(key));
     writeTimer.setSingleShot(true);

@@ -1,9 +1,10 @@
 #include "settings/settingsfile.h"
 
+#include "settings/textfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -20,13 +21,6 @@ bool isRegularFile(const QString &path)
 #else
     return QFileInfo(path).isFile();
 #endif
-}
-
-QByteArray contentsOf(const QString &path, bool *ok)
-{
-    QFile file(path);
-    *ok = !file.exists() || file.open(QIODevice::ReadOnly);
-    return *ok && file.isOpen() ? file.readAll() : QByteArray();
 }
 
 // The INI text `original` with `values` applied, composed by QSettings on a
@@ -51,9 +45,11 @@ bool composeSettings(const QByteArray &original, const QVariantMap &values, QByt
         if (settings.status() == QSettings::AccessError)
             return false;
     }
-    bool ok = false;
-    *result = contentsOf(scratch.fileName(), &ok);
-    return ok;
+    QFile composed(scratch.fileName());
+    if (!composed.open(QIODevice::ReadOnly))
+        return false;
+    *result = composed.readAll();
+    return true;
 }
 }
 
@@ -75,20 +71,6 @@ QString settingsFileTarget(const QString &path, QString *why)
     return target;
 }
 
-QString readableSettingsPath(const QString &path)
-{
-    QString why;
-    if (!settingsFileTarget(path, &why).isEmpty())
-        return path;
-    static QSet<QString> said;
-    if (!said.contains(path)) {
-        said.insert(path);
-        qWarning("Settings file %s not read: %s", qPrintable(QDir::toNativeSeparators(path)),
-                 qPrintable(why));
-    }
-    return QString();
-}
-
 bool writeSettingsFile(const QString &path, const QVariantMap &values, QString *why)
 {
     QString reason;
@@ -100,12 +82,16 @@ bool writeSettingsFile(const QString &path, const QVariantMap &values, QString *
     };
     if (target.isEmpty())
         return fail(reason);
-    bool readable = false;
-    const QByteArray original = contentsOf(target, &readable);
-    if (!readable)
+    // The file as it is now, read only as a regular file of settings' size.
+    const BoundedFile original = readBoundedFile(target);
+    if (original.status == BoundedFile::TooLarge)
+        return fail(QStringLiteral("it is larger than a settings file"));
+    if (original.status == BoundedFile::NotRegular)
+        return fail(QStringLiteral("it is not a regular file"));
+    if (original.status == BoundedFile::Unreadable)
         return fail(QStringLiteral("it cannot be read"));
     QByteArray updated;
-    if (!composeSettings(original, values, &updated))
+    if (!composeSettings(original.content, values, &updated))
         return fail(QStringLiteral("its new contents cannot be prepared"));
     QDir().mkpath(QFileInfo(target).absolutePath());
     QSaveFile file(target);

@@ -1,9 +1,10 @@
 #pragma once
-// The settings file is only ever a regular file. A link is followed to the
-// file it leads to, which is then read and written in its place, so the link
-// keeps pointing where it did; a device, a pipe, a directory or a link that
-// leads nowhere is refused, for reading as for writing. Writing replaces the
-// file in one step: a reader sees the old contents or the new, never half.
+// The settings file is only ever written as a regular file (it is read only
+// as one, see settingsFileToRead()). A link is followed to the file it leads
+// to, which is then written in its place, so the link keeps pointing where
+// it did; a device, a pipe, a directory, a file too large to be settings or
+// a link that leads nowhere is refused. Writing replaces the file in one
+// step: a reader sees the old contents or the new, never half.
 
 #include <QString>
 #include <QVariantMap>
@@ -12,11 +13,6 @@
 // file at the end of its links; a path where nothing is yet when no file is
 // there. Empty, with the reason in `why`, when it is no place for settings.
 QString settingsFileTarget(const QString &path, QString *why = nullptr);
-
-// `path` when QSettings may read it (a regular file, or nothing yet), empty
-// otherwise: QSettings on an empty path reads no values. The reason a path
-// is refused is said once on stderr.
-QString readableSettingsPath(const QString &path);
 
 // Sets the keys of `values` ("Group/key"; an invalid QVariant removes the
 // key) in the INI file at `path`, keeping its other keys, and replaces the

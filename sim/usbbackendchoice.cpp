@@ -4,11 +4,22 @@
 #include "boardlink/usbbackendselect.h"
 #include "sim/simulatedboard.h"
 #include "sim/simulatedbus.h"
+#include "settings/providedports.h"
 
 #include <QDebug>
 #include <QDir>
 
 namespace {
+
+// The debug UART's path goes to standard error at start, and to the
+// terminal's list of ports.
+void announceUart(const QString &port, const SimulatedBoard &board)
+{
+    if (board.uartPath().isEmpty())
+        return;
+    qInfo().noquote() << "Simulated board" << port << "debug UART:" << board.uartPath();
+    addProvidedPort(board.uartPath());
+}
 
 // One board keeps what it receives in the store itself, as it always did;
 // several keep theirs apart, each in STORE/<port as a file name>.
@@ -21,6 +32,7 @@ std::unique_ptr<UsbBackend> simulatedBackend(const QString &setting,
         auto board = std::make_unique<SimulatedBoard>(configs[0]);
         qInfo().noquote() << "Simulated board" << setting << "keeps what it receives in"
                           << QDir::toNativeSeparators(board->storeDirectory());
+        announceUart(configs[0].port, *board);
         return board;
     }
     for (SimulatedBoard::Config &config : configs) {
@@ -28,10 +40,12 @@ std::unique_ptr<UsbBackend> simulatedBackend(const QString &setting,
             config.storeDir = QDir(store).filePath(SimulatedBus::storeNameOf(config.port));
     }
     auto bus = std::make_unique<SimulatedBus>(configs);
-    for (int i = 0; i < bus->count(); ++i)
+    for (int i = 0; i < bus->count(); ++i) {
         qInfo().noquote() << "Simulated board" << configs[size_t(i)].port
                           << "keeps what it receives in"
                           << QDir::toNativeSeparators(bus->board(i).storeDirectory());
+        announceUart(configs[size_t(i)].port, bus->board(i));
+    }
     return bus;
 }
 

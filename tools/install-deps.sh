@@ -6,11 +6,11 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libgl-dev libusb-1.0-0-dev
+  libgl-dev libusb-1.0-0-dev libssl-dev libvterm-dev
   libumockdev-dev umockdev
   fonts-wqy-microhei
   dpkg-dev file lintian
-  lrzsz
+  lrzsz picocom tio
   dbus-daemon passwd
   clang libclang-rt-14-dev
 )

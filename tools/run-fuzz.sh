@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_imagesconfig fuzz_boardreply fuzz_serialtext fuzz_terminalparser fuzz_sumfile)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_imagesconfig fuzz_boardreply fuzz_serialtext fuzz_terminalparser fuzz_sumfile
+                                     fuzz_xmodemblock)
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and starts Tessalink. When no board in
 # download mode is attached, it starts with the simulated board (a 210 CPU
-# on a high-speed link, paced as a real one) unless TESSALINK_SIMULATED_BOARD
-# is already set. With a simulated board the views start with the sample
+# on a high-speed link, paced as a real one, with a debug UART that the
+# serial terminal lists and picks) unless TESSALINK_SIMULATED_BOARD is
+# already set. With a simulated board the views start with the sample
 # images directory, examples/images, unless TESSALINK_IMAGES_DIR names
 # another; a real board never gets the sample's placeholders preset.
 set -euo pipefail
@@ -21,8 +22,9 @@ board_attached() {
 }
 
 if [ -z "${TESSALINK_SIMULATED_BOARD:-}" ] && ! board_attached; then
-  echo "No board in download mode found: starting with the simulated board (CPU 210, high-speed USB)."
-  export TESSALINK_SIMULATED_BOARD=210,usb=high
+  echo "No board in download mode found: starting with the simulated board (CPU 210, high-speed USB, a debug UART)."
+  echo "Its debug UART is the serial terminal's port: open it there, then flash and boot to watch the board come up."
+  export TESSALINK_SIMULATED_BOARD=210,usb=high,uart
 fi
 if [ -n "${TESSALINK_SIMULATED_BOARD:-}" ]; then
   export TESSALINK_IMAGES_DIR="${TESSALINK_IMAGES_DIR:-$PWD/examples/images}"

@@ -3,8 +3,9 @@
 // progress signals queued to every view the program connects) and through a bare
 // loop that makes the same exchanges and nothing else. Prints both, the host
 // time per packet, the peak memory of a 3 GiB sparse transfer, the ratio
-// full/bare with no delay and, last, the ratio at 125 microseconds per bulk
-// transfer.
+// full/bare with no delay, what a whole command-line run costs beside its
+// transfer step and how fast images are hashed beside sha256sum and, last,
+// the ratio at 125 microseconds per bulk transfer.
 
 #include "boardlink/boardlink.h"
 #include "boardlink/tusbdevcommand.h"
@@ -14,11 +15,15 @@
 #include "sim/usbbustiming.h"
 #include "viewstandin.h"
 
+#include "flashing/imagesums.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimerEvent>
@@ -334,6 +339,92 @@ bool pacedTransfers(Views &views, const QString &workDir)
     return ok;
 }
 
+// A whole run of the command line, as a user waits for it, against a
+// simulated 4412 on a paced high-speed link: from the start of the process to
+// its exit, beside the transfer step alone (from the line that starts it to
+// the line that gives its time, as they arrive). Prints
+// "overhead <whole ÷ step>"; false when the run failed.
+bool wholeRun(const QString &workDir, const QString &image, double *overhead)
+{
+    const QString dir = workDir + QStringLiteral("/whole");
+    QDir().mkpath(dir);
+    QFile::remove(dir + QStringLiteral("/rootfs.img"));
+    if (!QFile::link(image, dir + QStringLiteral("/rootfs.img")))
+        return false;
+    QFile ini(dir + QStringLiteral("/Corvidstone.ini"));
+    if (!ini.open(QIODevice::WriteOnly) || ini.write("Linux-RootFs-InstallImage = rootfs.img\n") < 0)
+        return false;
+    ini.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD"), QStringLiteral("4412,usb=high"));
+    env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD_STORE"), dir + QStringLiteral("/store"));
+    // Its session log goes with the store, not into the user's.
+    env.insert(QStringLiteral("XDG_STATE_HOME"), dir + QStringLiteral("/store"));
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    qint64 stepStart = -1, stepEnd = -1;
+    QByteArray pending;
+    QObject::connect(&cli, &QProcess::readyReadStandardOutput, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        pending += cli.readAllStandardOutput();
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.startsWith("Flashing Linux RootFs"))
+                stepStart = now;
+            else if (line.startsWith("Step 1 of 1 took"))
+                stepEnd = now;
+        }
+    });
+    clock.start();
+    cli.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tessalink-cli"),
+              {QStringLiteral("flash"), QStringLiteral("--images"), dir, QStringLiteral("--system"),
+               QStringLiteral("linux")});
+    const bool exited = cli.waitForFinished(600000);
+    const double whole = clock.nsecsElapsed() / 1e9;
+    const bool ok = exited && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0
+                    && stepStart >= 0 && stepEnd > stepStart;
+    const double step = ok ? (stepEnd - stepStart) / 1e9 : 0;
+    *overhead = ok ? whole / step : 0;
+    std::printf("whole run of tessalink-cli, %lld MiB to 4412,usb=high: %.2f s start to exit, "
+                "transfer step %.2f s (%.2f s before it, %.2f s after)%s\n",
+                QFileInfo(image).size() >> 20, whole, step, ok ? stepStart / 1e9 : 0,
+                ok ? whole - stepEnd / 1e9 : 0, ok ? "" : "  FAILED");
+    if (!ok)
+        std::fprintf(stderr, "%s", cli.readAllStandardError().constData());
+    QDir(dir).removeRecursively();
+    return ok;
+}
+
+// The program's hashing of `image` beside sha256sum's, each the best of a
+// few readings from the page cache; MB/s of each.
+bool hashRates(const QString &image, double *ours, double *theirs)
+{
+    const double bytes = double(QFileInfo(image).size());
+    const auto never = [] { return false; };
+    double best = 1e9, bestTool = 1e9;
+    QByteArray sum, toolSum;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        sum = ImageSums::readSum(image, never);
+        best = std::min(best, clock.nsecsElapsed() / 1e9);
+        QProcess tool;
+        clock.start();
+        tool.start(QStringLiteral("sha256sum"), {image});
+        if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+            return false;
+        bestTool = std::min(bestTool, clock.nsecsElapsed() / 1e9);
+        toolSum = tool.readAllStandardOutput().left(64);
+    }
+    *ours = bytes / best / 1e6;
+    *theirs = bytes / bestTool / 1e6;
+    std::printf("SHA-256 of %.0f MiB: %.1f MB/s, sha256sum %.1f MB/s%s\n", bytes / (1 << 20), *ours, *theirs,
+                sum == toolSum ? "" : "  DIFFERENT SUMS");
+    return sum == toolSum;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -343,17 +434,20 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-            "Sends files to the simulated board through the whole board link and through a\n"
-            "bare loop of the same exchanges, and prints packets/s, MB/s and host time per\n"
-            "packet of each, the ratio full / bare with no delay, then, last, the ratio at\n"
-            "125 us per bulk transfer. The full path runs the link on its own thread, as\n"
-            "the program does.\n"
-            "It takes no options beyond --help and runs every case, in this order:\n"
-            "  3 GiB sparse file to a 4412 board, 65534-byte packets, twice: peak memory\n"
-            "  64 MiB, 510-byte packets, no delay: full path and bare loop, best of 5\n"
-            "  8 MiB, 510-byte packets, 125 us per bulk transfer: full path and bare loop, best of 5\n"
-            "  paced links (usb=): 2 MiB to a 210 and 16 MiB to a 4412 at high speed, 1 MiB to a\n"
-            "  4412 at full speed, full path, once each: the rate reached beside the bus's own"));
+        "Sends files to the simulated board through the whole board link and through a\n"
+        "bare loop of the same exchanges, and prints packets/s, MB/s and host time per\n"
+        "packet of each, the ratio full / bare with no delay, then, last, the ratio at\n"
+        "125 us per bulk transfer. The full path runs the link on its own thread, as\n"
+        "the program does.\n"
+        "It takes no options beyond --help and runs every case, in this order:\n"
+        "  3 GiB sparse file to a 4412 board, 65534-byte packets, twice: peak memory\n"
+        "  64 MiB, 510-byte packets, no delay: full path and bare loop, best of 5\n"
+        "  8 MiB, 510-byte packets, 125 us per bulk transfer: full path and bare loop, best of 5\n"
+        "  paced links (usb=): 2 MiB to a 210 and 16 MiB to a 4412 at high speed, 1 MiB to a\n"
+        "  4412 at full speed, full path, once each: the rate reached beside the bus's own\n"
+        "  whole run: tessalink-cli flashes 256 MiB to a 4412 at high speed; prints\n"
+        "  overhead <whole run / transfer step>, then hash <MB/s> of the same file beside\n"
+        "  sha256sum's MB/s"));
     parser.addHelpOption();
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
@@ -417,6 +511,16 @@ int main(int argc, char **argv)
     freeUsbHandle(handle);
     setUsbBackend(nullptr);
     ok = pacedTransfers(views, work.path()) && ok;
+
+    const QString rootFs = work.filePath(QStringLiteral("256MiB.img"));
+    double overhead = 0, ours = 0, theirs = 0;
+    ok = writePatternFile(rootFs, qint64(256) << 20) && wholeRun(work.path(), rootFs, &overhead) && ok;
+    std::printf("overhead %.3f\n", overhead);
+    ok = hashRates(rootFs, &ours, &theirs) && ok;
+    std::printf("hash %.1f MB/s (sha256sum %.1f MB/s, %.3f of it)\n", ours, theirs,
+                theirs > 0 ? ours / theirs : 0);
+    QFile::remove(rootFs);
+
     std::printf("ratio %.3f\n", best(bareSlow).seconds / best(fullSlow).seconds);
     return ok ? 0 : 1;
 }

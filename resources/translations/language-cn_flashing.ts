@@ -147,5 +147,21 @@
         <source>Hint: To use only the HDMI output, do not connect the LCD.</source>
         <translation>提示：如果只使用 HDMI 输出，请不要连接 LCD。</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a regular file: only a file can be flashed.</source>
+        <translation>“%1”不是普通文件：只能烧写文件。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is 4 GiB or larger, more than the board can take: it is not flashed.</source>
+        <translation>“%1”不小于 4 GiB，超出开发板所能接收的大小：不烧写该文件。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a directory, not an image file.</source>
+        <translation>“%1”是目录，不是镜像文件。</translation>
+    </message>
 </context>
 </TS>

@@ -23,13 +23,13 @@ private slots:
         QTest::newRow("serial help")
                 << serial << QStringList{"--help"} << 0
                 << QStringList{"[case]", "plain", "lines", "none", "cr", "lines-hex",
-                               "paced-lines", "paced-none", "--help"};
+                               "paced-lines", "paced-none", "screen-colour-lines", "picocom", "--help"};
         QTest::newRow("serial short help") << serial << QStringList{"-h"} << 0 << QStringList{"paced-none"};
         QTest::newRow("serial unknown case") << serial << QStringList{"bogus"} << 2 << QStringList{"bogus"};
         QTest::newRow("serial unknown option") << serial << QStringList{"--bogus"} << 1 << QStringList{"bogus"};
         QTest::newRow("transfer help")
-                << transfer << QStringList{"--help"} << 0
-                << QStringList{"3 GiB", "64 MiB", "8 MiB", "paced links", "--help"};
+            << transfer << QStringList{"--help"} << 0
+            << QStringList{"3 GiB", "64 MiB", "8 MiB", "paced links", "overhead", "hash", "--help"};
         QTest::newRow("transfer argument") << transfer << QStringList{"fast"} << 2 << QStringList{"no arguments"};
         QTest::newRow("transfer unknown option") << transfer << QStringList{"--cases"} << 1 << QStringList{"cases"};
         QTest::newRow("responsiveness help")

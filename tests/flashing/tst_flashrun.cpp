@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -301,7 +302,9 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing") << int(LinuxView) << "nothing" << "No action.";
-        QTest::newRow("no address") << int(UserBinRunView) << "no address" << "No address.";
+        QTest::newRow("no address") << int(UserBinRunView) << "no address"
+                                    << "The board's CPU (4412) has no default load address: type the RAM "
+                                       "address (hex) to load the user bin at.";
         QTest::newRow("no user bin") << int(UserBinRunView) << "" << "No \"No OS Image: \".";
         QTest::newRow("empty command line") << int(LinuxView) << "empty command line"
                                             << "No kernel command line.";
@@ -311,6 +314,10 @@ private slots:
                                                         << "File not found \"$KERNEL\".";
         QTest::newRow("empty file") << int(AndroidView) << "empty kernel"
                                     << "Cannot open file \"$KERNEL\".";
+        QTest::newRow("value outside the images directory")
+            << int(AndroidView) << "kernel outside"
+            << "The value of Android-Kernel in Corvidstone.ini leads outside the images directory: it is "
+               "not flashed.";
     }
     void refusedBeforeTheStart()
     {
@@ -324,6 +331,9 @@ private slots:
         if (isOsViewKind(kind))
             QVERIFY(f.pickImagesDirectory(view));
         QString kernel = QDir::toNativeSeparators(f.images.filePath("android/zImage"));
+        // The board has no default load address: the field starts empty.
+        if (view->ramAddressEdit && setup != QLatin1String("no address"))
+            QTest::keyClicks(view->ramAddressEdit, QStringLiteral("40008000"));
         if (setup == QLatin1String("nothing")) {
             ViewFixture::setOption(view->lowFormatCheckBox, false);
             ViewFixture::setOption(view->hdmiCheckBox, false);
@@ -343,6 +353,17 @@ private slots:
         } else if (setup == QLatin1String("empty kernel")) {
             QFile file(kernel);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        } else if (setup == QLatin1String("kernel outside")) {
+            QFile ini(f.images.filePath("Corvidstone.ini"));
+            QVERIFY(ini.open(QIODevice::ReadWrite));
+            const QByteArray text = ini.readAll().replace("android\\zImage", "..\\..\\etc\\passwd");
+            QVERIFY(ini.resize(0) && ini.write(text) == text.size());
+            ini.close();
+            QVERIFY(f.pickImagesDirectory(view));
+            // Said on loading, and the entry stays asked for, empty.
+            QVERIFY(ViewFixture::logText(view).contains(message));
+            QVERIFY(view->fileEditFor(QStringLiteral("Android Kernel: "))->text().isEmpty());
+            QVERIFY(view->fileCheckBoxFor(QStringLiteral("Android Kernel: "))->isChecked());
         }
         f.mark();
         QPushButton *button = view->runButton ? view->runButton : view->oneKeyBurnButton;
@@ -363,12 +384,15 @@ private slots:
     void stepThatCannotStart_data()
     {
         QTest::addColumn<QString>("cpuCode");
-        QTest::newRow("unrecognised board") << "";
-        QTest::newRow("210 board") << "210";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unrecognised board")
+            << "" << "The board's CPU is not recognised: it cannot take \"Linux Ramdisk\".";
+        QTest::newRow("210 board") << "210" << "The board's CPU (210) cannot take \"Linux Ramdisk\".";
     }
     void stepThatCannotStart()
     {
         QFETCH(QString, cpuCode);
+        QFETCH(QString, message);
         ViewFixture f(cpuCode);
         showAll(f);
         TConfigView *lin = f.view(LinuxView);
@@ -386,7 +410,7 @@ private slots:
         f.mark();
         QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000));
-        QCOMPARE(f.dialogs.messages, QStringList("An error occurred during flashing."));
+        QCOMPARE(f.dialogs.messages, QStringList(message));
         QVERIFY(f.operations().isEmpty());
         QVERIFY(f.page.lockEvents.isEmpty());
         QVERIFY(!lin->busy && !lin->progressBar->isVisible());
@@ -509,7 +533,8 @@ private slots:
         QVERIFY(f.view(AndroidView)->oneKeyBurnButton->isEnabled());
     }
 
-    // The board goes away during a transfer: every view returns to idle, silently.
+    // The board goes away during a transfer: every view returns to idle
+    // without a message box.
     void boardLostMidSequence()
     {
         ViewFixture f(QStringLiteral("210"));
@@ -535,56 +560,76 @@ private slots:
         }
         QVERIFY(!ViewFixture::logText(lin).contains(QStringLiteral("All operations")));
         QVERIFY(!f.board.commandLog().join('\n').contains(QStringLiteral("CRVS cmdl")));
+        // The log ends with the step the loss cut, in red; its time counts
+        // what the board took of the kernel (nothing), not the file's size.
+        const QStringList lines = ViewFixture::logText(lin).split(QLatin1Char('\n'));
+        QCOMPARE(lines.constLast(),
+                 QStringLiteral("The board was lost during step 4 of 6, \"Linux Kernel\"."));
+        QVERIFY(lin->logTextEdit->toHtml().contains(QStringLiteral("#ff0000")));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Step 4 of 6 took \\d+\\.\\d s$"))
+                     .match(lines.at(lines.size() - 3))
+                     .hasMatch(),
+                 qPrintable(lines.join(" | ")));
+        QVERIFY(lines.at(lines.size() - 2).startsWith(QStringLiteral("Flashing took ")));
     }
 
     // Sum files beside the images, or a list in the images directory: what
     // agrees is flashed and its sum logged; a sum that disagrees, or a sum
     // file that cannot be read as one, refuses the run before anything is
-    // sent, naming the file.
+    // sent, naming the file; a list that gives no sum for any image is
+    // named in a warning, in its own colour.
     void imageSums_data()
     {
         QTest::addColumn<QStringList>("sumFiles"); // "path=content"; {value}: that image's sum
         QTest::addColumn<QString>("message");      // empty: the run goes through
+        QTest::addColumn<QString>("warnedOf");     // the list a warning names
         const QString mismatch =
             QStringLiteral("The SHA-256 of \"$D/%1\" does not match \"$D/%2\": the file is not flashed.");
         const QString malformed =
             QStringLiteral("The sum file \"$D/%1\" is malformed at line %2: \"$D/%3\" is not flashed.");
-        QTest::newRow("no sum file") << QStringList() << QString();
+        QTest::newRow("no sum file") << QStringList() << QString() << QString();
         QTest::newRow("named sum beside")
-            << QStringList{"linux/rootfs.img.sha256={linux/rootfs.img}  rootfs.img\n"} << QString();
+            << QStringList{"linux/rootfs.img.sha256={linux/rootfs.img}  rootfs.img\n"} << QString()
+            << QString();
         QTest::newRow("bare sum beside, upper case")
-            << QStringList{"linux/zImage.sha256={^linux/zImage}"} << QString();
+            << QStringList{"linux/zImage.sha256={^linux/zImage}"} << QString() << QString();
         QTest::newRow("list beside, binary mark")
             << QStringList{"linux/SHA256SUMS={linux/zImage} *zImage\r\n{linux/rootfs.img}  rootfs.img\r\n"}
-            << QString();
+            << QString() << QString();
         QTest::newRow("list in the images directory")
             << QStringList{"SHA256SUMS={u-boot.bin}  u-boot.bin\n{linux/rootfs.img}  ./linux/rootfs.img\n"
                            "{android/zImage}  android/zImage\n"}
-            << QString();
+            << QString() << QString();
+        QTest::newRow("list naming none of them")
+            << QStringList{"SHA256SUMS={linux/zImage}  zImage\n{linux/rootfs.img}  rootfs.img\n"} << QString()
+            << QStringLiteral("SHA256SUMS");
+        QTest::newRow("empty list beside")
+            << QStringList{"linux/SHA256SUMS="} << QString() << QStringLiteral("linux/SHA256SUMS");
         QTest::newRow("sum beside disagrees")
             << QStringList{"linux/rootfs.img.sha256={linux/zImage}  rootfs.img\n"}
-            << mismatch.arg("linux/rootfs.img", "linux/rootfs.img.sha256");
+            << mismatch.arg("linux/rootfs.img", "linux/rootfs.img.sha256") << QString();
         QTest::newRow("list in the images directory disagrees")
             << QStringList{"SHA256SUMS={linux/rootfs.img}  linux/zImage\n"}
-            << mismatch.arg("linux/zImage", "SHA256SUMS");
+            << mismatch.arg("linux/zImage", "SHA256SUMS") << QString();
         QTest::newRow("one of two sum files disagrees")
             << QStringList{"linux/rootfs.img.sha256={linux/rootfs.img}",
                            "linux/SHA256SUMS={u-boot.bin}  rootfs.img\n"}
-            << mismatch.arg("linux/rootfs.img", "linux/SHA256SUMS");
+            << mismatch.arg("linux/rootfs.img", "linux/SHA256SUMS") << QString();
         QTest::newRow("malformed sum beside")
             << QStringList{"linux/rootfs.img.sha256=not a sum\n"}
-            << malformed.arg("linux/rootfs.img.sha256").arg(1).arg("linux/rootfs.img");
+            << malformed.arg("linux/rootfs.img.sha256").arg(1).arg("linux/rootfs.img") << QString();
         QTest::newRow("sum beside names another file")
             << QStringList{"linux/zImage.sha256={linux/zImage}  Image\n"}
-            << malformed.arg("linux/zImage.sha256").arg(1).arg("linux/zImage");
+            << malformed.arg("linux/zImage.sha256").arg(1).arg("linux/zImage") << QString();
         QTest::newRow("malformed list")
             << QStringList{"SHA256SUMS={u-boot.bin}  u-boot.bin\n{linux/zImage}\n"}
-            << malformed.arg("SHA256SUMS").arg(2).arg("u-boot.bin");
+            << malformed.arg("SHA256SUMS").arg(2).arg("u-boot.bin") << QString();
     }
     void imageSums()
     {
         QFETCH(QStringList, sumFiles);
         QFETCH(QString, message);
+        QFETCH(QString, warnedOf);
         ViewFixture f(QStringLiteral("210"));
         TConfigView *lin = linuxRunWithoutOptions(f);
         QVERIFY(lin);
@@ -616,6 +661,15 @@ private slots:
                          1);
             }
             QCOMPARE(lines.constLast(), QStringLiteral("All operations was completed successfully."));
+            const QStringList warnings = lines.filter(QStringLiteral("lists none of the images"));
+            QCOMPARE(warnings.size(), warnedOf.isEmpty() ? 0 : 1);
+            if (!warnedOf.isEmpty()) {
+                QCOMPARE(warnings.constFirst(),
+                         QStringLiteral("The sum file \"%1\" lists none of the images flashed: they are not "
+                                        "checked against it.")
+                             .arg(QDir::toNativeSeparators(f.images.filePath(warnedOf))));
+                QVERIFY(lin->logTextEdit->toHtml().contains(QStringLiteral("#b35900")));
+            }
             return;
         }
         QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
@@ -637,40 +691,54 @@ private slots:
         QCOMPARE(f.page.lockEvents, QStringList({"lock 1", "unlock 1"}));
     }
 
-    // The sums are read and computed away from the window: while a sum file
-    // that is a pipe holds the check up, the window still answers and
-    // nothing is sent; once the sum arrives the run goes on.
-    void sumsCheckedAwayFromTheWindow()
+    // A sum file is a small regular file: a pipe nobody writes, a device
+    // that never ends or a file far too large for one is refused at once,
+    // naming it, and nothing is sent (a pipe used to hold every run).
+    void sumFileThatIsNoFileIsRefused_data()
     {
+        QTest::addColumn<QString>("sumFile");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe beside the image") << "linux/rootfs.img.sha256"
+                                               << "pipe";
+        QTest::newRow("endless device as the list") << "SHA256SUMS"
+                                                    << "device";
+        QTest::newRow("list of 64 MiB") << "linux/SHA256SUMS"
+                                        << "large";
+    }
+    void sumFileThatIsNoFileIsRefused()
+    {
+        QFETCH(QString, sumFile);
+        QFETCH(QString, kind);
         ViewFixture f(QStringLiteral("210"));
         TConfigView *lin = linuxRunWithoutOptions(f);
         QVERIFY(lin);
-        const QByteArray pipe = QFile::encodeName(f.images.filePath("linux/rootfs.img.sha256"));
-        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
-        // Opens the pipe's other end once the check waits at it; false while it does not.
-        const QByteArray sum = sumOf(f.source("linux/rootfs.img")).toLatin1() + "  rootfs.img\n";
-        auto answer = [&pipe, &sum] {
-            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0)
-                return false;
-            const bool written = ::write(fd, sum.constData(), size_t(sum.size())) == sum.size();
-            ::close(fd);
-            return written;
-        };
+        const QString path = f.images.filePath(sumFile);
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "device") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(64) << 20));
+        }
+        // The first image that sum file is looked at for.
+        const QString image = kind == "pipe"     ? "linux/rootfs.img"
+                              : kind == "device" ? "u-boot.bin"
+                                                 : "linux/zImage";
         f.mark();
+        QElapsedTimer clock;
+        clock.start();
         QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return lin->busy; }, 2000));
-        QTest::mouseClick(lin->cancelButton, Qt::LeftButton);
-        const bool answered = QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000);
-        const bool nothingSent =
-            f.operations().isEmpty() && lin->busy
-            && lin->progressLabel->text() == QLatin1String("Checking the images' SHA-256 ...");
-        QVERIFY(QTest::qWaitFor(answer, 5000)); // also lets the check end when a line above fails
-        QVERIFY(answered && nothingSent);
-        QCOMPARE(f.dialogs.messages, QStringList("To abort the current operation, restart the board."));
-        QVERIFY(QTest::qWaitFor([&] { return !lin->busy; }, 20000));
-        QCOMPARE(f.board.storedFile("fsig"), f.source("linux/rootfs.img"));
-        QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
+        QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 5000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        const QString expected =
+            QStringLiteral("The sum file \"%1\" cannot be read as one (a readable file of at most 4 MiB): "
+                           "\"%2\" is not flashed.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(f.images.filePath(image)));
+        QCOMPARE(f.dialogs.messages, QStringList(expected));
+        QVERIFY(QTest::qWaitFor([&] { return !lin->busy; }, 2000));
+        QVERIFY(f.operations().isEmpty());
+        QCOMPARE(ViewFixture::lastLogLine(lin), expected);
     }
 
     // Beside the bar, the transfer's rate and time left; nothing once the
@@ -720,21 +788,49 @@ private slots:
         QCOMPARE(lin->windowTitle(), title);
     }
 
-    // "Flashing..." explains how to abort; the run goes on to its end.
-    void flashingButtonShowsTheRestartHint()
+    // While the view flashes its action button offers Cancel, which stops
+    // the transfer after the packet in hand: the log says which step was
+    // cut, in red, with the advice to restart the board last; nothing asks
+    // anything, and the next run sends every byte.
+    void cancelStopsAfterThePacketInHand()
     {
         ViewFixture f(QStringLiteral("210"));
-        showAll(f);
-        TConfigView *lin = f.view(LinuxView);
-        QVERIFY(f.attach());
-        QVERIFY(f.pickImagesDirectory(lin));
+        TConfigView *lin = linuxRunWithoutOptions(f);
+        QVERIFY(lin);
+        f.writeImage(QStringLiteral("linux/zImage"), 300000);
         f.board.setTransferDelayUs(200);
         QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return lin->busy; }, 2000));
+        QVERIFY(lin->cancelButton->isVisible() && !lin->oneKeyBurnButton->isVisible());
+        QCOMPARE(lin->cancelButton->text(), QStringLiteral("Cancel"));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return f.board.commandLog().contains(QStringLiteral("CRVS kern 493e0")); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return lin->progressBar->value() > 0; }, 5000));
         QTest::mouseClick(lin->cancelButton, Qt::LeftButton);
-        QCOMPARE(f.dialogs.messages, QStringList("To abort the current operation, restart the board."));
-        QVERIFY(QTest::qWaitFor([&] { return !lin->busy; }, 20000));
+        const size_t atCancel = f.board.transfers().size();
+        QVERIFY(!lin->busy);
+        QVERIFY(lin->oneKeyBurnButton->isVisible() && lin->oneKeyBurnButton->isEnabled());
+        QVERIFY(!lin->cancelButton->isVisible() && !lin->progressBar->isVisible());
+        QTest::qWait(100);
+        const auto transfers = f.board.transfers();
+        for (size_t i = atCancel; i < transfers.size(); ++i)
+            QVERIFY2(transfers[i].in || transfers[i].length < 100, "a data packet after the cancel");
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(f.board.storedFile("kern").size() < f.source("linux/zImage").size());
+        const QStringList lines = ViewFixture::logText(lin).split(QLatin1Char('\n'));
+        QCOMPARE(
+            lines.mid(lines.size() - 2),
+            (QStringList{"Cancelled during step 2 of 4, \"Linux Kernel\": the board holds a partial image.",
+                         "To abort the current operation, restart the board."}));
+        QVERIFY(lin->logTextEdit->toHtml().contains(QStringLiteral("#ff0000")));
+        QVERIFY(!ViewFixture::logText(lin).contains(QStringLiteral("All operations")));
+
+        f.board.setTransferDelayUs(0);
+        f.mark();
+        QVERIFY(f.runToEnd(lin));
         QCOMPARE(ViewFixture::lastLogLine(lin), QStringLiteral("All operations was completed successfully."));
+        QCOMPARE(f.announcedTags(), QStringList({"spbt", "kern", "cmdl", "fsig"}));
+        QCOMPARE(f.board.storedFile("kern"), f.source("linux/zImage"));
         QCOMPARE(f.board.storedFile("fsig"), f.source("linux/rootfs.img"));
     }
 };

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 struct Progress {
@@ -147,6 +151,21 @@ struct SequenceFixture {
     int current = 0;
     int commandMark = 0;
 };
+
+void writeSumFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray sumOfFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
 
 const StepPlan linuxOn210 = {"LowFormat=yes", "Linux BootLoader: =@3000", "Linux Kernel: =@5000",
                              "Kernel CommandLine: =root=/dev/mtdblock4 console=ttySAC0,115200",
@@ -374,7 +393,6 @@ private slots:
         QCOMPARE(f.results, QList<bool>{true});
     }
 
-    // A run the board cannot take is refused whole: nothing reaches it.
     // A stop while the sums are checked ends the reading of a large image
     // too, instead of leaving it to read on with no run to report to.
     void stopDuringTheSumCheck()
@@ -382,9 +400,11 @@ private slots:
         SequenceFixture f(QStringLiteral("210"));
         QVERIFY(f.attach());
         const QList<FlashStep> steps = f.steps(linuxOn210);
-        // Sparse: far longer to read than the wait below, yet no disk space.
+        // Sparse: far longer to read than the wait below, yet no disk space;
+        // a sum file makes it read.
         QFile rootFs(steps.constLast().arg);
-        QVERIFY(rootFs.resize(qint64(64) << 30));
+        QVERIFY(rootFs.resize(kLargestImageSize));
+        writeSumFile(rootFs.fileName() + ".sha256", QByteArray(64, 'a'));
         f.commandMark = int(f.board.commandLog().size());
         QVERIFY(f.sequence->start(steps, LinuxView, FlashMode));
         auto *reader = f.sequence->findChild<QThread *>();
@@ -398,6 +418,7 @@ private slots:
         QVERIFY(f.announcedTags().isEmpty());
     }
 
+    // A run the board cannot take is refused whole: nothing reaches it.
     void refusedBeforeAnythingIsSent_data()
     {
         QTest::addColumn<QString>("cpu");
@@ -433,9 +454,9 @@ private slots:
         QCOMPARE(f.link->osTypeValue(), osType);
     }
 
-    // Each step's time goes to the log as it ends, each file's SHA-256 as
-    // its step starts, and the run's time before its last line; a run that
-    // fails still tells how long it took.
+    // Each step's time goes to the log as it ends, followed by the SHA-256
+    // of the file it sent, and the run's time before its last line; a run
+    // that fails still tells how long it took.
     void timesAndSumsInTheLog_data()
     {
         QTest::addColumn<bool>("refuseKernel");
@@ -445,17 +466,17 @@ private slots:
         auto step = [&](int n, bool transfer) {
             return QStringLiteral("Step %1 of 5 took %2%3").arg(n).arg(time, transfer ? rate : QString());
         };
-        const QStringList firstSteps = {"start 1", step(1, false), "SHA-256 of image1.bin: @1",
-                                        "start 2", step(2, true),  "SHA-256 of image2.bin: @2",
-                                        "start 3"};
+        const QStringList firstSteps = {
+            "start 1", step(1, false), "start 2", step(2, true), "SHA-256 of image1.bin: @1", "start 3"};
         QTest::newRow("completed") << false
                                    << firstSteps
                                           + QStringList{step(3, true),
+                                                        "SHA-256 of image2.bin: @2",
                                                         "start 4",
                                                         step(4, true),
-                                                        "SHA-256 of image4.bin: @4",
                                                         "start 5",
                                                         step(5, true),
+                                                        "SHA-256 of image4.bin: @4",
                                                         "Flashing took " + time + " in total"};
         QTest::newRow("kernel refused")
             << true << firstSteps + QStringList{"Flashing took " + time + " in total"};
@@ -507,6 +528,205 @@ private slots:
             if (events.contains(line.first))
                 QCOMPARE(line.second, FlashSequence::Info);
         }
+    }
+
+    // The bytes sent are hashed as they go: a file changed after its check
+    // against a sum file fails its step, naming it, and the run ends there;
+    // without a sum file the log gives the sum of what was sent.
+    void fileChangedBetweenCheckAndSend_data()
+    {
+        QTest::addColumn<bool>("sumFile");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("changed in place, with a sum file") << true << false;
+        QTest::newRow("grown, with a sum file") << true << true;
+        QTest::newRow("changed in place, without one") << false << false;
+    }
+    void fileChangedBetweenCheckAndSend()
+    {
+        QFETCH(bool, sumFile);
+        QFETCH(bool, grows);
+        SequenceFixture f(QStringLiteral("210"));
+        QVERIFY(f.attach());
+        const QList<FlashStep> steps = f.steps(linuxOn210);
+        const QString kernel = steps.at(2).arg;
+        if (sumFile)
+            writeSumFile(kernel + ".sha256", sumOfFile(kernel) + "  image2.bin\n");
+        const QByteArray changed = grows ? f.sent.at(1) + patternBytes(700, 7) : patternBytes(5000, 7);
+        QObject::connect(f.sequence.get(), &FlashSequence::stepStarted, f.sequence.get(), [&](int number) {
+            if (number == 3)
+                writeSumFile(kernel, changed);
+        });
+        QVERIFY(f.run(steps, LinuxView, FlashMode));
+
+        QCOMPARE(f.board.storedFile("kern"), changed);
+        const QString line =
+            QStringLiteral("The image \"%1\" changed while it was being sent: the board holds "
+                           "a file whose SHA-256 is not the one checked.")
+                .arg(QDir::toNativeSeparators(kernel));
+        if (!sumFile) {
+            QCOMPARE(f.results, QList<bool>{true});
+            QVERIFY(f.logs.contains(
+                {QStringLiteral("SHA-256 of image2.bin: %1")
+                     .arg(QString::fromLatin1(
+                         QCryptographicHash::hash(changed, QCryptographicHash::Sha256).toHex())),
+                 FlashSequence::Info}));
+            return;
+        }
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(f.sequence->failure(), FlashSequence::StepFailed);
+        QVERIFY(f.logs.contains({line, FlashSequence::Error}));
+        QCOMPARE(f.announcedTags(), (QStringList{"spbt", "kern"}));
+        for (const auto &logged : f.logs)
+            QVERIFY(!logged.first.startsWith(QLatin1String("SHA-256 of image2")));
+    }
+
+    // What the file system says of a file refuses it before anything is
+    // read or sent: a 4 GiB image is refused as too large at once, though a
+    // sum file lists it (reading it would take seconds and end in a
+    // mismatch), and a pipe is refused without waiting for a writer.
+    void fileRefusedFromWhatItIs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("4 GiB")
+            << "sparse"
+            << "\"$F\" is 4 GiB or larger, more than the board can take: it is not flashed.";
+        QTest::newRow("pipe") << "pipe"
+                              << "\"$F\" is not a regular file: only a file can be flashed.";
+        QTest::newRow("directory") << "directory"
+                                   << "\"$F\" is a directory, not an image file.";
+        QTest::newRow("empty") << "empty"
+                               << "Cannot open file \"$F\".";
+        QTest::newRow("missing") << "missing"
+                                 << "File not found \"$F\".";
+    }
+    void fileRefusedFromWhatItIs()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        SequenceFixture f(QStringLiteral("210"));
+        QVERIFY(f.attach());
+        QList<FlashStep> steps = f.steps(linuxOn210);
+        const QString path = f.files.filePath(QStringLiteral("odd"));
+        if (file == "sparse") {
+            QFile sparse(path);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            if (!sparse.resize(kLargestImageSize + 1))
+                QSKIP("no room for a sparse file of 4 GiB here");
+            writeSumFile(path + ".sha256", QByteArray(64, 'a'));
+        } else if (file == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (file == "directory") {
+            QVERIFY(QDir(f.files.path()).mkdir("odd"));
+        } else if (file == "empty") {
+            writeSumFile(path, QByteArray());
+        }
+        steps[4].arg = path;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(f.run(steps, LinuxView, FlashMode));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(f.sequence->failure(), FlashSequence::BadImage);
+        QCOMPARE(f.reason, QString(message).replace("$F", QDir::toNativeSeparators(path)));
+        QVERIFY(f.operations().isEmpty());
+        QVERIFY(f.started.isEmpty());
+    }
+
+    // A sum list that gives no sum for any image flashed would make the run
+    // look checked: a warning names it, and the run goes on.
+    void sumListCoveringNothingWarns_data()
+    {
+        QTest::addColumn<QByteArray>("list"); // "@": the kernel's sum
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("names other files") << QByteArray("@  zImage\n@  other.bin\n") << true;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("lists the kernel") << QByteArray("@  image2.bin\n") << false;
+    }
+    void sumListCoveringNothingWarns()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, warned);
+        SequenceFixture f(QStringLiteral("210"));
+        QVERIFY(f.attach());
+        const QList<FlashStep> steps = f.steps(linuxOn210);
+        const QString listPath = f.files.filePath("SHA256SUMS");
+        writeSumFile(listPath, list.replace("@", sumOfFile(steps.at(2).arg)));
+        QVERIFY(f.run(steps, LinuxView, FlashMode));
+        QCOMPARE(f.results, QList<bool>{true});
+        const QPair<QString, FlashSequence::LogKind> warning{
+            QStringLiteral(
+                "The sum file \"%1\" lists none of the images flashed: they are not checked against it.")
+                .arg(QDir::toNativeSeparators(listPath)),
+            FlashSequence::Warning};
+        QCOMPARE(f.logs.contains(warning), warned);
+        QCOMPARE(f.logKinds().count(FlashSequence::Warning), warned ? 1 : 0);
+        QCOMPARE(f.logs.constFirst() == warning, warned); // before the first step
+    }
+
+    // A cancel ends the run at once and the link after the packet in hand;
+    // the log says which step was cut, with the advice last, and the next
+    // run goes through byte for byte.
+    void cancelledMidRun_data()
+    {
+        QTest::addColumn<bool>("inTransfer"); // false: as the kernel step starts
+        QTest::newRow("as a step starts") << false;
+        QTest::newRow("mid-transfer") << true;
+    }
+    void cancelledMidRun()
+    {
+        QFETCH(bool, inTransfer);
+        SequenceFixture f(QStringLiteral("210"));
+        QVERIFY(f.attach());
+        qsizetype packetsAtCancel = -1;
+        const auto cancelAtKernel = [&] {
+            if (f.current != 3 || packetsAtCancel >= 0)
+                return;
+            packetsAtCancel = qsizetype(f.board.transfers().size());
+            f.sequence->cancel();
+        };
+        if (inTransfer)
+            QObject::connect(f.sequence.get(), &FlashSequence::progress, f.sequence.get(), [&](qint64 sent) {
+                if (sent > 0)
+                    cancelAtKernel();
+            });
+        else
+            QObject::connect(f.sequence.get(), &FlashSequence::stepStarted, f.sequence.get(), cancelAtKernel);
+        QList<FlashStep> steps = f.steps(linuxOn210);
+        QFile::resize(steps.at(2).arg, 200000);
+        f.board.setTransferDelayUs(300); // progress comes while the kernel goes
+        QVERIFY(f.run(steps, LinuxView, FlashMode));
+        QTest::qWait(50);
+
+        QCOMPARE(f.results, QList<bool>{false});
+        QCOMPARE(f.sequence->failure(), FlashSequence::Cancelled);
+        QCOMPARE(f.reason, QStringLiteral("The flash was cancelled."));
+        QCOMPARE(f.started.size(), 3);
+        QVERIFY(f.board.storedFile("kern").size() < 200000);
+        // Nothing after the cancel but what ends the board's data: no data packet.
+        const auto transfers = f.board.transfers();
+        for (size_t i = size_t(packetsAtCancel); i < transfers.size(); ++i) {
+            if (!transfers[i].in)
+                QVERIFY(transfers[i].length < 100);
+        }
+        QStringList lastLines;
+        for (const auto &line : f.logs.mid(f.logs.size() - 3))
+            lastLines << line.first;
+        QVERIFY2(QRegularExpression("^Flashing took .* in total$").match(lastLines.at(0)).hasMatch(),
+                 qPrintable(lastLines.at(0)));
+        QCOMPARE(lastLines.mid(1), (QStringList{"Cancelled during step 3 of 5, \"Linux Kernel\": the board "
+                                                "holds a partial image.",
+                                                "To abort the current operation, restart the board."}));
+        QCOMPARE(f.logs.constLast().second, FlashSequence::Error);
+        QVERIFY(!f.front->isCancelling());
+
+        QObject::disconnect(f.sequence.get(), &FlashSequence::progress, f.sequence.get(), nullptr);
+        QObject::disconnect(f.sequence.get(), &FlashSequence::stepStarted, f.sequence.get(), nullptr);
+        f.results.clear();
+        f.board.setTransferDelayUs(0);
+        QVERIFY(f.run(steps, LinuxView, FlashMode));
+        QCOMPARE(f.results, QList<bool>{true});
+        QCOMPARE(f.board.storedFile("kern"), f.sent.at(1).leftJustified(200000, '\0'));
     }
 
     // A slow transfer reports a rate and a time left that runs down to 0.

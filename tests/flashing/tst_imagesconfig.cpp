@@ -4,10 +4,13 @@
 #include "flashing/imagesconfig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestImagesConfig : public QObject
 {
@@ -66,10 +69,37 @@ private slots:
         QCOMPARE(::readIniValue(writeIni(content), key), expected);
     }
 
-    void missingFileReadsEmpty()
+    // What is no configuration file reads empty, and at once: a pipe, a
+    // device that never ends (it used to spin a core for ever) or a file
+    // far larger than any configuration, even one that starts with the key.
+    void fileThatIsNoConfigurationReadsEmpty_data()
     {
-        QCOMPARE(::readIniValue(dir.filePath(QStringLiteral("none.ini")), QStringLiteral("LowFormat")),
-                 QString());
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("endless device") << "device";
+        QTest::newRow("far too large") << "large";
+    }
+    void fileThatIsNoConfigurationReadsEmpty()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir here;
+        const QString path = here.filePath(QStringLiteral("Corvidstone.ini"));
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "device") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/urandom"), path));
+        } else if (kind == "large") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("LowFormat = Yes\r\n");
+            QVERIFY(file.resize(qint64(64) << 20));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(::readIniValue(path, QStringLiteral("LowFormat")), QString());
+        QVERIFY(!readImagesConfig(0, here.path(), path, QStringLiteral("Android-UserData")).lowFormat);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void composeImagePath_data()
@@ -248,6 +278,37 @@ private slots:
         QVERIFY(config.lowFormat);
         QCOMPARE(int(config.hdmi.action), int(LcdTypeEffect::SwitchOn));
         QCOMPARE(config.hdmi.modeIndex, 10);
+    }
+
+    // A value that climbs out of the images directory is not loaded; its
+    // key is named. One that only passes through a folder stays.
+    void valuesLeavingTheDirectory_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("two levels up") << "../../etc/passwd" << true;
+        QTest::newRow("windows separators") << "..\\..\\etc\\passwd" << true;
+        QTest::newRow("up and back in") << "linux/../zImage" << false;
+        QTest::newRow("up and into a sibling") << "linux/../../images2/zImage" << true;
+        QTest::newRow("looks absolute") << "/etc/passwd" << false;
+        QTest::newRow("dots in a name") << "..zImage" << false;
+    }
+    void valuesLeavingTheDirectory()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, outside);
+        const QString ini = writeIni("Linux-Kernel = " + value.toUtf8() + "\n");
+        const QString images = dir.filePath(QStringLiteral("images"));
+        const ImagesConfig config = readImagesConfig(LinuxView, images, ini, QStringLiteral("Android-UserData"));
+        const LoadedEntry kernel = config.entries.at(1);
+        QCOMPARE(kernel.label, QStringLiteral("Linux Kernel: "));
+        QCOMPARE(kernel.key, QStringLiteral("Linux-Kernel"));
+        QCOMPARE(kernel.outsideImages, outside);
+        QCOMPARE(kernel.text.isEmpty(), outside);
+        if (outside)
+            QCOMPARE(outsideImagesMessage(kernel.key),
+                     QStringLiteral("The value of Linux-Kernel in Corvidstone.ini leads outside the images "
+                                    "directory: it is not flashed."));
     }
 
     void fileThatCannotBeOpenedEmptiesEverything()

@@ -30,11 +30,11 @@ const QMap<QString, QStringList> &allowedIncludes()
         {"utilities", {"settings", "widgets"}},
         {"mainwindow",
          {"about", "boardlink", "flashing", "process", "serialterm", "settings", "utilities", "widgets"}},
-        {"app",
-         {"about", "boardlink", "flashing", "mainwindow", "process", "serialterm", "settings", "sim",
-          "utilities", "widgets"}},
-        // QtCore only: the status-line texts are all it takes of mainwindow/.
-        {"cli", {"boardlink", "flashing", "mainwindow", "process", "settings", "sim"}},
+        {"app", {"about", "boardlink", "flashing", "mainwindow", "process", "serialterm", "settings", "sim",
+                 "utilities", "widgets"}},
+        // QtCore only: the port, the logs and the text helpers are all it
+        // takes of serialterm/; nothing of the window.
+        {"cli", {"boardlink", "flashing", "process", "serialterm", "settings", "sim"}},
     };
     return allowed;
 }

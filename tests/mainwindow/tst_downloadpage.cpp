@@ -10,10 +10,13 @@
 #include "settings/appsettings.h"
 #include "sim/simulatedboard.h"
 #include "tests/support/messageboxcatcher.h"
+#include "tests/support/patternbytes.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -272,6 +275,109 @@ private slots:
         QCOMPARE(board->openInterfaces(), 0);
         QVERIFY(board->storedFile("kern").isEmpty());
         QCOMPARE(catcher.seen, QStringList());
+    }
+
+    // Cancel while the sums are read, while the board erases its flash and
+    // mid-transfer: the view is idle at once and says what was cut, and
+    // without a replug the next run sends every byte and Quick Boot boots.
+    void cancelAtEachStage_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QStringList>("lastLines");
+        const QString advice = QStringLiteral("To abort the current operation, restart the board.");
+        QTest::newRow("sum check") << "sum check"
+                                   << QStringList{"Cancelled before the first step: nothing was sent."};
+        QTest::newRow("low format")
+            << "low format"
+            << QStringList{"Cancelled during step 1 of 3, \"LowFormat\": the board holds a partial image.",
+                           advice};
+        QTest::newRow("mid-transfer")
+            << "mid-transfer"
+            << QStringList{"Cancelled during step 1 of 2, \"Linux Kernel\": the board holds a partial image.",
+                           advice};
+    }
+    void cancelAtEachStage()
+    {
+        QFETCH(QString, stage);
+        QFETCH(QStringList, lastLines);
+        const QString dir = applicationDirectory() + "images/";
+        const QByteArray kernel = patternBytes(4 << 20, 1);
+        const QByteArray rootFs = patternBytes(300000, 2);
+        writeFile(dir + "zImage", kernel);
+        writeFile(dir + "rootfs.img", rootFs);
+        writeFile(dir + "Corvidstone.ini", "Linux-Kernel = zImage\nLinux-RootFs-InstallImage = rootfs.img\n");
+        if (stage == "sum check") {
+            // Sparse, with a sum file: seconds to read, no disk space.
+            QVERIFY(QFile::resize(dir + "rootfs.img", qint64(3) << 30));
+            writeFile(dir + "rootfs.img.sha256", QByteArray(64, 'a'));
+        }
+        window.reset();
+        setUsbBackend(nullptr);
+        SimulatedBoard::Config config;
+        config.lowFormatMs = stage == "low format" ? 2000 : 0;
+        config.delayUs = 200;
+        board = std::make_unique<SimulatedBoard>(config);
+        setUsbBackend(board.get());
+        window = std::make_unique<TMainWidget>();
+        window->show();
+        page = window->burnSystemWidget;
+        QTRY_VERIFY_WITH_TIMEOUT(boardLink->IsConnected(), 5000);
+        TConfigView *view = page->linuxView;
+        QTest::mouseClick(page->menu->linuxButton, Qt::LeftButton);
+        view->lowFormatCheckBox->setChecked(stage == "low format");
+        MessageBoxCatcher catcher;
+
+        QTest::mouseClick(view->oneKeyBurnButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view->cancelButton->isVisible(), 2000);
+        QCOMPARE(view->cancelButton->text(), QStringLiteral("Cancel"));
+        if (stage == "sum check") {
+            QTRY_COMPARE_WITH_TIMEOUT(view->progressLabel->text(),
+                                      QStringLiteral("Checking the images' SHA-256 ..."), 5000);
+        } else if (stage == "low format") {
+            QTRY_VERIFY_WITH_TIMEOUT(board->commandLog().contains("CRVS lfmt "), 5000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(board->commandLog().contains("CRVS kern 400000"), 5000);
+            const int started = board->exchangeCount();
+            QTRY_VERIFY_WITH_TIMEOUT(board->exchangeCount() > started + 100, 5000);
+        }
+        QTest::mouseClick(view->cancelButton, Qt::LeftButton);
+        QVERIFY(!view->busy && !view->cancelButton->isVisible() && view->oneKeyBurnButton->isVisible());
+        QVERIFY(page->quickBootButton->isEnabled());
+        const QStringList lines = view->logTextEdit->toPlainText().split('\n');
+        QCOMPARE(lines.mid(lines.size() - lastLines.size()), lastLines);
+        QTest::qWait(300);
+        if (stage == "sum check") {
+            QVERIFY(board->commandLog().filter("CRVS").isEmpty());
+        } else if (stage == "mid-transfer") {
+            const qsizetype taken = board->storedFile("kern").size();
+            QVERIFY(taken > 0 && taken < kernel.size());
+        }
+        // Nothing the link still said of the cancelled step came after.
+        QCOMPARE(view->logTextEdit->toPlainText().split('\n').constLast(), lastLines.constLast());
+
+        // At once, without a replug: waits for the board to end the cut step.
+        view->lowFormatCheckBox->setChecked(false);
+        if (stage == "sum check") {
+            QVERIFY(QFile::resize(dir + "rootfs.img", 0));
+            writeFile(dir + "rootfs.img", rootFs);
+            writeFile(dir + "rootfs.img.sha256",
+                      QCryptographicHash::hash(rootFs, QCryptographicHash::Sha256).toHex()
+                          + "  rootfs.img\n");
+        }
+        board->setTransferDelayUs(0);
+        QTest::mouseClick(view->oneKeyBurnButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view->logTextEdit->toPlainText().endsWith("All operations was completed successfully."), 30000);
+        QCOMPARE(board->storedFile("kern"), kernel);
+        QCOMPARE(board->storedFile("fsig"), rootFs);
+        const QStringList after = view->logTextEdit->toPlainText().split('\n');
+        QCOMPARE(after.at(lines.size()),
+                 QStringLiteral("-----------------------------------------------------------"));
+        QCOMPARE(catcher.seen, QStringList());
+
+        QTRY_VERIFY_WITH_TIMEOUT(page->quickBootButton->isEnabled(), 2000);
+        QTest::mouseClick(page->quickBootButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(board->commandLog().contains("CRVS boot "), 2000);
     }
 
     void quickBootBootsTheBoard()

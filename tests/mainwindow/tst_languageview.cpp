@@ -118,10 +118,12 @@ private slots:
         // beside the program sends the choice to the user's own file.)
         QTest::newRow("directory in its place") << "directory";
         QTest::newRow("link through a plain file") << "link";
+        // Neither read (the program would hang) nor replaced.
+        QTest::newRow("pipe in its place") << "pipe";
         // Once replaced by a file of 23 bytes, as root did to /dev/zero: a
         // pipe, and a device node of the test's own (root only), stay.
-        QTest::newRow("link to a pipe") << "pipe";
-        QTest::newRow("link to a device") << "device";
+        QTest::newRow("link to a pipe") << "linked pipe";
+        QTest::newRow("link to a device") << "linked device";
     }
     void failedWriteIsReportedAndChangesNothing()
     {
@@ -131,11 +133,13 @@ private slots:
         const QByteArray special = QFile::encodeName(specialDir.filePath("special"));
         if (obstacle == "directory") {
             QVERIFY(QDir().mkpath(settingsFilePath()));
-        } else if (obstacle == "pipe" || obstacle == "device") {
-            if (obstacle == "device" && ::geteuid() != 0)
+        } else if (obstacle == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(settingsFilePath()).constData(), 0600), 0);
+        } else if (obstacle == "linked pipe" || obstacle == "linked device") {
+            if (obstacle == "linked device" && ::geteuid() != 0)
                 QSKIP("only root makes a device node");
-            QCOMPARE(obstacle == "pipe" ? ::mkfifo(special.constData(), 0600)
-                                        : ::mknod(special.constData(), S_IFCHR | 0600, makedev(1, 3)),
+            QCOMPARE(obstacle == "linked pipe" ? ::mkfifo(special.constData(), 0600)
+                                               : ::mknod(special.constData(), S_IFCHR | 0600, makedev(1, 3)),
                      0);
             QVERIFY(QFile::link(QFile::decodeName(special), settingsFilePath()));
         } else {
@@ -151,10 +155,12 @@ private slots:
         // The path is shown as it is, whatever characters it holds.
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(chineseUi, 0);
-        if (obstacle == "pipe" || obstacle == "device") {
+        if (obstacle == "pipe")
+            QVERIFY(!QFileInfo(settingsFilePath()).isFile());
+        if (obstacle == "linked pipe" || obstacle == "linked device") {
             struct stat status {};
             QCOMPARE(::lstat(special.constData(), &status), 0);
-            QCOMPARE(status.st_mode & S_IFMT, mode_t(obstacle == "pipe" ? S_IFIFO : S_IFCHR));
+            QCOMPARE(status.st_mode & S_IFMT, mode_t(obstacle == "linked pipe" ? S_IFIFO : S_IFCHR));
             QVERIFY(QFileInfo(settingsFilePath()).isSymLink());
         }
     }

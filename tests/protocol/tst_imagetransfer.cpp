@@ -3,10 +3,13 @@
 
 #include "linkfixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTranslator>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -60,8 +63,10 @@ private slots:
     void unreadableSourceIsRefused_data();
     void unreadableSourceIsRefused();
     void boardAskingForMoreThanTheFileHolds();
-    void boardCompletingEarlyShowsWhereTheTransferEnded_data();
-    void boardCompletingEarlyShowsWhereTheTransferEnded();
+    void boardCompletingEarlyFailsWithTheCounts_data();
+    void boardCompletingEarlyFailsWithTheCounts();
+    void fileGrowingWhileSentGoesAsAnnounced_data();
+    void fileGrowingWhileSentGoesAsAnnounced();
     void idleWait_data();
     void idleWait();
     void userBinToRunFinishesBeforeTheBoardLeaves();
@@ -200,6 +205,8 @@ void TestImageTransfer::unreadableSourceIsRefused_data()
     QTest::newRow("missing") << "missing";
     QTest::newRow("empty") << "empty";
     QTest::newRow("directory") << "directory";
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("device") << "device";
 }
 
 void TestImageTransfer::unreadableSourceIsRefused()
@@ -212,6 +219,11 @@ void TestImageTransfer::unreadableSourceIsRefused()
         path = f.writeFile("empty.img", QByteArray());
     else if (which == "directory")
         path = f.files.path();
+    else if (which == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path = f.files.filePath("pipe")).constData(), 0600), 0);
+    else if (which == "device")
+        path = QStringLiteral("/dev/zero");
+    // A pipe nobody writes would hold the link at its open for ever.
     f.link->SendKernel(path);
     QCOMPARE(f.receiver.events, (QStringList{"Log(1,Cannot open file)", "Finished(0)"}));
     QCOMPARE(f.commands(), QStringList());
@@ -229,26 +241,86 @@ void TestImageTransfer::boardAskingForMoreThanTheFileHolds()
     checkProgress(f.receiver.positions, 1000, 510);
 }
 
-// The board decides when the data is complete; the last position sent must
-// reach the views even when that falls between two progress reports.
-void TestImageTransfer::boardCompletingEarlyShowsWhereTheTransferEnded_data()
+// A board that calls the data complete before the end of the file holds
+// part of it: the transfer fails, saying how much went, once the board is
+// idle again; the views still see where it ended.
+void TestImageTransfer::boardCompletingEarlyFailsWithTheCounts_data()
 {
-    QTest::addColumn<int>("lastPacket");   // of six, answered "o"
-    QTest::newRow("first packet") << 1;
-    QTest::newRow("fourth packet") << 4;
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("lastPacket"); // answered "o"
+    QTest::newRow("first of six packets") << 3000 << 1;
+    QTest::newRow("fourth of six packets") << 3000 << 4;
+    QTest::newRow("292 of 603 packets") << 603 * 510 - 77 << 292;
 }
 
-void TestImageTransfer::boardCompletingEarlyShowsWhereTheTransferEnded()
+void TestImageTransfer::boardCompletingEarlyFailsWithTheCounts()
 {
+    QFETCH(int, size);
     QFETCH(int, lastPacket);
     LinkFixture f;
     QVERIFY(f.attach());
+    QByteArray hashed;
+    connect(f.link, &TUsbDevCommand::sentBytesHashed, &f.receiver,
+            [&hashed](const QByteArray &sum) { hashed = sum; });
     f.board.replyAtExchange(f.exchange(1 + lastPacket), "o");
-    f.link->SendKernel(f.writeFile("zImage", patternBytes(3000)));
+    f.link->SendKernel(f.writeFile("zImage", patternBytes(size)));
     QVERIFY(f.waitIdle());
-    QCOMPARE(f.receiver.events, (QStringList{"Max(3000)"} + statusTail("kern", 0)));
+    QCOMPARE(f.receiver.events,
+             (QStringList{QStringLiteral("Max(%1)").arg(size),
+                          QStringLiteral("Log(1,The board called the file complete after %1 of %2 bytes)")
+                              .arg(lastPacket * 510)
+                              .arg(size),
+                          "Finished(0)"}));
     QCOMPARE(f.receiver.positions.first(), 0);
     QCOMPARE(f.receiver.positions.last(), lastPacket * 510);
+    QVERIFY(hashed.isEmpty());
+    QCOMPARE(f.commands().filter("GETINFO").size(), 1); // the board was left idle
+    QVERIFY(!f.link->IsBusy());
+}
+
+// The size announced is the size sent: bytes added to the file meanwhile
+// are neither sent nor hashed, even when the board asks for more.
+void TestImageTransfer::fileGrowingWhileSentGoesAsAnnounced_data()
+{
+    QTest::addColumn<bool>("boardAsksForMore");
+    QTest::newRow("board ends at the announced size") << false;
+    QTest::newRow("board asks for more") << true;
+}
+
+void TestImageTransfer::fileGrowingWhileSentGoesAsAnnounced()
+{
+    QFETCH(bool, boardAsksForMore);
+    SimulatedBoard::Config config = boardConfig();
+    config.busyPolls = 0;
+    LinkFixture f(config);
+    QVERIFY(f.attach());
+    const QByteArray image = patternBytes(3000);
+    const QString path = f.writeFile("rootfs.img", image);
+    QByteArray hashed;
+    connect(f.link, &TUsbDevCommand::sentBytesHashed, &f.receiver,
+            [&hashed](const QByteArray &sum) { hashed = sum; });
+    // Once announced, the file grows by two packets' worth.
+    connect(f.link, &TUsbDevCommand::SendMaxSize, &f.receiver, [&path] {
+        QFile file(path);
+        if (file.open(QIODevice::Append))
+            file.write(patternBytes(1020, 9));
+    });
+    if (boardAsksForMore)
+        f.board.replyAtExchange(f.exchange(1 + 6), "O");
+    f.link->SendLinuxFs(path);
+    QVERIFY(f.waitIdle());
+
+    const QList<int> writes = f.writeLengths();
+    QCOMPARE(writes.mid(1, 6), (QList<int>{511, 511, 511, 511, 511, 1 + 3000 - 5 * 510}));
+    QVERIFY(!writes.mid(7).contains(511));
+    QCOMPARE(f.board.storedFile("fsig"), image);
+    if (boardAsksForMore) {
+        QCOMPARE(f.receiver.events.mid(1), (QStringList{"Log(1,Read file error)", "Finished(0)"}));
+        QVERIFY(hashed.isEmpty());
+    } else {
+        QCOMPARE(f.receiver.events.last(), QStringLiteral("Finished(1)"));
+        QCOMPARE(hashed, QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex());
+    }
 }
 
 void TestImageTransfer::idleWait_data()
@@ -477,9 +549,9 @@ void TestImageTransfer::largeSources()
         QSKIP("no room for a sparse file of this size here");
     sparse.close();
 
-    // Stop after the first packet; sending gigabytes is the bench's job. A slow
-    // board lets a progress report fall due at that packet.
-    f.board.replyAtExchange(f.exchange(2), "x");
+    // Stop at the second packet; sending gigabytes is the bench's job. A slow
+    // board lets a progress report fall due at the first, which it takes.
+    f.board.replyAtExchange(f.exchange(3), "x");
     f.board.setTransferDelayUs(30000);
     f.link->SendRamdisk(sparse.fileName());
     QVERIFY(f.waitIdle());

@@ -3,7 +3,9 @@
 // message boxes it shows (closing each with OK).
 
 #include "serialterm/hled.h"
+#include "serialterm/screenview.h"
 #include "serialterm/serialportdialog.h"
+#include "serialterm/terminalscreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +50,14 @@ public:
     QPlainTextEdit *recvEdit() const { return widget<QPlainTextEdit>("recvEdit"); }
     QPlainTextEdit *sendEdit() const { return widget<QPlainTextEdit>("sendEdit"); }
     QString received() const { return recvEdit()->toPlainText(); }
+    ScreenView *screenView() const { return widget<ScreenView>("screenView"); }
+    // The screen of terminal mode as text, as a screen reader reads it.
+    QString screenText() const { return screenView()->screen()->text(); }
+    // The receive view shown: the screen in terminal mode, else the box.
+    QWidget *receiveView() const
+    {
+        return screenView()->isVisible() ? static_cast<QWidget *>(screenView()) : recvEdit();
+    }
     bool ledOn() const { return widget<HLed>("led")->isLit(); }
     QTimer *timer(const char *name) const { return widget<QTimer>(name); }
 

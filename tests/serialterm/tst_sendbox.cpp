@@ -65,9 +65,10 @@ void TestSendBox::enterSends_data()
     QTest::addColumn<QString>("left");
     QTest::newRow("text") << false << false << false << "version" << QByteArray("version") << "Send: version"
                           << "version";
-    QTest::newRow("text, CR LF") << false << true << false << "version" << QByteArray("version\r\n")
-                                 << "Send: version"
-                                 << "version";
+    // Enter's line end, CR unless chosen otherwise, as in terminal mode.
+    QTest::newRow("text, line end") << false << true << false << "version" << QByteArray("version\r")
+                                    << "Send: version"
+                                    << "version";
     QTest::newRow("hex") << true << false << false << "68 69" << QByteArray("hi") << "Send: 68 69"
                          << "68 69";
     QTest::newRow("auto clear") << false << false << true << "reset" << QByteArray("reset") << "Send: reset"
@@ -107,7 +108,12 @@ void TestSendBox::shiftEnterBreaksTheLine()
     QCOMPARE(terminal->sendEdit()->document()->blockCount(), 2);
     QCOMPARE(pty->readFor(100), QByteArray());
     QTest::keyClick(terminal->sendEdit(), Qt::Key_Return);
-    QCOMPARE(pty->read(18), QByteArray("setenv a 1\nsaveenv"));
+    // The line break goes out as Enter sends it in terminal mode.
+    QCOMPARE(pty->read(18), QByteArray("setenv a 1\rsaveenv"));
+    auto *enterBox = terminal->widget<QComboBox>("enterKeyBox");
+    enterBox->setCurrentIndex(enterBox->findText("CR LF"));
+    QTest::keyClick(terminal->sendEdit(), Qt::Key_Return);
+    QCOMPARE(pty->read(19), QByteArray("setenv a 1\r\nsaveenv"));
 }
 
 // As a click of "Send" does.
@@ -159,7 +165,7 @@ void TestSendBox::upAndDownMoveBetweenLinesFirst()
     shiftEnter();
     QTest::keyClicks(terminal->sendEdit(), QStringLiteral("b"));
     QTest::keyClick(terminal->sendEdit(), Qt::Key_Return);
-    QCOMPARE(pty->read(3), QByteArray("a\nb"));
+    QCOMPARE(pty->read(3), QByteArray("a\rb"));
 
     terminal->sendEdit()->clear();
     up();

@@ -9,10 +9,12 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
 
 #include <memory>
+#include <vector>
 
 class TestSerialControl : public QObject
 {
@@ -28,6 +30,7 @@ private slots:
     void sendsABreakWithoutBlocking();
     void reopensALostPortWhenItReturns_data();
     void reopensALostPortWhenItReturns();
+    void leavesAnotherDeviceUnderTheName();
     void followsTheLanguage();
 
 private:
@@ -241,6 +244,24 @@ void TestSerialControl::sendsABreakWithoutBlocking()
 enum class Meanwhile { Nothing, UncheckReconnect, TypeAnotherName, PressOpenClose };
 Q_DECLARE_METATYPE(Meanwhile)
 
+namespace {
+// A pseudo-terminal under `path`, as the device that was lost there comes
+// back: the system gives out the lowest free number, so the ones below it
+// are taken until it comes. Null where another process holds the number.
+std::unique_ptr<PtyPair> ptyAt(const QString &path, std::vector<std::unique_ptr<PtyPair>> &taken)
+{
+    for (int tries = 0; tries < 64; ++tries) {
+        auto pair = std::make_unique<PtyPair>();
+        if (!pair->isOpen())
+            return nullptr;
+        if (pair->slavePath == path)
+            return pair;
+        taken.push_back(std::move(pair));
+    }
+    return nullptr;
+}
+}
+
 void TestSerialControl::reopensALostPortWhenItReturns_data()
 {
     QTest::addColumn<Meanwhile>("meanwhile");
@@ -250,14 +271,15 @@ void TestSerialControl::reopensALostPortWhenItReturns_data()
     QTest::newRow("Open/Close pressed") << Meanwhile::PressOpenClose;
 }
 
-// The board's port is a link, as a udev rule makes one: its device goes
-// away and a new one comes back under the link's name.
+// The board's port is a link, as a udev rule makes one; its device goes
+// away and comes back under the same device number.
 void TestSerialControl::reopensALostPortWhenItReturns()
 {
     QFETCH(Meanwhile, meanwhile);
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyBOARD"));
-    QVERIFY(QFile::link(pty->slavePath, link));
+    const QString device = pty->slavePath;
+    QVERIFY(QFile::link(device, link));
     QVERIFY(box("reconnectCheckBox")->isChecked());
     QVERIFY(terminal->open(link));
     pty->write("before");
@@ -265,7 +287,7 @@ void TestSerialControl::reopensALostPortWhenItReturns()
 
     pty->closeMaster();
     QTRY_VERIFY(!terminal->ledOn());
-    QVERIFY(QFile::remove(link));
+    pty.reset();
     auto *reconnector = terminal->dialog.findChild<PortReconnector *>();
     QVERIFY(reconnector->isWatching());
     switch (meanwhile) {
@@ -278,8 +300,10 @@ void TestSerialControl::reopensALostPortWhenItReturns()
     case Meanwhile::PressOpenClose: terminal->click("openCloseButton"); break;
     }
 
-    PtyPair back;
-    QVERIFY(QFile::link(back.slavePath, link));
+    std::vector<std::unique_ptr<PtyPair>> taken;
+    pty = ptyAt(device, taken);
+    if (!pty)
+        QSKIP("another process holds the pseudo-terminal's number");
     if (meanwhile != Meanwhile::Nothing) {
         QVERIFY(!reconnector->isWatching());
         QTest::qWait(3 * PortReconnector::pollMs);
@@ -290,14 +314,52 @@ void TestSerialControl::reopensALostPortWhenItReturns()
     QTRY_VERIFY(terminal->ledOn());
     QVERIFY(!reconnector->isWatching());
     // Reading goes on at once, with the settings from before.
-    back.write("after");
+    pty->write("after");
     QTRY_VERIFY(terminal->received().endsWith(QStringLiteral("after")));
     QCOMPARE(terminal->received().split('\n'),
              QStringList({"before", "The port " + link + " is no longer available and has been closed.",
                           QString(), "Reconnected to " + link + ".", "after"}));
-    QCOMPARE(back.slaveSettings().c_cflag & CSIZE, tcflag_t(CS8));
-    QCOMPARE(ptyLineSpeed(back.masterDescriptor()), 115200);
+    QCOMPARE(pty->slaveSettings().c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(ptyLineSpeed(pty->masterDescriptor()), 115200);
     QVERIFY(terminal->widget<QPushButton>("breakButton")->isEnabled());
+}
+
+// Another device that takes the lost port's name (another program's
+// pseudo-terminal under the link) gets one line and is left alone; the
+// terminal still waits for its own.
+void TestSerialControl::leavesAnotherDeviceUnderTheName()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyBOARD"));
+    const QString device = pty->slavePath;
+    QVERIFY(QFile::link(device, link));
+    QVERIFY(terminal->open(link));
+    PtyPair other;
+    pty->closeMaster();
+    QTRY_VERIFY(!terminal->ledOn());
+    pty.reset();
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(other.slavePath, link));
+    const QString warning = "Another device is now at " + link + " (" + QFileInfo(other.slavePath).fileName()
+                            + "): it is left alone; the port is opened again when the device that was lost comes back.";
+    QTRY_COMPARE(linesOf(QStringLiteral("Another device")), QStringList{warning});
+    QTest::qWait(3 * PortReconnector::pollMs);
+    QCOMPARE(linesOf(QStringLiteral("Another device")), QStringList{warning});
+    QVERIFY(!terminal->ledOn());
+    other.write("not for the terminal");
+    QTest::qWait(100);
+    QVERIFY(!terminal->received().contains("not for the terminal"));
+    auto *reconnector = terminal->dialog.findChild<PortReconnector *>();
+    QVERIFY(reconnector->isWatching());
+
+    std::vector<std::unique_ptr<PtyPair>> taken;
+    pty = ptyAt(device, taken);
+    if (!pty)
+        QSKIP("another process holds the pseudo-terminal's number");
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(device, link));
+    QTRY_VERIFY(terminal->ledOn());
+    QCOMPARE(linesOf(QStringLiteral("Reconnected")), QStringList{"Reconnected to " + link + "."});
 }
 
 // The texts the new controls set in code follow a change of language both

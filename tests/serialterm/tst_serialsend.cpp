@@ -16,6 +16,7 @@ private slots:
     void cleanup();
     void sendsTheSendBox_data();
     void sendsTheSendBox();
+    void sendsInLatin1WhenChosen();
     void convertsTheSendBox_data();
     void convertsTheSendBox();
     void echoesWhatWasSent_data();
@@ -87,15 +88,22 @@ void TestSerialSend::sendsTheSendBox_data()
     QTest::addColumn<bool>("lineEnd");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("text") << false << false << "a<b" << QByteArray("a<b");
-    QTest::newRow("text, CR LF") << false << true << "hello" << QByteArray("hello\r\n");
-    QTest::newRow("hex, CR LF after") << true << true << "68 69" << QByteArray("hi\n\r");
-    QTest::newRow("hex, wide gaps, lower case") << true << false << "0a   ff" << QByteArray("\n\xff");
-    QTest::newRow("hex, zero byte") << true << false << "41 00 42" << QByteArray("A\0B", 3);
-    QTest::newRow("hex without blank") << true << false << "6869" << QByteArray();
-    QTest::newRow("hex without blank, CR LF") << true << true << "6869" << QByteArray();
-    QTest::newRow("hex, empty, CR LF") << true << true << "" << QByteArray("\n\r");
-    QTest::newRow("text, empty") << false << false << "" << QByteArray();
+    QTest::addColumn<QString>("enter");
+    QTest::newRow("text") << false << false << "a<b" << QByteArray("a<b") << QString();
+    // The line end appended is what Enter sends in terminal mode.
+    QTest::newRow("text, Enter sends CR") << false << true << "hello" << QByteArray("hello\r") << "CR";
+    QTest::newRow("text, Enter sends CR LF") << false << true << "hello" << QByteArray("hello\r\n") << "CR LF";
+    QTest::newRow("text, Enter sends LF") << false << true << "hello" << QByteArray("hello\n") << "LF";
+    // Text goes out in UTF-8, as received text is read by default.
+    QTest::newRow("text, UTF-8") << false << false << "温度 25°" << QByteArray("\xe6\xb8\xa9\xe5\xba\xa6 25\xc2\xb0") << QString();
+    // Hex is the bytes as written, whatever Enter sends.
+    QTest::newRow("hex, CR LF after") << true << true << "68 69" << QByteArray("hi\n\r") << "LF";
+    QTest::newRow("hex, wide gaps, lower case") << true << false << "0a   ff" << QByteArray("\n\xff") << QString();
+    QTest::newRow("hex, zero byte") << true << false << "41 00 42" << QByteArray("A\0B", 3) << QString();
+    QTest::newRow("hex without blank") << true << false << "6869" << QByteArray() << QString();
+    QTest::newRow("hex without blank, CR LF") << true << true << "6869" << QByteArray() << QString();
+    QTest::newRow("hex, empty, CR LF") << true << true << "" << QByteArray("\n\r") << QString();
+    QTest::newRow("text, empty") << false << false << "" << QByteArray() << QString();
 }
 
 void TestSerialSend::sendsTheSendBox()
@@ -104,13 +112,35 @@ void TestSerialSend::sendsTheSendBox()
     QFETCH(bool, lineEnd);
     QFETCH(QString, typed);
     QFETCH(QByteArray, sent);
+    QFETCH(QString, enter);
     QVERIFY(terminal->open(pty->slavePath));
+    if (!enter.isEmpty()) {
+        auto *enterBox = terminal->widget<QComboBox>("enterKeyBox");
+        enterBox->setCurrentIndex(enterBox->findText(enter));
+    }
     terminal->setChecked("sendHEXCheckBox", hex);
     terminal->setChecked("autoAddReturnCheckBox", lineEnd);
-    terminal->typeSend(typed);
+    terminal->sendEdit()->setPlainText(typed);
     terminal->click("sendButton");
     QCOMPARE(pty->read(sent.size(), sent.isEmpty() ? 200 : 3000), sent);
     QCOMPARE(pty->readFor(50), QByteArray());
+    QCOMPARE(terminal->messages, QStringList());
+}
+
+// With Latin-1 chosen, text goes out a byte a character; a character
+// Latin-1 lacks stops the send with a word, rather than going out as "?".
+void TestSerialSend::sendsInLatin1WhenChosen()
+{
+    QVERIFY(terminal->open(pty->slavePath));
+    terminal->useOldDisplay();
+    terminal->sendEdit()->setPlainText(QStringLiteral("caf\u00e9"));
+    terminal->click("sendButton");
+    QCOMPARE(pty->read(4), QByteArray("caf\xe9"));
+    terminal->sendEdit()->setPlainText(QStringLiteral("温度"));
+    terminal->click("sendButton");
+    QCOMPARE(pty->readFor(200), QByteArray());
+    QVERIFY2(terminal->received().contains("The text holds characters that Latin-1 cannot encode; nothing was sent."),
+             qPrintable(terminal->received()));
     QCOMPARE(terminal->messages, QStringList());
 }
 

@@ -122,8 +122,13 @@ void TestSerialTexts::showsChineseTexts()
     QVERIFY(dialog.windowTitle().startsWith(QStringLiteral("串口助手")));
     QCOMPARE(dialog.findChild<QComboBox *>("autoSendTypeComboBox")->itemText(1), QStringLiteral("文件"));
 
+    // The terminal screen's, the search's and the file receiving's.
+    QCOMPARE(dialog.findChild<QPushButton *>("receiveFileBtn")->text(), QStringLiteral("接收文件..."));
+    QCOMPARE(dialog.findChild<QPushButton *>("findNextButton")->text(), QStringLiteral("下一个"));
+
     SerialPortDialog fresh;
     QCOMPARE(fresh.findChild<QPushButton *>("sendFileBtn")->text(), QStringLiteral("发送文件"));
+    QCOMPARE(fresh.findChild<QWidget *>("screenView")->accessibleName(), QStringLiteral("终端屏幕"));
     QCOMPARE(fresh.findChild<QComboBox *>("autoSendTypeComboBox")->itemText(0), QStringLiteral("待发送的文本"));
     QApplication::removeTranslator(&translator);
 }

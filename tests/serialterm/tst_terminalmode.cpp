@@ -72,9 +72,9 @@ void TestTerminalMode::typeText(const QString &text)
 {
     for (const QChar c : text) {
         if (c.unicode() < 0x80)
-            QTest::keyClick(terminal->recvEdit(), c.toLatin1());
+            QTest::keyClick(terminal->receiveView(), c.toLatin1());
         else
-            QTest::sendKeyEvent(QTest::Click, terminal->recvEdit(), Qt::Key_unknown, QString(c),
+            QTest::sendKeyEvent(QTest::Click, terminal->receiveView(), Qt::Key_unknown, QString(c),
                                 Qt::NoModifier);
     }
 }
@@ -120,15 +120,18 @@ void TestTerminalMode::sendsTypedKeys()
     pty->write("=> ");
     QTRY_COMPARE(terminal->received(), QStringLiteral("=> "));
     enterTerminalMode(enterKeyIndex);
-    QCOMPARE(QApplication::focusWidget(), terminal->recvEdit());
+    // The screen takes over from the box, with what the board printed.
+    QCOMPARE(QApplication::focusWidget(), terminal->screenView());
+    // A screen holds no blanks at the ends of its lines.
+    QCOMPARE(terminal->screenText(), QStringLiteral("=>"));
 
     typeText(text);
-    QTest::keySequence(terminal->recvEdit(), keys);
+    QTest::keySequence(terminal->screenView(), keys);
     QCOMPARE(pty->read(bytes.size()), bytes);
     QCOMPARE(pty->readFor(50), QByteArray());
     // Nothing shows until the board echoes it.
-    QCOMPARE(terminal->received(), QStringLiteral("=> "));
-    QCOMPARE(QApplication::focusWidget(), terminal->recvEdit());
+    QCOMPARE(terminal->screenText(), QStringLiteral("=>"));
+    QCOMPARE(QApplication::focusWidget(), terminal->screenView());
     QVERIFY(terminal->dialog.isVisible());
     QCOMPARE(terminal->messages, QStringList());
 }
@@ -147,10 +150,10 @@ void TestTerminalMode::keysBeatTheWindowsShortcuts()
     QSignalSpy otherKeyTriggered(&otherKey, &QAction::triggered);
     QVERIFY(terminal->open(pty->slavePath));
     enterTerminalMode();
-    QTest::keySequence(terminal->recvEdit(), QKeySequence(Qt::CTRL | Qt::Key_D, QKeyCombination(Qt::Key_F1)));
+    QTest::keySequence(terminal->receiveView(), QKeySequence(Qt::CTRL | Qt::Key_D, QKeyCombination(Qt::Key_F1)));
     QCOMPARE(pty->read(4), QByteArray("\x04\x1bOP"));
     QCOMPARE(boardKeysTriggered.size(), 0);
-    QTest::keyClick(terminal->recvEdit(), Qt::Key_Pause);
+    QTest::keyClick(terminal->receiveView(), Qt::Key_Pause);
     QCOMPARE(otherKeyTriggered.size(), 1);
     QCOMPARE(pty->readFor(50), QByteArray());
 }
@@ -160,16 +163,16 @@ void TestTerminalMode::sendsComposedText()
 {
     QVERIFY(terminal->open(pty->slavePath));
     enterTerminalMode();
-    QVERIFY(terminal->recvEdit()->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(terminal->receiveView()->testAttribute(Qt::WA_InputMethodEnabled));
     QInputMethodEvent composing(QStringLiteral("zhong"), {});
-    QApplication::sendEvent(terminal->recvEdit(), &composing);
+    QApplication::sendEvent(terminal->receiveView(), &composing);
     QInputMethodEvent committed;
     committed.setCommitString(QStringLiteral("中文"));
-    QApplication::sendEvent(terminal->recvEdit(), &committed);
+    QApplication::sendEvent(terminal->receiveView(), &committed);
     const QByteArray utf8 = QStringLiteral("中文").toUtf8();
     QCOMPARE(pty->read(utf8.size()), utf8);
     QCOMPARE(pty->readFor(50), QByteArray());
-    QCOMPARE(terminal->received(), QString());
+    QCOMPARE(terminal->screenText(), QString());
 }
 
 void TestTerminalMode::keysDoNothingWhenOff_data()
@@ -215,18 +218,18 @@ void TestTerminalMode::copiesAndPastes()
     pty->write("bootcmd=run distro");
     QTRY_COMPARE(terminal->received(), QStringLiteral("bootcmd=run distro"));
     enterTerminalMode(1);
-    terminal->recvEdit()->selectAll();
+    terminal->screenView()->selectAll();
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(terminal->recvEdit(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(terminal->receiveView(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bootcmd=run distro"));
     QCOMPARE(pty->readFor(50), QByteArray());
 
     QGuiApplication::clipboard()->setText(QStringLiteral("setenv a 1\nsetenv b ä\r\nboot\n"));
-    QTest::keyClick(terminal->recvEdit(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(terminal->receiveView(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     const QByteArray pasted("setenv a 1\r\nsetenv b \xc3\xa4\r\nboot\r\n");
     QCOMPARE(pty->read(pasted.size()), pasted);
     QCOMPARE(pty->readFor(50), QByteArray());
-    QCOMPARE(terminal->received(), QStringLiteral("bootcmd=run distro"));
+    QCOMPARE(terminal->screenText(), QStringLiteral("bootcmd=run distro"));
 }
 
 // No message box per key: one grey line for the burst, and the keys go out
@@ -235,15 +238,18 @@ void TestTerminalMode::dropsKeysForAClosedPort()
 {
     enterTerminalMode();
     typeText(QStringLiteral("help"));
-    QTest::keyClick(terminal->recvEdit(), Qt::Key_Return);
+    QTest::keyClick(terminal->receiveView(), Qt::Key_Return);
     const QString hint = QStringLiteral("Terminal: the port is closed; typed keys are not sent.");
     QCOMPARE(terminal->received().trimmed(), hint);
+    // The screen is the board's; the hint shows under it.
+    QCOMPARE(terminal->widget<QLabel>("screenNoteLabel")->text(), hint);
+    QCOMPARE(terminal->screenText(), QString());
     QTest::qWait(100);
     QCOMPARE(terminal->messages, QStringList());
 
     QVERIFY(terminal->open(pty->slavePath));
     typeText(QStringLiteral("help"));
-    QTest::keyClick(terminal->recvEdit(), Qt::Key_Return);
+    QTest::keyClick(terminal->receiveView(), Qt::Key_Return);
     QCOMPARE(pty->read(5), QByteArray("help\r"));
     QCOMPARE(terminal->received().trimmed(), hint);
 }
@@ -257,8 +263,8 @@ void TestTerminalMode::showsChineseTexts()
     QApplication::installTranslator(&translator);
     QCoreApplication::processEvents();
     QCOMPARE(terminal->widget<QCheckBox>("terminalModeCheckBox")->text(), QStringLiteral("终端模式"));
-    QVERIFY(terminal->recvEdit()->toolTip().startsWith(QStringLiteral("终端模式：")));
-    QTest::keyClick(terminal->recvEdit(), Qt::Key_A);
+    QVERIFY(terminal->receiveView()->toolTip().startsWith(QStringLiteral("终端模式：")));
+    QTest::keyClick(terminal->receiveView(), Qt::Key_A);
     QCOMPARE(terminal->received().trimmed(), QStringLiteral("终端: 串口未打开，输入的按键未发送。"));
     QApplication::removeTranslator(&translator);
 }

@@ -2,8 +2,10 @@
 // followed to the file it leads to (and stays a link), anything else is
 // refused and left as it was; writing keeps the other keys and replaces the
 // file in one step. And what the window remembers goes through it.
+#include "settings/appsettings.h"
 #include "settings/rememberedsettings.h"
 #include "settings/settingsfile.h"
+#include "settings/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +84,7 @@ private slots:
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
         QCOMPARE(QSettings(target, QSettings::IniFormat).value("General/language").toString(), QString("cn"));
-        QCOMPARE(readableSettingsPath(link), link);
+        QCOMPARE(settingsFileToRead(link), link);
     }
 
     // Devices, pipes, directories and links that lead nowhere are refused,
@@ -95,6 +97,7 @@ private slots:
         QTest::newRow("link to a device") << "link to a device";
         QTest::newRow("directory") << "directory";
         QTest::newRow("link to nothing") << "link to nothing";
+        QTest::newRow("too large for settings") << "too large";
     }
     void specialFilesAreRefused()
     {
@@ -113,22 +116,30 @@ private slots:
             QCOMPARE(::mknod(QFile::encodeName(special).constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
             expected = S_IFCHR;
         }
-        if (kind == "pipe")
+        if (kind == "pipe") {
             QVERIFY(QFile::rename(special, path));
-        else if (kind == "directory")
+        } else if (kind == "too large") {
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kTextFileLimit + 1));
+        } else if (kind == "directory") {
             QVERIFY(QDir().mkdir(path));
-        else
+        } else {
             QVERIFY(QFile::link(kind == "link to nothing" ? dir.filePath("missing") : special, path));
+        }
         QString why;
         QVERIFY(!writeSettingsFile(path, {{"General/language", "cn"}}, &why));
         QVERIFY(!why.isEmpty());
-        QCOMPARE(readableSettingsPath(path), QString());
-        // Read through the empty path, as start-up does: nothing, at once.
-        QVERIFY(QSettings(readableSettingsPath(path), QSettings::IniFormat).allKeys().isEmpty());
+        // Nothing to read behind a link that leads nowhere; the rest refused.
+        if (kind != "link to nothing")
+            QCOMPARE(settingsFileToRead(path), QString());
+        // Read as start-up does: nothing, at once.
+        QVERIFY(QSettings(settingsFileToRead(path), QSettings::IniFormat).allKeys().isEmpty());
         if (kind == "pipe")
             QCOMPARE(typeOf(path), mode_t(S_IFIFO));
         else if (kind == "directory")
             QCOMPARE(typeOf(path), mode_t(S_IFDIR));
+        else if (kind == "too large")
+            QCOMPARE(QFileInfo(path).size(), kTextFileLimit + 1);
         else
             QCOMPARE(typeOf(path), mode_t(S_IFLNK));
         if (expected && kind != "pipe")

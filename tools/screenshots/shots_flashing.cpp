@@ -173,8 +173,10 @@ void runningViews()
         // keeps the picture the same from one run to the next.
         bar->setValue(bar->maximum() * 2 / 5);
         saveShotNow(run.view, QStringLiteral("flashing_android_running"));
+        // Cancelled there: the log says what was cut.
+        run.view->cancelButton->click();
         run.board.setTransferDelayUs(0);
-        waitFor([&] { return !run.view->busy; });
+        saveShot(run.view, QStringLiteral("flashing_android_cancelled"));
     }
     {
         DemoRun run("210", LinuxView);
@@ -192,6 +194,11 @@ void runningViews()
         run.start();
         waitFor([&] { return !run.view->busy; });
         saveShot(run.view, QStringLiteral("flashing_linux_failed"));
+    }
+    {
+        // A CPU without a default load address: an empty field with a hint.
+        DemoRun run("4412", UserBinRunView);
+        saveShot(run.view, QStringLiteral("flashing_userbin_run_no_default_address"));
     }
 }
 

@@ -1,25 +1,30 @@
 // The serial terminal: closed, receiving text, in hex, and sending a file.
 // A pseudo-terminal plays the board.
+#include "serialterm/screenview.h"
 #include "serialterm/serialportdialog.h"
 #include "serialterm/terminalrenderer.h"
+#include "serialterm/terminalscreen.h"
+#include "sim/simulatedboard.h"
 #include "tools/screenshots/shots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
-#include <QCoreApplication>
-#include <QDateTime>
 
 #if __has_include(<pty.h>)
+#include "tests/support/polledlink.h"
 #include "tests/support/ptypair.h"
 #define HAVE_PTY 1
 #endif
@@ -67,20 +72,19 @@ template <class T> T *child(QWidget *dialog, const char *name)
     return dialog->findChild<T *>(QString::fromLatin1(name));
 }
 
-const char bootLog[] =
-    "\r\nHyperload 2.3 (Dec 18 2026 - 09:12:44)\r\n\r\n"
-    "CPU:  ARM Cortex-A9 quad core @ 1.4 GHz\r\n"
-    "DRAM: 1 GiB\r\n"
-    "MMC:  eMMC 16 GiB, SD card not present\r\n"
-    "Net:  dm9000\r\n"
-    "Hit any key to stop autoboot:  0\r\n"
-    "Loading kernel from eMMC ... done\r\n"
-    "Starting kernel ...\r\n\r\n"
-    "[    0.000000] Booting Linux on physical CPU 0xa00\r\n"
-    "[    0.000000] Machine: Corvidstone board\r\n"
-    "[    1.204312] mmc0: new high speed DDR MMC card at address 0001\r\n"
-    "[    2.885120] VFS: Mounted root (ext4 filesystem) on device 179:2.\r\n"
-    "\r\nCorvidstone login: ";
+const char bootLog[] = "\r\nHyperload 2.3 (Dec 18 2026 - 09:12:44)\r\n\r\n"
+                       "CPU:  ARM Cortex-A9 quad core @ 1.4 GHz\r\n"
+                       "DRAM: 1 GiB\r\n"
+                       "MMC:  eMMC 16 GiB, SD card not present\r\n"
+                       "Net:  dm9000\r\n"
+                       "Hit any key to stop autoboot:  0\r\n"
+                       "Loading kernel from eMMC ... done\r\n"
+                       "Starting kernel ...\r\n\r\n"
+                       "[    0.000000] Booting Linux on physical CPU 0xa00\r\n"
+                       "[    0.000000] Machine: Corvidstone board\r\n"
+                       "[    1.204312] mmc0: new high speed DDR MMC card at address 0001\r\n"
+                       "[    2.885120] VFS: Mounted root (ext4 filesystem) on device 179:2.\r\n"
+                       "\r\nCorvidstone login: ";
 
 #ifdef HAVE_PTY
 void shootTerminal()
@@ -106,14 +110,16 @@ void shootTerminal()
 
     child<QPushButton>(&dialog, "clearRecvEditBoxBtn")->click();
     child<QCheckBox>(&dialog, "displayHEXCheckBox")->setChecked(true);
-    const char frame[] = "\x55\xAA\x01\x10\x00\x42\xFF\x0D\x0A" "Corvidstone";
+    const char frame[] = "\x55\xAA\x01\x10\x00\x42\xFF\x0D\x0A"
+                         "Corvidstone";
     // One frame at a time, each shown before the next is sent, so every run
     // reads them in the same pieces.
     for (int i = 1; i <= 8; ++i) {
         pty->write(QByteArray(frame, sizeof frame - 1));
         waitUntil([&] {
             const QString shown = recvEdit->toPlainText();
-            return shown.count(QLatin1String("43 6F 72 76")) == i && shown.trimmed().endsWith(QLatin1String("65"));
+            return shown.count(QLatin1String("43 6F 72 76")) == i
+                   && shown.trimmed().endsWith(QLatin1String("65"));
         });
     }
     child<QCheckBox>(&dialog, "sendHEXCheckBox")->click();
@@ -152,7 +158,8 @@ void shootTerminal()
 void shootChinese()
 {
     QTranslator translator;
-    if (!translator.load(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("language-cn.qm")))) {
+    if (!translator.load(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("language-cn.qm")))) {
         std::fprintf(stderr, "no language-cn.qm: Chinese serial terminal shot skipped\n");
         return;
     }
@@ -161,7 +168,8 @@ void shootChinese()
         SerialPortDialog dialog;
         dialog.resize(836, 501);
         child<QCheckBox>(&dialog, "showBackCheckBox")->setChecked(true);
-        dialog.appendRecvHtml(QStringLiteral("<font color=gray>%1: AT+VERSION</font><br>").arg(SerialPortDialog::tr("Send")));
+        dialog.appendRecvHtml(
+            QStringLiteral("<font color=gray>%1: AT+VERSION</font><br>").arg(SerialPortDialog::tr("Send")));
         saveShot(&dialog, QStringLiteral("serialterm-cn"));
     }
     QCoreApplication::removeTranslator(&translator);
@@ -203,8 +211,7 @@ void shootColours()
     dialog.resize(836, 501);
     child<QComboBox>(&dialog, "portBox")->setEditText(port);
     child<QPushButton>(&dialog, "openCloseButton")->click();
-    // Typing goes to the board, as during a boot one stops or logs in.
-    child<QCheckBox>(&dialog, "terminalModeCheckBox")->setChecked(true);
+    // The line view, as a log of the boot.
     auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
     pty->write(QByteArray(colourBootLog, sizeof colourBootLog - 1));
     waitUntil([&] { return recvEdit->toPlainText().contains(QLatin1String("login:")); });
@@ -235,6 +242,112 @@ void shootColours()
 }
 
 ShotRegistrar colours("serialterm", &shootColours);
+
+// Terminal mode: the screen a board's programs draw on. A shell line
+// edited in its middle, as a BusyBox line editor redraws it, then a
+// vi-like editor on the alternate screen with one line changed in place,
+// and a search in the scrollback.
+const char shellSession[] = "\r\nCorvidstone login: root\r\n"
+                            "\x1b[1;32mroot@corvidstone\x1b[0m:\x1b[1;34m~\x1b[0m# ls /boot\r\n"
+                            "\x1b[1;34mdtbs\x1b[0m  zImage  initrd.img  \x1b[32mboot.scr\x1b[0m\r\n"
+                            "\x1b[1;32mroot@corvidstone\x1b[0m:\x1b[1;34m~\x1b[0m# echo hello world"
+                            // Home, then X: the rest of the line written again after it.
+                            "\x1b[16DXecho hello world\x1b[16D";
+
+const char viScreen[] =
+    "\x1b[?1049h\x1b[1;23r\x1b[H\x1b[2J"
+    "\x1b[1;34m#\x1b[0m \x1b[36m/etc/fstab\x1b[0m: static file system information\r\n"
+    "\x1b[33mproc\x1b[0m            /proc   proc    defaults          0  0\r\n"
+    "\x1b[33m/dev/mmcblk0p1\x1b[0m  /boot   vfat    defaults          0  2\r\n"
+    "\x1b[33m/dev/mmcblk0p2\x1b[0m  /       ext4    defaults,noatime  0  1\r\n"
+    "\x1b[34m~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\r\n~\x1b[0m"
+    "\x1b[24;1H\x1b[7m\"/etc/fstab\" 4L, 214C\x1b[0m"
+    // One line redrawn in place, the status line replaced, the cursor put back.
+    "\x1b[3;1H\x1b[K\x1b[33m/dev/mmcblk0p1\x1b[0m  /boot   vfat    \x1b[1mdefaults,ro\x1b[0m       0  2"
+    "\x1b[24;1H\x1b[K\x1b[1m-- INSERT --\x1b[0m\x1b[3;45H";
+
+void shootScreen()
+{
+    const auto pty = linkedPty("ttyUSB2", "terminal screen shots");
+    if (!pty)
+        return;
+    const QString port = scratchDirectory() + QStringLiteral("/ttyUSB2");
+    SerialPortDialog dialog;
+    dialog.resize(836, 501);
+    child<QComboBox>(&dialog, "portBox")->setEditText(port);
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+    child<QCheckBox>(&dialog, "terminalModeCheckBox")->setChecked(true);
+    auto *view = child<ScreenView>(&dialog, "screenView");
+    pty->write(QByteArray(colourBootLog, sizeof colourBootLog - 1));
+    pty->write(QByteArray(shellSession, sizeof shellSession - 1));
+    waitUntil([&] { return view->screen()->text().contains(QLatin1String("# Xecho hello world")); });
+    saveShot(&dialog, QStringLiteral("serialterm-screen-shell"));
+
+    pty->write(QByteArray(viScreen, sizeof viScreen - 1));
+    waitUntil([&] { return view->screen()->text().contains(QLatin1String("-- INSERT --")); });
+    saveShot(&dialog, QStringLiteral("serialterm-screen-vi"));
+
+    pty->write("\x1b[?1049l\r\n");
+    waitUntil([&] { return !view->screen()->alternateScreen(); });
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto *search = child<QLineEdit>(&dialog, "searchEdit");
+    QTest::keyClicks(search, QStringLiteral("failed"));
+    QTest::keyClick(search, Qt::Key_Return);
+    saveShot(&dialog, QStringLiteral("serialterm-screen-search"));
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+}
+
+ShotRegistrar screen("serialterm", &shootScreen);
+
+// The simulated board's debug UART after a Quick Boot: its boot log, a
+// login, and a line edited in its shell, typed into the screen.
+void shootSimulatedUart()
+{
+    const QString store = scratchDirectory() + QStringLiteral("/uart-board");
+    QDir().mkpath(store);
+    QFile kern(store + QStringLiteral("/kern"));
+    QFile cmdl(store + QStringLiteral("/cmdl"));
+    if (!kern.open(QIODevice::WriteOnly) || !cmdl.open(QIODevice::WriteOnly))
+        return;
+    kern.write(QByteArray(3 << 20, 'k'));
+    kern.close();
+    cmdl.write("console=ttySAC0,115200 root=/dev/mmcblk0p2 rootwait");
+    cmdl.close();
+    SimulatedBoard::Config config;
+    SimulatedBoard::parseSetting(QStringLiteral("210,uart,reset=60000"), config);
+    config.storeDir = store;
+    SimulatedBoard board(config);
+    const QString port = scratchDirectory() + QStringLiteral("/ttyUSB3");
+    if (board.uartPath().isEmpty() || !QFile::link(board.uartPath(), port)) {
+        std::fprintf(stderr, "no simulated UART: its shot skipped\n");
+        return;
+    }
+    PolledLink link(&board);
+    waitUntil([&] {
+        link.poll();
+        return link.IsConnected();
+    });
+    link.Boot();
+
+    SerialPortDialog dialog;
+    dialog.resize(836, 501);
+    child<QComboBox>(&dialog, "portBox")->setEditText(port);
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+    child<QCheckBox>(&dialog, "terminalModeCheckBox")->setChecked(true);
+    auto *view = child<ScreenView>(&dialog, "screenView");
+    waitUntil([&] { return view->screen()->text().contains(QLatin1String("login:")); });
+    QTest::keyClicks(view, QStringLiteral("root"));
+    QTest::keyClick(view, Qt::Key_Return);
+    waitUntil([&] { return view->screen()->text().endsWith(QLatin1String("~#")); });
+    QTest::keyClicks(view, QStringLiteral("echo hello world"));
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClicks(view, QStringLiteral("X"));
+    waitUntil([&] { return view->screen()->text().contains(QLatin1String("# Xecho hello world")); });
+    saveShot(&dialog, QStringLiteral("serialterm-simulated-uart"));
+    child<QPushButton>(&dialog, "openCloseButton")->click();
+}
+
+ShotRegistrar simulatedUart("serialterm", &shootSimulatedUart);
 }
 #endif
 
@@ -284,9 +397,10 @@ void shootYmodem()
         while (!got.isEmpty() && got.size() >= (got.at(0) == 0x02 ? 1029 : 133)) {
             got.remove(0, got.at(0) == 0x02 ? 1029 : 133);
             if (++blocks <= acknowledged)
-                (void)!::write(master, blocks == 1 ? "\x06"
-                                                   "C"
-                                                   : "\x06",
+                (void)!::write(master,
+                               blocks == 1 ? "\x06"
+                                             "C"
+                                           : "\x06",
                                blocks == 1 ? 2 : 1);
         }
         return blocks > acknowledged && bar->value() == (acknowledged - 1) << 10;

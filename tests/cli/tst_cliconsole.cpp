@@ -1,0 +1,212 @@
+// tessalink-cli console run as a CI job and a user run it, against the
+// simulated board's debug UART: the board is booted through the program's
+// board link, as "tessalink-cli boot" boots it, and the console waits for
+// its login prompt, logs in and reads what the board holds.
+#include "sim/simulatedboard.h"
+#include "tests/support/patternbytes.h"
+#include "tests/support/polledlink.h"
+#include "tests/support/ptypair.h"
+
+#include "serialterm/serialport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString cliPath()
+{
+    return QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath(QStringLiteral("tessalink-cli"));
+}
+
+struct CliResult {
+    int code = -1;
+    QByteArray out;
+    QString err;
+};
+
+CliResult runConsole(const QStringList &args, int waitMs = 30000)
+{
+    QProcess process;
+    process.start(cliPath(), QStringList{"console"} + args);
+    CliResult result;
+    if (!process.waitForFinished(waitMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+const QByteArray commandLine = "console=ttySAC0,115200 root=/dev/mmcblk0p2 rootwait";
+
+} // namespace
+
+class TestCliConsole : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void waitsForTheLoginAfterBoot();
+    void timesOutWithItsOwnCode();
+    void saysWhyThePortCannotBeOpened();
+    void refusesWrongArguments_data();
+    void refusesWrongArguments();
+    void isAnInteractiveTerminal();
+
+private:
+    void boot();
+
+    QTemporaryDir store;
+    QByteArray kernel;
+    std::unique_ptr<SimulatedBoard> board;
+    std::unique_ptr<PolledLink> link;
+};
+
+void TestCliConsole::initTestCase()
+{
+    QVERIFY2(QFile::exists(cliPath()), qPrintable(cliPath()));
+    if (!PtyPair::available())
+        QSKIP("no pseudo-terminal can be opened here");
+    kernel = patternBytes(6000, 5);
+}
+
+void TestCliConsole::init()
+{
+    // What the board holds after a flash: a kernel and its command line.
+    QFile kern(store.filePath("kern"));
+    QVERIFY(kern.open(QIODevice::WriteOnly));
+    kern.write(kernel);
+    kern.close();
+    QFile cmdl(store.filePath("cmdl"));
+    QVERIFY(cmdl.open(QIODevice::WriteOnly));
+    cmdl.write(commandLine + '\0');
+    cmdl.close();
+    SimulatedBoard::Config config;
+    QVERIFY(SimulatedBoard::parseSetting("210,uart,reset=200", config));
+    config.storeDir = store.path();
+    board = std::make_unique<SimulatedBoard>(config);
+    QVERIFY(!board->uartPath().isEmpty());
+}
+
+void TestCliConsole::cleanup()
+{
+    link.reset();
+    board.reset();
+}
+
+void TestCliConsole::boot()
+{
+    link = std::make_unique<PolledLink>(board.get());
+    QSignalSpy finished(link.get(), &TUsbDevCommand::SendFinished);
+    QTRY_VERIFY((link->poll(), link->IsConnected()));
+    link->Boot();
+    QTRY_VERIFY(!finished.isEmpty());
+}
+
+void TestCliConsole::waitsForTheLoginAfterBoot()
+{
+    boot();
+    const CliResult run = runConsole({board->uartPath(), "--timeout", "10", "--expect", "login: *$", "--send",
+                                      "root", "--expect", "# $", "--send", "cat /proc/cmdline", "--expect",
+                                      "rootwait", "--send", "clear", "--expect", "# $"});
+    QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
+    const QByteArray hash = QCryptographicHash::hash(kernel, QCryptographicHash::Sha256).toHex();
+    QVERIFY2(run.out.contains("Kernel: 6000 bytes, SHA-256 " + hash), run.out.constData());
+    QVERIFY(run.out.contains("Command line: " + commandLine));
+    QVERIFY(run.out.contains("root@corvidstone:~# cat /proc/cmdline\n" + commandLine + "\n"));
+    // Printed for a log, the board's control characters come escaped.
+    QVERIFY2(run.out.contains("clear\n\\e[H\\e[2Jroot@corvidstone:~# "), run.out.constData());
+    QVERIFY(!run.out.contains('\x1b'));
+    QVERIFY(!run.out.contains('\r'));
+}
+
+void TestCliConsole::timesOutWithItsOwnCode()
+{
+    const CliResult run = runConsole({board->uartPath(), "--timeout", "0.5", "--expect", "login:"});
+    QCOMPARE(run.code, 124);
+    QVERIFY2(run.err.contains("no match for \"login:\" within 0.5 s"), qPrintable(run.err));
+    // The power-up banner came; no boot followed.
+    QVERIFY(run.out.contains("Hyperload v2.1"));
+}
+
+void TestCliConsole::saysWhyThePortCannotBeOpened()
+{
+    CliResult run = runConsole({QDir(store.path()).filePath("ttyNONE"), "--expect", "x"});
+    QCOMPARE(run.code, 3);
+    QVERIFY2(run.err.contains("cannot be opened: there is no such port."), qPrintable(run.err));
+
+    SerialPort holder(board->uartPath(), SerialPort::Settings(), SerialPort::Polling);
+    QVERIFY(holder.open());
+    run = runConsole({board->uartPath(), "--expect", "x"});
+    QCOMPARE(run.code, 4);
+    QVERIFY2(run.err.contains(QStringLiteral("the port is busy; tst_cliconsole (process %1) is using it.")
+                                  .arg(QCoreApplication::applicationPid())),
+             qPrintable(run.err));
+}
+
+void TestCliConsole::refusesWrongArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no port") << QStringList() << "console needs a port";
+    QTest::newRow("two ports") << QStringList{"ttyA", "ttyB"} << "one too many";
+    QTest::newRow("bad pattern") << QStringList{"ttyA", "--expect", "("}
+                                 << "--expect needs a regular expression";
+    QTest::newRow("bad time-out") << QStringList{"ttyA", "--timeout", "soon", "--expect", "x"}
+                                  << "--timeout needs";
+    QTest::newRow("bad speed") << QStringList{"ttyA", "--baud", "fast"} << "--baud needs";
+    QTest::newRow("unknown option") << QStringList{"ttyA", "--json"} << "unknown option \"--json\"";
+    QTest::newRow("no terminal, no steps") << QStringList{"ttyA"} << "console needs a terminal";
+}
+
+void TestCliConsole::refusesWrongArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    const CliResult run = runConsole(args);
+    QCOMPARE(run.code, 2);
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
+}
+
+// On a terminal: keys go to the board as typed, the board's output comes
+// back as it is (the terminal shows its colours) but for control strings
+// that would retitle the user's terminal or make it answer; Ctrl+] quits.
+void TestCliConsole::isAnInteractiveTerminal()
+{
+    PtyPair boardPort;
+    PtyPair user;
+    QProcess process;
+    process.setStandardInputFile(user.slavePath);
+    process.setStandardOutputFile(user.slavePath);
+    process.start(cliPath(), {"console", boardPort.slavePath});
+    QVERIFY(process.waitForStarted());
+    QString said;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (said += QString::fromLocal8Bit(process.readAllStandardError())).contains("Ctrl+] quits."),
+        qPrintable(said + QString::number(process.state())), 10000);
+    user.write("root\r\x03");
+    QCOMPARE(boardPort.read(6), QByteArray("root\r\x03"));
+    boardPort.write("\x1b[1mbold\x1b[0m \x1b]0;title\x07"
+                    "after \x1bP+q\x1b\\end\r\n");
+    QByteArray shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown += user.readWaiting()).contains("end\r\n"), 10000);
+    QCOMPARE(shown, QByteArray("\x1b[1mbold\x1b[0m after end\r\n"));
+    user.write("\x1d");
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(boardPort.readFor(100), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestCliConsole)
+#include "tst_cliconsole.moc"

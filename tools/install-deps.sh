@@ -22,6 +22,7 @@ test_set=(
   appstream desktop-file-utils      # the software-centre metadata and desktop entry
   libxml2-utils                     # reading that metadata in the package check
   zsh fish                          # the shell completions
+  dbus-daemon passwd                # a private bus for the suspend lock; a second user for the one-copy guard
 )
 
 case "${1:-test}" in

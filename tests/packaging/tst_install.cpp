@@ -119,6 +119,27 @@ private slots:
                  0);
     }
 
+    // Root may write the installation, but a choice root makes there would
+    // be every user's: root's goes to root's own file too.
+    void rootKeepsItsOwnSettings()
+    {
+        if (!runningAsRoot())
+            QSKIP("needs root");
+        ProgramRun root = run;
+        root.runAs.clear();
+        root.work = work.filePath("root-run");
+        QVERIFY(root.prepare());
+        QCOMPARE(root.run("wait-text Board connected\n"
+                          "click English / 中文\n"
+                          "click 中文\n"
+                          "box 请重新启动\n"
+                          "click-at 882 13\n"),
+                 0);
+        const QString stored = root.configDirectory() + "/tessalink/settings.ini";
+        QCOMPARE(QSettings(stored, QSettings::IniFormat).value("General/language").toString(), QString("cn"));
+        QVERIFY(!QFile::exists(prefix() + "/lib/tessalink/settings.ini"));
+    }
+
     // A settings file beside the installed program, which its user may not
     // write, applies; the user's own choice goes to the user's file and wins.
     void settingsBesideTheProgramApply()

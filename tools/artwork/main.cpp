@@ -1,4 +1,5 @@
-// Draws every picture of the program's resource bundle, so the artwork can be
+// Draws every picture of the program's resource bundle, each in its size and
+// at twice its size ("name@2x.png", for scaled screens), so the artwork can be
 // reproduced and changed in code instead of in an image editor, and the
 // program's icon for the desktop's icon theme (appicons.cpp):
 //   artwork [output directory] [icons directory]
@@ -52,19 +53,10 @@ QFont uiFont(int pixelSize, bool bold = false)
     return font;
 }
 
-// Paints into a transparent image of the given size and writes it as PNG.
-void picture(const char *name, int width, int height, const std::function<void(QPainter &)> &draw)
+// Writes `image` as PNG under `name` in the output directory.
+void write(const QImage &image, const QString &name)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        draw(p);
-    }
-    const QString path = QDir(outputDirectory).filePath(QString::fromLatin1(name));
+    const QString path = QDir(outputDirectory).filePath(name);
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     // The resolution written into the file would otherwise follow the screen
     // the platform reports; 96 dpi whatever the machine.
@@ -76,20 +68,61 @@ void picture(const char *name, int width, int height, const std::function<void(Q
     }
 }
 
-// Small pictures that the program shrinks with the fast transformation are
-// drawn at half size and doubled pixel by pixel, so shrinking them back is
-// exact.
-void doubledPicture(const char *name, int width, int height, const std::function<void(QPainter &)> &draw)
+// "name.png" -> "name@2x.png"
+QString doubleSizeName(const char *name)
 {
-    QImage small(width / 2, height / 2, QImage::Format_ARGB32_Premultiplied);
-    small.fill(Qt::transparent);
+    QString twin = QString::fromLatin1(name);
+    return twin.insert(twin.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+}
+
+// Paints into a transparent image of the given size at `scale` times its
+// size.
+QImage paint(int width, int height, int scale, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-        QPainter p(&small);
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (scale != 1)
+            p.scale(scale, scale);
         draw(p);
     }
-    const QImage big = small.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    picture(name, width, height, [&](QPainter &p) { p.drawImage(0, 0, big); });
+    return image;
+}
+
+// Writes the picture in its size, as "name", and at twice its size, drawn
+// anew rather than enlarged, as "name@2x" for scaled and high-density
+// screens.
+void picture(const char *name, int width, int height, const std::function<void(QPainter &)> &draw)
+{
+    write(paint(width, height, 1, draw), QString::fromLatin1(name));
+    write(paint(width, height, 2, draw), doubleSizeName(name));
+}
+
+// Small pictures that the program shrinks with the fast transformation are
+// drawn at half size and doubled pixel by pixel, so shrinking them back is
+// exact; at twice the size the same way.
+void doubledPicture(const char *name, int width, int height, const std::function<void(QPainter &)> &draw)
+{
+    for (int scale : {1, 2}) {
+        QImage small(width / 2 * scale, height / 2 * scale, QImage::Format_ARGB32_Premultiplied);
+        small.fill(Qt::transparent);
+        {
+            QPainter p(&small);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (scale != 1)
+                p.scale(scale, scale);
+            draw(p);
+        }
+        const QImage big =
+            small.scaled(width * scale, height * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QImage drawn =
+            paint(width * scale, height * scale, 1, [&](QPainter &p) { p.drawImage(0, 0, big); });
+        write(drawn, scale == 1 ? QString::fromLatin1(name) : doubleSizeName(name));
+    }
 }
 
 QPolygonF hexagon(QPointF centre, qreal radius)

@@ -78,6 +78,8 @@ signals:
     // Before Connected(true) with the speed of the board found, and with
     // Unknown before Connected(false).
     void usbSpeedChanged(UsbSpeed speed);
+    // A board was found on `port` but did not answer its greeting.
+    void boardNotAnswering(const QString &port);
     // See TUsbDevCommand::sentBytesHashed.
     void sentBytesHashed(QByteArray sha256);
     // Everything a cancelOperations() ended has ended, and its reports

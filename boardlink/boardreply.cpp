@@ -50,6 +50,15 @@ QList<int> cpuTypesInLine(const QString &line)
     return types;
 }
 
+QString cpuCodeForType(int type)
+{
+    for (const CpuRow &row : cpuTable) {
+        if (row.type == type)
+            return QString::fromLatin1(row.number);
+    }
+    return QString();
+}
+
 IdleStatus idleStatus(const QByteArray &reply)
 {
     IdleStatus status;

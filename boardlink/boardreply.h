@@ -25,6 +25,9 @@ HwInfoLine hwInfoLine(const QByteArray &reply);
 // The CPU types (CpuType, the 1-based rows of the CPU table) whose processor number
 // occurs in `line`, in table order; every one of them is a match.
 QList<int> cpuTypesInLine(const QString &line);
+// The processor number of a CPU type ("4412"); empty for 0 or a type
+// outside the table.
+QString cpuCodeForType(int type);
 
 // The answer to "GETINFO" while a transfer is finishing: "1 " when the
 // board is idle, "0 " while it still works, then a text to log.

@@ -16,6 +16,8 @@ UsbResult usbResultFromLibusb(int error)
         return UsbResult::NoDevice;
     case LIBUSB_ERROR_ACCESS:
         return UsbResult::AccessDenied;
+    case LIBUSB_ERROR_BUSY:
+        return UsbResult::Busy;
     default:
         return UsbResult::Error;
     }

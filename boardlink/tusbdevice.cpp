@@ -15,6 +15,7 @@ const unsigned kPromptReplyWaitMs = 30 * 1000;
 // More than any reply could hold: a board that keeps sending past this is
 // not answering a command any more.
 const qint64 kLongestReplyTail = 1024 * 1024;
+const QByteArray kStatusPoll = QByteArrayLiteral("GETINFO");
 
 UsbSpeed speedOf(const std::vector<UsbListedInterface> &present, const std::string &name)
 {
@@ -62,7 +63,11 @@ bool TUsbDevice::IsBusy() { return false; }
 
 QByteArray TUsbDevice::Transfer(QByteArray command, bool reportWriteError)
 {
-    return exchange(command, reportWriteError, std::min(kPromptReplyWaitMs, transport.readWaitLimitMs()));
+    // A status poll asks nothing of the board but an answer: one reply lost
+    // on the way is asked for again before the board counts as gone.
+    const int retries = command == kStatusPoll ? 1 : 0;
+    return exchange(command, reportWriteError, std::min(kPromptReplyWaitMs, transport.readWaitLimitMs()),
+                    retries);
 }
 
 QByteArray TUsbDevice::TransferAwaitingWork(QByteArray command, bool reportWriteError)
@@ -71,7 +76,7 @@ QByteArray TUsbDevice::TransferAwaitingWork(QByteArray command, bool reportWrite
 }
 
 QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError,
-                                unsigned waitLimitMs)
+                                unsigned waitLimitMs, int retries)
 {
     delivered = false;
     if (stopping)
@@ -96,6 +101,10 @@ QByteArray TUsbDevice::exchange(const QByteArray &command, bool reportWriteError
         // The board is still attached but gave up answering; it is treated
         // as lost all the same, so the next tick can pick it up afresh.
         const bool silent = transport.lastError() == UsbResult::Timeout;
+        if (silent && retries > 0 && !stopping) {
+            Log(0, tr("No answer from the board: asking again"));
+            return exchange(command, reportWriteError, waitLimitMs, retries - 1);
+        }
         Log(1, silent ? "No answer from the board" : "Read USB Error");
         return loseBoard(silent);
     }
@@ -149,7 +158,7 @@ void TUsbDevice::timerEvent(QTimerEvent *)
     if (!handle) {
         lookForBoard();
     } else if (!IsBusy()) {
-        Transfer("GETINFO", false);
+        Transfer(kStatusPoll, false);
     }
 }
 
@@ -252,6 +261,7 @@ void TUsbDevice::leaveAlone(const std::string &interfaceName)
         Log(1, tr("The board (%1) does not answer: it is greeted again when it is plugged in "
                   "again, or in a minute")
                    .arg(QString::fromStdString(interfaceName)));
+    emit boardNotAnswering(QString::fromStdString(usbPortName(interfaceName)));
 }
 
 // Without this a board the user may not open would look exactly like no

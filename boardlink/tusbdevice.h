@@ -72,6 +72,9 @@ signals:
     // The speed of the board held, just before heldPortChanged(port), and
     // Unknown just before heldPortChanged(empty).
     void linkSpeedChanged(UsbSpeed speed);
+    // The board on `port` was found but did not answer its greeting; it is
+    // left alone for a while (see silentBoardRetryMs).
+    void boardNotAnswering(const QString &port);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -92,7 +95,8 @@ protected:
 private:
     UsbTransport transport;
 
-    QByteArray exchange(const QByteArray &command, bool reportWriteError, unsigned waitLimitMs);
+    QByteArray exchange(const QByteArray &command, bool reportWriteError, unsigned waitLimitMs,
+                        int retries = 0);
     bool dropRestOfReply();
     void startPolling();
     void lookForBoard();

@@ -14,7 +14,8 @@ enum class UsbResult {
     Timeout,       // nothing arrived in time; the interface is still usable
     NoDevice,      // the device went away; the interface is dead
     AccessDenied,  // the device is there but we may not open it
-    Error          // anything else
+    Error,         // anything else
+    Busy           // the device is there but another program holds the interface
 };
 
 // The speed a device's link runs at, as the host negotiated it.

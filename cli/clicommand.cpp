@@ -1,22 +1,32 @@
 #include "cli/clicommand.h"
 
 #include "boardlink/boardlink.h"
-#include "flashing/flashselection.h"
+#include "boardlink/boardreply.h"
+#include "boardlink/cputype.h"
+#include "cli/boardfacts.h"
+#include "cli/clioutput.h"
+#include "flashing/imagechecker.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/imagesums.h"
-#include "mainwindow/connectionstatus.h"
+#include "boardlink/connectionstatus.h"
 #include "process/terminationsignals.h"
+#include "settings/textfile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,28 +39,15 @@ const int kDefaultWaitSeconds = 3;
 // busy machine, with several links starting at once, that can take longer
 // than finding one, and giving up on a board that is there would be wrong.
 const int kIdentifySeconds = 15;
-
-void printErr(const QString &text)
-{
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-}
-
-void printOut(const QString &text)
-{
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
-}
+// How often --watch looks for boards that arrived or left.
+const int kWatchPollMs = 300;
+const char kSerialPrefix[] = "serial:";
 
 int viewKindForSystem(const QString &system)
 {
-    if (system == QLatin1String("android"))
-        return AndroidView;
-    if (system == QLatin1String("wince"))
-        return WinCEView;
-    if (system == QLatin1String("linux"))
-        return LinuxView;
-    if (system == QLatin1String("ubuntu"))
-        return UbuntuView;
-    return -1;
+    static const QMap<QString, int> kinds = {
+        {"android", AndroidView}, {"wince", WinCEView}, {"linux", LinuxView}, {"ubuntu", UbuntuView}};
+    return kinds.value(system.toLower(), -1);
 }
 
 QStringList listValue(const QCommandLineParser &parser, const QCommandLineOption &option)
@@ -61,54 +58,26 @@ QStringList listValue(const QCommandLineParser &parser, const QCommandLineOption
     return names;
 }
 
-void printSteps(const QList<FlashStep> &steps)
-{
-    for (int i = 0; i < steps.size(); ++i)
-        printOut(QStringLiteral("%1. %2 %3").arg(i + 1).arg(steps.at(i).name.trimmed(), steps.at(i).arg));
-}
-
-// Builds the steps of the selection; on a problem says so (through the
-// board's session when there is one) and gives the code.
-int stepsOf(const SelectionState &selection, QList<FlashStep> &steps, CliSession *session = nullptr)
-{
-    const StepList list = buildStepList(selection);
-    if (!list.ok()) {
-        if (session)
-            session->error(stepListFailureMessage(list.failure));
-        else
-            printErr(stepListFailureMessage(list.failure));
-        return ExitFileProblem;
-    }
-    steps = list.steps;
-    return ExitOk;
-}
-
-int startSteps(CliSession &session, const QList<FlashStep> &steps, int kind, int mode)
-{
-    if (!FlashSequence::stepsCanStart(steps, session.link()->cpuTypeValue(), mode)) {
-        session.error(QCoreApplication::translate("TConfigView", "An error occurred during flashing."));
-        return ExitBoardFailed;
-    }
-    return session.start(steps, kind, mode);
-}
-
-int finishSteps(CliSession &session)
-{
-    return session.finish();
-}
-
 QString portNames(const QList<PresentBoard> &boards)
 {
     QStringList ports;
     for (const PresentBoard &board : boards)
         ports << board.port;
-    return ports.join(QLatin1String(", "));
+    return ports.isEmpty() ? QStringLiteral("none") : ports.join(QLatin1String(", "));
+}
+
+QString entryNames(int kind)
+{
+    QStringList names;
+    for (const ViewEntry &entry : entriesForKind(kind))
+        names << entry.configKey;
+    return names.join(QLatin1String(", "));
 }
 
 QString noBoardText()
 {
-    return QCoreApplication::translate(
-        "TMainWidget", "Board is not connected, or Hyperload is not in USB download mode");
+    return QCoreApplication::translate("TMainWidget",
+                                       "Board is not connected, or Hyperload is not in USB download mode");
 }
 
 QString deniedText()
@@ -117,18 +86,75 @@ QString deniedText()
         "TMainWidget", "Board found, but access was denied: install the udev rules (see README)");
 }
 
+QString inUseText(const QString &port)
+{
+    return QStringLiteral("Board found on %1, but it is in use by another program: close that program "
+                          "and try again.")
+        .arg(port);
 }
 
-int usageError(const QString &text)
+// What is wrong with the images directory's configuration file, naming it;
+// empty when it can be read and configures something.
+QString configFileProblem(const QString &dir)
 {
-    printErr(QStringLiteral("tessalink-cli: %1\nTry 'tessalink-cli --help'.").arg(text));
-    return ExitUsage;
+    const QString path = QDir(dir).filePath(QString::fromLatin1(kBoardConfigFileName));
+    const QString shown = QDir::toNativeSeparators(path);
+    // Read as the views read it: a regular file of a bounded size.
+    const BoundedFile file = readBoundedFile(path);
+    switch (file.status) {
+    case BoundedFile::Read: break;
+    case BoundedFile::Missing:
+        return QCoreApplication::translate("TConfigView",
+                                           "Incorrect directory, Cannot find the file \"Corvidstone.ini\".");
+    case BoundedFile::NotRegular:
+        return QFileInfo(path).isDir()
+            ? QStringLiteral("The configuration file \"%1\" is a directory.").arg(shown)
+            : QStringLiteral("The configuration file \"%1\" is not a regular file.").arg(shown);
+    case BoundedFile::TooLarge:
+        return QStringLiteral("The configuration file \"%1\" is larger than %2 MiB: it is not one.")
+            .arg(shown)
+            .arg(kTextFileLimit >> 20);
+    case BoundedFile::Unreadable:
+        return QStringLiteral("Cannot read the configuration file \"%1\": permission denied.").arg(shown);
+    }
+    if (file.content.trimmed().isEmpty())
+        return QStringLiteral("The configuration file \"%1\" is empty.").arg(shown);
+    QStringList keys = {QStringLiteral("LowFormat"), QStringLiteral("LCD-Type")};
+    for (int kind : {AndroidView, LinuxView, WinCEView, UbuntuView}) {
+        for (const ViewEntry &entry : entriesForKind(kind))
+            keys << entry.configKey;
+    }
+    for (const QByteArray &line : file.content.split('\n')) {
+        const QByteArray key = line.left(line.indexOf('=')).simplified();
+        if (line.contains('=') && (keys.contains(QString::fromLatin1(key)) || key.startsWith("Android-UserData")))
+            return QString();
+    }
+    return QStringLiteral("The configuration file \"%1\" is not one: it has no \"Key = Value\" line this "
+                          "program knows.")
+        .arg(shown);
 }
 
-CliCommand::CliCommand(QCommandLineParser &p, const CliOptions &o, CliSession::OutputStyle s,
-                       TerminationSignals &stop)
-    : parser(p), opt(o), style(s), stopSignals(stop)
+void printSteps(CliOutput &output, const QList<FlashStep> &steps)
 {
+    for (int i = 0; i < steps.size(); ++i)
+        output.print(QStringLiteral("%1. %2 %3").arg(i + 1).arg(steps.at(i).name.trimmed(), steps.at(i).arg));
+}
+
+}
+
+CliOutcome usageError(CliOutput &output, const QString &text)
+{
+    output.printError(QStringLiteral("tessalink-cli: %1").arg(text));
+    output.printError(QStringLiteral("Try 'tessalink-cli --help'."));
+    return CliOutcome::usage(text);
+}
+
+CliCommand::CliCommand(QCommandLineParser &p, const CliOptions &o, CliOutput &out, TerminationSignals &stop)
+    : parser(p), opt(o), output(out), stopSignals(stop)
+{
+    const auto flag = stopped;
+    QObject::connect(&stopSignals, &TerminationSignals::arrived, &output, [flag] { *flag = true; });
+    QObject::connect(&output, &CliOutput::closedUnderRun, &output, [flag] { *flag = true; });
 }
 
 int CliCommand::waitSeconds() const
@@ -136,266 +162,159 @@ int CliCommand::waitSeconds() const
     return parser.isSet(opt.wait) ? parser.value(opt.wait).toInt() : kDefaultWaitSeconds;
 }
 
-int CliCommand::flash()
+int CliCommand::identifyWait(bool present) const
 {
-    const int kind = viewKindForSystem(parser.value(opt.system));
-    if (kind < 0)
-        return usageError(QStringLiteral("--system must be android, wince, linux or ubuntu."));
-    if (!parser.isSet(opt.images))
-        return usageError(QStringLiteral("flash needs --images DIR."));
-    SelectionOptions choice;
-    choice.only = listValue(parser, opt.only);
-    choice.skip = listValue(parser, opt.skip);
-    const QString unknown = unknownEntryName(kind, choice.only + choice.skip);
-    if (!unknown.isEmpty())
-        return usageError(QStringLiteral("no entry \"%1\"; the entries are: %2")
-                              .arg(unknown, entryNames(kind)));
-    choice.lowFormat = parser.isSet(opt.lowFormat);
-    choice.hdmiMode = parser.value(opt.hdmi);
-    if (!choice.hdmiMode.isEmpty() && !hdmiModeNames().contains(choice.hdmiMode))
-        return usageError(QStringLiteral("--hdmi must be one of: %1")
-                              .arg(hdmiModeNames().join(QLatin1String(", "))));
-    choice.lcdType = parser.value(opt.lcd);
-    choice.skipCali = parser.isSet(opt.skipCali);
-    const QString dir = parser.value(opt.images);
-    if (!QFile::exists(QDir(dir).filePath(QString::fromLatin1(kBoardConfigFileName)))) {
-        printErr(QCoreApplication::translate(
-            "TConfigView", "Incorrect directory, Cannot find the file \"Corvidstone.ini\"."));
-        return ExitFileProblem;
-    }
-    // A sum list there covers the images below it, as after a pick in the window.
-    imagesDirectory = dir;
-    QList<FlashStep> steps;
-    if (parser.isSet(opt.dryRun)) {
-        const int code = stepsOf(selectionFromConfig(kind, dir, 0, QString(), choice), steps);
-        if (code == ExitOk)
-            printSteps(steps);
-        return code;
-    }
-    return onBoards({[=](CliSession &session) {
-                         BoardLink *link = session.link();
-                         QList<FlashStep> boardSteps;
-                         const SelectionState selection = selectionFromConfig(
-                             kind, dir, link->cpuTypeValue(), link->hwInfo(), choice);
-                         if (const int code = stepsOf(selection, boardSteps, &session))
-                             return code;
-                         return startSteps(session, boardSteps, kind, FlashMode);
-                     },
-                     finishSteps});
+    return present ? std::max(waitSeconds(), kIdentifySeconds) : waitSeconds();
 }
 
-int CliCommand::userBin(int kind)
+// ---------------------------------------------------------------- flash
+
+CliOutcome CliCommand::flash()
 {
-    const QStringList files = parser.positionalArguments().mid(1);
-    if (files.size() != 1)
-        return usageError(QStringLiteral("give one user bin file."));
+    FlashPlan plan;
+    plan.kind = viewKindForSystem(parser.value(opt.system));
+    if (plan.kind < 0)
+        return usageError(output, QStringLiteral("--system must be android, wince, linux or ubuntu."));
+    if (!parser.isSet(opt.images))
+        return usageError(output, QStringLiteral("flash needs --images DIR."));
+    SelectionOptions &choice = plan.choice;
+    choice.only = listValue(parser, opt.only);
+    choice.skip = listValue(parser, opt.skip);
+    const QString unknown = unknownEntryName(plan.kind, choice.only + choice.skip);
+    if (!unknown.isEmpty())
+        return usageError(
+            output,
+            QStringLiteral("no entry \"%1\"; the entries are: %2").arg(unknown, entryNames(plan.kind)));
+    const QList<ViewEntry> left = entriesLeftBy(plan.kind, choice);
+    if (left.isEmpty())
+        return usageError(output, QStringLiteral("--only and --skip leave no entry to flash."));
+    choice.lowFormat = parser.isSet(opt.lowFormat);
+    choice.noLowFormat = parser.isSet(opt.noLowFormat);
+    choice.hdmiMode = parser.value(opt.hdmi);
+    if (!choice.hdmiMode.isEmpty() && !hdmiModeNames().contains(choice.hdmiMode))
+        return usageError(
+            output,
+            QStringLiteral("--hdmi must be one of: %1").arg(hdmiModeNames().join(QLatin1String(", "))));
+    choice.lcdType = parser.value(opt.lcd);
+    choice.skipCali = parser.isSet(opt.skipCali);
+    plan.imagesDir = parser.value(opt.images);
+    const QString problem = configFileProblem(plan.imagesDir);
+    if (!problem.isEmpty()) {
+        output.printError(problem);
+        return CliOutcome::fileProblem(problem);
+    }
+    // A sum list there covers the images below it, as after a pick in the window.
+    imagesDirectory = plan.imagesDir;
+    const StepPlanner planner = [this, plan](int cpuType, const QString &hwInfo, bool board,
+                                             QList<FlashStep> &steps) {
+        return flashStepsFor(plan, cpuType, hwInfo, board, steps);
+    };
+    if (parser.isSet(opt.dryRun))
+        return dryRun(planner, plan.kind, FlashMode);
+    const CliSession::Work work = stepsWork(planner, plan.kind, FlashMode);
+    return parser.isSet(opt.watch) ? watchBoards(work) : onBoards(work);
+}
+
+CliOutcome CliCommand::flashStepsFor(const FlashPlan &plan, int cpuType, const QString &hwInfo, bool board,
+                                     QList<FlashStep> &steps) const
+{
+    const SelectionOptions &choice = plan.choice;
+    // The file's HDMI mode on a board without HDMI is left out, as the
+    // window hides the option; one asked for by name is refused.
+    if (board && cpuType != NoCpuType && !choice.hdmiMode.isEmpty() && !cpuOffersHdmi(cpuType))
+        return CliOutcome::usage(QStringLiteral("The board's CPU (%1) has no HDMI output: --hdmi cannot be "
+                                                "used on it.")
+                                     .arg(cpuCodeForType(cpuType)));
+    const SelectionState selection = selectionFromConfig(plan.kind, plan.imagesDir, cpuType, hwInfo, choice);
+    if (checkedEntries(selection).isEmpty()) {
+        if (!selectionIsNarrowed(choice))
+            return CliOutcome::fileProblem(
+                stepListFailureMessage({StepListFailure::NoAction, {}})
+                + QStringLiteral(" Corvidstone.ini names no image for --system %1.")
+                      .arg(parser.value(opt.system)));
+        QStringList why;
+        for (const ViewEntry &entry : entriesLeftBy(plan.kind, choice)) {
+            const bool untaken = board && cpuType != NoCpuType && !cpuOffersRamdisk(cpuType)
+                                 && (entry.role == EntryRole::Ramdisk || entry.role == EntryRole::UserData);
+            why << (untaken ? QStringLiteral("%1 is not taken by the board's CPU (%2)")
+                                  .arg(entry.configKey, cpuCodeForType(cpuType))
+                            : QStringLiteral("%1 is not set in Corvidstone.ini").arg(entry.configKey));
+        }
+        return CliOutcome::usage(QStringLiteral("--only and --skip leave nothing to flash: %1.")
+                                     .arg(why.join(QLatin1String("; "))));
+    }
+    const StepList list = buildStepList(selection);
+    if (!list.ok())
+        return CliOutcome::fileProblem(stepListFailureMessage(list.failure));
+    steps = list.steps;
+    if (board) {
+        const QString refusal = stepRefusalMessage(steps, cpuType, FlashMode);
+        if (!refusal.isEmpty())
+            return CliOutcome::refused(refusal);
+    }
+    return CliOutcome::success();
+}
+
+// A low format erases the bootloader and every system on the board: it is
+// said before it is sent, with what asked for it.
+void CliCommand::announceLowFormat(CliSession *session, const QList<FlashStep> &steps) const
+{
+    const bool erases = std::any_of(steps.begin(), steps.end(), [](const FlashStep &step) {
+        return step.name == QLatin1String(kLowFormatStep);
+    });
+    if (!erases)
+        return;
+    const QString text =
+        parser.isSet(opt.lowFormat)
+            ? QStringLiteral("The whole flash will be erased first (low format): --low-format was given.")
+            : QStringLiteral("The whole flash will be erased first (low format): Corvidstone.ini says "
+                             "LowFormat = Yes (--no-low-format leaves it out).");
+    if (session)
+        session->warn(text);
+    else
+        output.printError(text);
+}
+
+CliSession::Work CliCommand::stepsWork(const StepPlanner &planner, int kind, int mode)
+{
+    return [this, planner, kind, mode](CliSession &session) -> std::optional<CliOutcome> {
+        QList<FlashStep> steps;
+        BoardLink *link = session.link();
+        const CliOutcome planned = planner(link->cpuTypeValue(), link->hwInfo(), true, steps);
+        if (!planned.ok())
+            return planned;
+        announceLowFormat(&session, steps);
+        return session.startSteps(steps, kind, mode);
+    };
+}
+
+// ------------------------------------------------------------- user bin
+
+CliOutcome CliCommand::run() { return userBin(UserBinRunView); }
+
+CliOutcome CliCommand::install() { return userBin(UserBinInstallView); }
+
+CliOutcome CliCommand::userBin(int kind)
+{
+    const QString file = parser.positionalArguments().value(1);
     QString address = parser.value(opt.address);
     if (address.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         address.remove(0, 2);
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
     if (parser.isSet(opt.address) && !hex.match(address).hasMatch())
-        return usageError(QStringLiteral("--address must be a hexadecimal number."));
+        return usageError(output, QStringLiteral("--address must be a hexadecimal number."));
     const int mode = kind == UserBinRunView ? DownloadAndRunMode : FlashMode;
-    QList<FlashStep> steps;
-    if (parser.isSet(opt.dryRun)) {
-        const int code = stepsOf(userBinSelection(kind, files.first(), address, 0), steps);
-        if (code == ExitOk)
-            printSteps(steps);
-        return code;
-    }
-    const QString file = files.first();
-    return onBoards({[=](CliSession &session) {
-                         QList<FlashStep> boardSteps;
-                         const SelectionState selection =
-                             userBinSelection(kind, file, address, session.link()->cpuTypeValue());
-                         if (const int code = stepsOf(selection, boardSteps, &session))
-                             return code;
-                         return startSteps(session, boardSteps, kind, mode);
-                     },
-                     finishSteps});
+    const StepPlanner planner = [this, kind, file, address](int cpuType, const QString &, bool board,
+                                                            QList<FlashStep> &steps) {
+        return userBinStepsFor(kind, file, address, cpuType, board, steps);
+    };
+    if (parser.isSet(opt.dryRun))
+        return dryRun(planner, kind, mode);
+    return onBoards(stepsWork(planner, kind, mode));
 }
 
-// Every board present: the openable ones each on a link of its own, all
-// identified at once, and the denied ones with what to do about them.
-int CliCommand::list()
-{
-    QList<PresentBoard> boards = waitForPresent();
-    const QString device = parser.value(opt.device);
-    if (!device.isEmpty()) {
-        boards.removeIf([&device](const PresentBoard &board) { return board.port != device; });
-        if (boards.isEmpty()) {
-            sayNoBoardOn(device);
-            return ExitNoBoard;
-        }
-    }
-    if (boards.isEmpty()) {
-        printErr(noBoardText());
-        return ExitNoBoard;
-    }
-    std::vector<std::unique_ptr<CliSession>> sessions;
-    for (const PresentBoard &board : boards) {
-        sessions.push_back(board.openable ? std::make_unique<CliSession>(CliSession::Plain, board.port)
-                                          : nullptr);
-        if (sessions.back())
-            watchStop(*sessions.back());
-    }
-    QList<int> codes;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const QString port = boards.at(int(i)).port;
-        if (!sessions[i]) {
-            printOut(QStringLiteral("%1\t%2").arg(port, BoardList::accessDeniedHint()));
-            codes << ExitAccessDenied;
-            continue;
-        }
-        sessions[i]->setOneOfSeveral();
-        codes << sessions[i]->waitForBoard(std::max(waitSeconds(), kIdentifySeconds));
-        if (codes.last() == ExitOk)
-            printOut(QStringLiteral("%1\t%2").arg(port, connectedStatusText(sessions[i]->link()->hwInfo())));
-    }
-    if (codes.contains(ExitAccessDenied))
-        printErr(deniedText());
-    return mostSevere(codes);
-}
-
-int CliCommand::info()
-{
-    return onBoards({[](CliSession &session) {
-                         session.print(session.link()->hwInfo().trimmed());
-                         return int(ExitOk);
-                     },
-                     [](CliSession &) { return int(ExitOk); }});
-}
-
-int CliCommand::boot()
-{
-    return onBoards({[](CliSession &session) {
-                         session.startBoot();
-                         return int(ExitOk);
-                     },
-                     [](CliSession &session) { return session.finishBoot(); }});
-}
-
-int CliCommand::onBoards(const BoardWork &work)
-{
-    return parser.isSet(opt.all) ? onAllBoards(work) : onOneBoard(work);
-}
-
-// Without --device the one board present; two or more are an error, as no
-// one could say which was meant.
-int CliCommand::onOneBoard(const BoardWork &work)
-{
-    const QString port = parser.value(opt.device);
-    if (port.isEmpty()) {
-        const QList<PresentBoard> boards = BoardList::present();
-        if (boards.size() > 1) {
-            printErr(QStringLiteral("Several boards are attached (%1): choose one with --device PORT, "
-                                    "or use --all.").arg(portNames(boards)));
-            return ExitNoBoard;
-        }
-    }
-    CliSession session(style, port);
-    watchStop(session);
-    if (const int code = session.waitForBoard(waitSeconds())) {
-        if (code == ExitNoBoard && !port.isEmpty())
-            sayNoBoardOn(port);
-        return code;
-    }
-    if (const int code = work.start(session))
-        return code;
-    return work.finish(session);
-}
-
-// Every board present, each on a link and a sequence of its own, all
-// running at once; then one summary line per board.
-int CliCommand::onAllBoards(const BoardWork &work)
-{
-    const QList<PresentBoard> boards = waitForPresent();
-    if (boards.isEmpty()) {
-        printErr(noBoardText());
-        return ExitNoBoard;
-    }
-    std::vector<std::unique_ptr<CliSession>> sessions;
-    QList<int> codes;
-    // Every board gets the same files: each is read for its sum once.
-    const auto sums = std::make_shared<ImageSums>();
-    for (const PresentBoard &board : boards) {
-        sessions.push_back(std::make_unique<CliSession>(style, board.port));
-        sessions.back()->setOneOfSeveral();
-        sessions.back()->shareImageSums(sums);
-        watchStop(*sessions.back());
-        codes << (board.openable ? ExitOk : ExitAccessDenied);
-        if (!board.openable)
-            sessions.back()->error(BoardList::accessDeniedHint());
-    }
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        if (codes[int(i)] == ExitOk)
-            codes[int(i)] = sessions[i]->waitForBoard(std::max(waitSeconds(), kIdentifySeconds));
-        if (codes[int(i)] == ExitOk)
-            codes[int(i)] = work.start(*sessions[i]);
-    }
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        if (codes[int(i)] == ExitOk)
-            codes[int(i)] = work.finish(*sessions[i]);
-    }
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const bool ok = codes[int(i)] == ExitOk;
-        QString line = QStringLiteral("%1\t%2").arg(boards.at(int(i)).port,
-                                                     ok ? QStringLiteral("ok") : QStringLiteral("failed"));
-        if (!ok)
-            line += QLatin1Char('\t') + sessions[i]->lastError();
-        printOut(line);
-    }
-    return mostSevere(codes);
-}
-
-QList<PresentBoard> CliCommand::waitForPresent() const
-{
-    bool stopped = false;
-    QObject guard;
-    QObject::connect(&stopSignals, &TerminationSignals::arrived, &guard, [&stopped] { stopped = true; });
-    const QDeadlineTimer deadline(qint64(waitSeconds()) * 1000);
-    QList<PresentBoard> boards = BoardList::present();
-    while (boards.isEmpty() && !deadline.hasExpired() && !stopped) {
-        QThread::msleep(100);
-        QCoreApplication::processEvents();
-        boards = BoardList::present();
-    }
-    return boards;
-}
-
-void CliCommand::sayNoBoardOn(const QString &port) const
-{
-    const QString present = portNames(BoardList::present());
-    printErr(QStringLiteral("No board on %1; boards present: %2.")
-                 .arg(port, present.isEmpty() ? QStringLiteral("none") : present));
-}
-
-int CliCommand::mostSevere(const QList<int> &codes)
-{
-    static const QList<int> order = {ExitInterrupted, ExitBoardFailed, ExitAccessDenied,
-                                     ExitNoBoard,     ExitFileProblem, ExitUsage};
-    for (const int code : order) {
-        if (codes.contains(code))
-            return code;
-    }
-    return ExitOk;
-}
-
-void CliCommand::watchStop(CliSession &session) const
-{
-    QObject::connect(&stopSignals, &TerminationSignals::arrived, &session, &CliSession::interrupt);
-}
-
-QString CliCommand::entryNames(int kind)
-{
-    QStringList names;
-    for (const ViewEntry &entry : entriesForKind(kind))
-        names << entry.configKey;
-    return names.join(QLatin1String(", "));
-}
-
-SelectionState CliCommand::userBinSelection(int kind, const QString &file, const QString &address,
-                                int cpuType) const
+CliOutcome CliCommand::userBinStepsFor(int kind, const QString &file, const QString &address, int cpuType,
+                                       bool board, QList<FlashStep> &steps) const
 {
     SelectionState state;
     state.kind = kind;
@@ -403,6 +322,16 @@ SelectionState CliCommand::userBinSelection(int kind, const QString &file, const
     state.lowFormat = state.hasLowFormat && parser.isSet(opt.lowFormat);
     state.hasRamAddress = true;
     state.ramAddress = address.isEmpty() ? defaultRamAddress(cpuType) : address;
+    if (state.ramAddress.isEmpty() && board) {
+        const QString cpu = cpuType == NoCpuType
+                                ? QStringLiteral("The board's CPU is not recognised, so it")
+                                : QStringLiteral("The board's CPU (%1)").arg(cpuCodeForType(cpuType));
+        return CliOutcome::usage(
+            QStringLiteral("%1 has no default load address: give one with --address HEX.").arg(cpu));
+    }
+    // A plan for no board in particular: the board's own address.
+    if (state.ramAddress.isEmpty())
+        state.ramAddress = QStringLiteral("(the board's default)");
     const QString hyperload = parser.value(opt.hyperload);
     for (const ViewEntry &entry : entriesForKind(kind)) {
         if (entry.role == EntryRole::UserBin)
@@ -410,5 +339,478 @@ SelectionState CliCommand::userBinSelection(int kind, const QString &file, const
         else
             state.entries.append({entry.label, !hyperload.isEmpty(), hyperload});
     }
-    return state;
+    const StepList list = buildStepList(state);
+    if (!list.ok())
+        return CliOutcome::fileProblem(stepListFailureMessage(list.failure));
+    steps = list.steps;
+    const int mode = kind == UserBinRunView ? DownloadAndRunMode : FlashMode;
+    if (board) {
+        const QString refusal = stepRefusalMessage(steps, cpuType, mode);
+        if (!refusal.isEmpty())
+            return CliOutcome::refused(refusal);
+    }
+    return CliOutcome::success();
+}
+
+// ---------------------------------------------------------------- dry run
+
+CliOutcome CliCommand::dryRun(const StepPlanner &planner, int kind, int mode)
+{
+    QString port;
+    if (const CliOutcome found = devicePort(port); !found.ok())
+        return found;
+    PresentBoard listed;
+    if (port.isEmpty()) {
+        const QList<PresentBoard> boards = BoardList::present();
+        if (boards.size() == 1) {
+            port = boards.constFirst().port;
+            listed = boards.constFirst();
+        } else {
+            output.printError(boards.isEmpty()
+                                  ? QStringLiteral("No board is attached: the plan is board-independent (the "
+                                                   "ramdisk, user data and HDMI follow the board).")
+                                  : QStringLiteral("Several boards are attached (%1): the plan is "
+                                                   "board-independent; choose one with --device PORT.")
+                                        .arg(portNames(boards)));
+            QList<FlashStep> steps;
+            CliOutcome planned = planner(NoCpuType, QString(), false, steps);
+            if (planned.ok())
+                planned = checkAndShowPlan(nullptr, steps, kind, mode);
+            if (!planned.ok())
+                output.printError(planned.reason);
+            return planned;
+        }
+    }
+    if (!port.isEmpty() && listed.port.isEmpty())
+        listed = BoardList::presentOn(port).value(0);
+    std::unique_ptr<CliSession> session = newSession(port, listed);
+    return session->runToEnd(identifyWait(listed.openable), [&](CliSession &s) -> std::optional<CliOutcome> {
+        QList<FlashStep> steps;
+        const CliOutcome planned = planner(s.link()->cpuTypeValue(), s.link()->hwInfo(), true, steps);
+        if (!planned.ok())
+            return planned;
+        return checkAndShowPlan(&s, steps, kind, mode);
+    });
+}
+
+// The files are checked as a run checks them before its first step (their
+// size, then their sums), with nothing sent; then the plan is shown.
+CliOutcome CliCommand::checkAndShowPlan(CliSession *session, const QList<FlashStep> &steps, int kind,
+                                        int mode)
+{
+    QStringList files;
+    for (const FlashStep &step : steps) {
+        if (stepArgIsFile(step))
+            files << step.arg;
+    }
+    ImageChecker checker(nullptr);
+    QList<ImageCheck> checks;
+    QStringList unusedLists;
+    bool checked = false;
+    QEventLoop loop;
+    QObject::connect(&checker, &ImageChecker::finished, &loop,
+                     [&](const QList<ImageCheck> &result, const QStringList &unused) {
+                         checks = result;
+                         unusedLists = unused;
+                         checked = true;
+                         loop.quit();
+                     });
+    QObject::connect(&stopSignals, &TerminationSignals::arrived, &loop, &QEventLoop::quit);
+    checker.start(files, imagesDirectory);
+    while (!checked && !stopRequested())
+        loop.exec();
+    if (!checked) {
+        checker.cancel();
+        return CliOutcome::interrupted(QStringLiteral("Interrupted while checking the images' SHA-256."));
+    }
+    QHash<QString, QByteArray> sums;
+    for (const ImageCheck &check : std::as_const(checks)) {
+        if (check.problem != ImageCheck::None)
+            return CliOutcome::fileProblem(check.message());
+        if (!check.sum.isEmpty())
+            sums.insert(check.path, check.sum);
+    }
+    // As the run warns: a list that names none of the files checks nothing.
+    for (const QString &list : std::as_const(unusedLists)) {
+        const QString text = QCoreApplication::translate("FlashSequence",
+                                                         "The sum file \"%1\" lists none of the images "
+                                                         "flashed: they are not checked against it.")
+                                 .arg(QDir::toNativeSeparators(list));
+        if (session)
+            session->warn(text);
+        else
+            output.printError(text);
+    }
+    announceLowFormat(session, steps);
+    QJsonArray planned;
+    for (int i = 0; i < steps.size(); ++i) {
+        const FlashStep &step = steps.at(i);
+        QJsonObject entry{{QStringLiteral("number"), i + 1},
+                          {QStringLiteral("key"), stepKey(kind, step.name)},
+                          {QStringLiteral("label"), stepLabel(step.name)},
+                          {QStringLiteral("arg"), step.arg}};
+        if (sums.contains(step.arg))
+            entry.insert(QStringLiteral("sha256"), QString::fromLatin1(sums.value(step.arg)));
+        planned.append(entry);
+    }
+    const QJsonObject fields{{QStringLiteral("boardIndependent"), session == nullptr},
+                             {QStringLiteral("mode"),
+                              mode == DownloadAndRunMode ? QStringLiteral("run") : QStringLiteral("flash")},
+                             {QStringLiteral("steps"), planned}};
+    if (session)
+        session->event(QStringLiteral("plan"), fields);
+    else
+        output.event(QStringLiteral("plan"), fields);
+    printSteps(output, steps);
+    return CliOutcome::success();
+}
+
+// ---------------------------------------------------------------- boards
+
+// Every board present: the openable ones each on a link of its own, all
+// identified at once, and the others with what stands in their way.
+CliOutcome CliCommand::list()
+{
+    QString port;
+    if (const CliOutcome found = devicePort(port); !found.ok())
+        return found;
+    const auto onPort = [&port](const PresentBoard &board) { return port.isEmpty() || board.port == port; };
+    const std::optional<QList<PresentBoard>> present = waitForPresent(1, onPort);
+    if (!present)
+        return CliOutcome::interrupted(QStringLiteral("Interrupted while waiting for a board."));
+    const QList<PresentBoard> &boards = *present;
+    if (boards.isEmpty()) {
+        const CliOutcome none =
+            port.isEmpty() ? CliOutcome::noBoard(noBoardText())
+                           : CliOutcome::noBoard(QStringLiteral("No board on %1; boards present: %2.")
+                                                     .arg(port, portNames(BoardList::present())));
+        output.printError(none.reason);
+        return none;
+    }
+    std::vector<std::unique_ptr<CliSession>> sessions;
+    for (const PresentBoard &board : boards) {
+        sessions.push_back(board.openable ? newSession(board.port, board) : nullptr);
+        if (sessions.back())
+            sessions.back()->setOneOfSeveral();
+    }
+    // Told board by board, in the order of the bus, once every one is known.
+    const auto quietly = [](CliSession &) -> std::optional<CliOutcome> { return CliOutcome::success(); };
+    for (auto &session : sessions) {
+        if (session)
+            session->run(std::max(waitSeconds(), kIdentifySeconds), quietly);
+    }
+    for (auto &session : sessions) {
+        QEventLoop loop;
+        if (!session)
+            continue;
+        QObject::connect(session.get(), &CliSession::done, &loop, &QEventLoop::quit);
+        while (!session->isDone())
+            loop.exec();
+    }
+    QList<CliOutcome> outcomes;
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const PresentBoard &board = boards.at(int(i));
+        if (!sessions[i]) {
+            outcomes << boardWithoutSession(board);
+            continue;
+        }
+        CliSession &session = *sessions[i];
+        const CliOutcome outcome = session.outcome();
+        outcomes << outcome;
+        if (outcome.ok())
+            output.printFields({board.port, connectedStatusText(session.link()->hwInfo())});
+        else if (outcome.word == QLatin1String("not-answering"))
+            output.printFields(
+                {board.port, QStringLiteral("Not answering: the board does not answer its greeting")});
+    }
+    const CliOutcome worst = mostSevere(outcomes);
+    if (worst.code == ExitAccessDenied)
+        output.printError(worst.word == QLatin1String("in-use") ? worst.reason : deniedText());
+    return worst;
+}
+
+// A board that may not be opened: listed with what to do about it.
+CliOutcome CliCommand::boardWithoutSession(const PresentBoard &board)
+{
+    const bool inUse = board.state == PresentBoard::InUse;
+    const CliOutcome outcome =
+        inUse ? CliOutcome::inUse(inUseText(board.port)) : CliOutcome::accessDenied(deniedText());
+    QJsonObject facts{{QStringLiteral("state"), inUse ? QStringLiteral("in-use") : QStringLiteral("denied")},
+                      {QStringLiteral("usbSpeed"), usbSpeedName(board.speed)},
+                      {QStringLiteral("cpu"), QJsonValue()},
+                      {QStringLiteral("cpuName"), QJsonValue()},
+                      {QStringLiteral("memory"), QJsonValue()},
+                      {QStringLiteral("storage"), QJsonValue()},
+                      {QStringLiteral("serial"), QJsonValue()},
+                      {QStringLiteral("info"), QJsonArray()}};
+    boardEvent(board.port, QStringLiteral("board"), facts);
+    boardEvent(board.port, QStringLiteral("finished"),
+               {{QStringLiteral("scope"), QStringLiteral("board")},
+                {QStringLiteral("code"), outcome.code},
+                {QStringLiteral("ok"), false},
+                {QStringLiteral("outcome"), outcome.word},
+                {QStringLiteral("reason"), outcome.reason}});
+    output.printFields(
+        {board.port, inUse ? QStringLiteral("In use by another program") : BoardList::accessDeniedHint()});
+    return outcome;
+}
+
+void CliCommand::boardEvent(const QString &port, const QString &name, QJsonObject fields) const
+{
+    fields.insert(QStringLiteral("port"), port);
+    output.event(name, fields);
+}
+
+CliOutcome CliCommand::info()
+{
+    return onBoards([this](CliSession &session) -> std::optional<CliOutcome> {
+        const QStringList lines = boardFactsFrom(session.link()->hwInfo()).lines;
+        session.event(QStringLiteral("info"), {{QStringLiteral("lines"), QJsonArray::fromStringList(lines)}});
+        for (const QString &line : lines)
+            output.print(line, session.port(), parser.isSet(opt.all));
+        return CliOutcome::success();
+    });
+}
+
+CliOutcome CliCommand::boot()
+{
+    return onBoards([](CliSession &session) { return session.startBoot(); });
+}
+
+CliOutcome CliCommand::onBoards(const CliSession::Work &work)
+{
+    return parser.isSet(opt.all) ? onAllBoards(work) : onOneBoard(work);
+}
+
+std::unique_ptr<CliSession> CliCommand::newSession(const QString &port, const PresentBoard &listed)
+{
+    auto session = std::make_unique<CliSession>(output, port);
+    session->setListed(listed);
+    QObject::connect(&stopSignals, &TerminationSignals::arrived, session.get(), &CliSession::interrupt);
+    QObject::connect(&output, &CliOutput::closedUnderRun, session.get(), &CliSession::interrupt);
+    if (stopRequested())
+        session->interrupt();
+    return session;
+}
+
+// Without --device the one board present; two or more are an error, as no
+// one could say which was meant.
+CliOutcome CliCommand::onOneBoard(const CliSession::Work &work)
+{
+    QString port;
+    if (const CliOutcome found = devicePort(port); !found.ok())
+        return found;
+    const QList<PresentBoard> boards = port.isEmpty() ? BoardList::present() : BoardList::presentOn(port);
+    if (port.isEmpty() && boards.size() > 1) {
+        const CliOutcome several = CliOutcome::severalBoards(
+            QStringLiteral("Several boards are attached (%1): choose one with --device PORT, or use --all.")
+                .arg(portNames(boards)));
+        output.printError(several.reason);
+        return several;
+    }
+    std::unique_ptr<CliSession> session = newSession(port, boards.value(0));
+    return session->runToEnd(identifyWait(!boards.isEmpty() && boards.constFirst().openable), work);
+}
+
+// Every board present, each on a link and a sequence of its own, all
+// running at once; then one summary line per board.
+CliOutcome CliCommand::onAllBoards(const CliSession::Work &work)
+{
+    const int wanted = parser.isSet(opt.count) ? parser.value(opt.count).toInt() : 1;
+    const std::optional<QList<PresentBoard>> present = waitForPresent(wanted);
+    if (!present)
+        return CliOutcome::interrupted(
+            QStringLiteral("Interrupted while waiting for boards: nothing was sent."));
+    const QList<PresentBoard> &boards = *present;
+    if (boards.size() < wanted || boards.isEmpty()) {
+        const CliOutcome none =
+            boards.isEmpty()
+                ? CliOutcome::noBoard(noBoardText())
+                : CliOutcome::noBoard(
+                    QStringLiteral("Only %1 of the %2 boards asked for appeared within %3 s (%4): "
+                                   "nothing was sent.")
+                        .arg(boards.size())
+                        .arg(wanted)
+                        .arg(waitSeconds())
+                        .arg(portNames(boards)));
+        output.printError(none.reason);
+        return none;
+    }
+    output.useStatusBlock(true);
+    std::vector<std::unique_ptr<CliSession>> sessions;
+    QList<CliOutcome> outcomes;
+    // Every board gets the same files: each is read for its sum once.
+    const auto sums = std::make_shared<ImageSums>();
+    for (const PresentBoard &board : boards) {
+        sessions.push_back(board.openable ? newSession(board.port, board) : nullptr);
+        outcomes << CliOutcome::success();
+        if (!sessions.back())
+            continue;
+        sessions.back()->setOneOfSeveral();
+        sessions.back()->shareImageSums(sums);
+        output.setStatus(board.port, QStringLiteral("waiting for the board"));
+    }
+    for (auto &session : sessions) {
+        if (session)
+            session->run(std::max(waitSeconds(), kIdentifySeconds), work);
+    }
+    QEventLoop loop;
+    const auto allDone = [&sessions] {
+        return std::all_of(sessions.begin(), sessions.end(), [](const auto &s) { return !s || s->isDone(); });
+    };
+    for (auto &session : sessions) {
+        if (session)
+            QObject::connect(session.get(), &CliSession::done, &loop, [&] {
+                if (allDone())
+                    loop.quit();
+            });
+    }
+    while (!allDone())
+        loop.exec();
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const PresentBoard &board = boards.at(int(i));
+        if (!sessions[i]) {
+            const bool inUse = board.state == PresentBoard::InUse;
+            outcomes[int(i)] =
+                inUse ? CliOutcome::inUse(inUseText(board.port)) : CliOutcome::accessDenied(deniedText());
+            output.printError(inUse ? outcomes[int(i)].reason : BoardList::accessDeniedHint(), board.port);
+            boardEvent(board.port, QStringLiteral("finished"),
+                       {{QStringLiteral("scope"), QStringLiteral("board")},
+                        {QStringLiteral("code"), outcomes[int(i)].code},
+                        {QStringLiteral("ok"), false},
+                        {QStringLiteral("outcome"), outcomes[int(i)].word},
+                        {QStringLiteral("reason"), outcomes[int(i)].reason}});
+        } else {
+            outcomes[int(i)] = sessions[i]->outcome();
+        }
+    }
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const CliOutcome &outcome = outcomes.at(int(i));
+        QStringList line{boards.at(int(i)).port,
+                         outcome.ok() ? QStringLiteral("ok") : QStringLiteral("failed")};
+        if (!outcome.ok())
+            line << outcome.reason;
+        output.printFields(line);
+    }
+    return mostSevere(outcomes);
+}
+
+// A factory loop: every board is flashed once each time it arrives, while
+// the others go on; one result line each, and a running count. A signal
+// ends the loop; a board cut by it counts as interrupted.
+CliOutcome CliCommand::watchBoards(const CliSession::Work &work)
+{
+    output.useStatusBlock(true);
+    output.printError(
+        QStringLiteral("Waiting for boards: each is flashed once as it arrives (Ctrl+C ends)."));
+    std::map<QString, std::unique_ptr<CliSession>> running;
+    QSet<QString> done;
+    // The same files for every board: a file read for its sum is not read
+    // again while it stays as it was.
+    const auto sums = std::make_shared<ImageSums>();
+    QList<CliOutcome> outcomes;
+    int succeeded = 0;
+    QEventLoop loop;
+    QTimer poll;
+    const auto finishedOne = [&](const QString &port) {
+        const CliOutcome outcome = running.at(port)->outcome();
+        outcomes << outcome;
+        succeeded += outcome.ok() ? 1 : 0;
+        QStringList line{port, outcome.ok() ? QStringLiteral("ok") : QStringLiteral("failed")};
+        if (!outcome.ok())
+            line << outcome.reason;
+        output.printFields(line);
+        const int failed = int(outcomes.size()) - succeeded;
+        output.event(QStringLiteral("count"), {{QStringLiteral("boards"), int(outcomes.size())},
+                                               {QStringLiteral("ok"), succeeded},
+                                               {QStringLiteral("failed"), failed}});
+        output.print(
+            QStringLiteral("%1 boards: %2 ok, %3 failed").arg(outcomes.size()).arg(succeeded).arg(failed));
+        // Released before the next look at the bus.
+        running.erase(port);
+        done.insert(port);
+        if (stopRequested() && running.empty())
+            loop.quit();
+    };
+    const auto look = [&] {
+        if (stopRequested()) {
+            poll.stop();
+            if (running.empty())
+                loop.quit();
+            return;
+        }
+        const QStringList ports = BoardList::ports();
+        // A board that left may come back, as a new arrival.
+        for (auto it = done.begin(); it != done.end();)
+            it = ports.contains(*it) ? std::next(it) : done.erase(it);
+        for (const QString &port : ports) {
+            if (running.count(port) || done.contains(port))
+                continue;
+            auto session = newSession(port);
+            session->setOneOfSeveral();
+            session->shareImageSums(sums);
+            CliSession *started = session.get();
+            running[port] = std::move(session);
+            QObject::connect(started, &CliSession::done, &loop,
+                             [&, port] { QTimer::singleShot(0, &loop, [&, port] { finishedOne(port); }); });
+            output.setStatus(port, QStringLiteral("waiting for the board"));
+            started->run(kIdentifySeconds, work);
+        }
+    };
+    QObject::connect(&poll, &QTimer::timeout, &loop, look);
+    QObject::connect(&stopSignals, &TerminationSignals::arrived, &loop, look);
+    QObject::connect(&output, &CliOutput::closedUnderRun, &loop, look);
+    poll.start(kWatchPollMs);
+    look();
+    while (!(stopRequested() && running.empty()))
+        loop.exec();
+    return mostSevere(outcomes);
+}
+
+// ---------------------------------------------------------------- finding
+
+std::optional<QList<PresentBoard>>
+CliCommand::waitForPresent(int atLeast, const std::function<bool(const PresentBoard &)> &keep) const
+{
+    const QDeadlineTimer deadline(qint64(waitSeconds()) * 1000);
+    for (;;) {
+        QList<PresentBoard> boards = BoardList::present();
+        if (keep)
+            boards.removeIf([&keep](const PresentBoard &board) { return !keep(board); });
+        if (boards.size() >= atLeast || deadline.hasExpired())
+            return boards;
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+        if (stopRequested())
+            return std::nullopt;
+    }
+}
+
+CliOutcome CliCommand::devicePort(QString &port) const
+{
+    const QString device = parser.value(opt.device);
+    if (!device.startsWith(QLatin1String(kSerialPrefix))) {
+        port = device;
+        return CliOutcome::success();
+    }
+    const QString serial = device.mid(int(qstrlen(kSerialPrefix)));
+    const auto withSerial = [&serial](const PresentBoard &board) { return board.serialNumber == serial; };
+    const std::optional<QList<PresentBoard>> found = waitForPresent(1, withSerial);
+    if (!found)
+        return CliOutcome::interrupted(QStringLiteral("Interrupted while waiting for a board."));
+    CliOutcome outcome;
+    if (found->isEmpty())
+        outcome =
+            CliOutcome::noBoard(QStringLiteral("No board with the serial number \"%1\"; boards present: %2.")
+                                    .arg(serial, portNames(BoardList::present())));
+    else if (found->size() > 1)
+        outcome = CliOutcome::severalBoards(
+            QStringLiteral(
+                "Several boards report the serial number \"%1\" (%2): choose one with --device PORT.")
+                .arg(serial, portNames(*found)));
+    else
+        port = found->constFirst().port;
+    if (!outcome.ok())
+        output.printError(outcome.reason);
+    return outcome;
 }

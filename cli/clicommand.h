@@ -1,80 +1,89 @@
 #pragma once
 // The commands of tessalink-cli, each from its parsed command line to its
-// exit code.
+// outcome.
 
 #include "boardlink/boardlist.h"
+#include "cli/clioptions.h"
+#include "cli/clioutcome.h"
 #include "cli/clisession.h"
+#include "flashing/flashselection.h"
 #include "flashing/flashsteps.h"
 
-#include <QCommandLineOption>
 #include <QCommandLineParser>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class CliOutput;
 class TerminationSignals;
 
-// Every option any command takes.
-struct CliOptions {
-    QCommandLineOption json{"json", "One JSON object per line for each event."};
-    QCommandLineOption wait{"wait", "Wait up to <seconds> for a board to appear.", "seconds"};
-    QCommandLineOption device{"device", "Use the board on <port>.", "port"};
-    QCommandLineOption all{"all", "Run on every board present, all at once."};
-    QCommandLineOption images{"images", "The images directory (holds Corvidstone.ini).", "dir"};
-    QCommandLineOption system{"system", "android, wince, linux or ubuntu.", "system"};
-    QCommandLineOption only{"only", "Flash only these entries (comma-separated).", "entries"};
-    QCommandLineOption skip{"skip", "Leave these entries out (comma-separated).", "entries"};
-    QCommandLineOption lowFormat{"low-format", "Low format the flash first."};
-    QCommandLineOption hdmi{"hdmi", "Enable HDMI with resolution <mode>.", "mode"};
-    QCommandLineOption lcd{"lcd", "The LCD type, as the LCD-Type line of the file.", "type"};
-    QCommandLineOption skipCali{"skip-cali", "Skip the touch-screen calibration."};
-    QCommandLineOption dryRun{"dry-run", "Print the steps and files; use no board."};
-    QCommandLineOption address{"address", "RAM address (hex) to load the user bin at.", "hex"};
-    QCommandLineOption hyperload{"hyperload", "Install this Hyperload as well.", "file"};
-};
-
-// Says what was wrong with the command line; the usage exit code.
-int usageError(const QString &text);
+// Says what was wrong with the command line, on stderr; the usage outcome.
+CliOutcome usageError(CliOutput &output, const QString &text);
 
 class CliCommand
 {
 public:
-    CliCommand(QCommandLineParser &p, const CliOptions &o, CliSession::OutputStyle s,
-               TerminationSignals &stop);
-    // Each returns the exit code.
-    int flash();
-    int userBin(int kind);   // UserBinRunView: run; UserBinInstallView: install
-    int list();
-    int info();
-    int boot();
+    CliCommand(QCommandLineParser &p, const CliOptions &o, CliOutput &out, TerminationSignals &stop);
 
-    // How bad each exit code is, to give one code for several boards:
-    // interrupted, then a board failed or lost, access denied, no board, a
-    // file problem, a usage error, and success last.
-    static int mostSevere(const QList<int> &codes);
+    CliOutcome list();
+    CliOutcome info();
+    CliOutcome flash();
+    CliOutcome run();
+    CliOutcome install();
+    CliOutcome boot();
 
 private:
-    // What a command does on one board that was found: `start` gives ExitOk
-    // once the work is under way, `finish` waits for its end.
-    struct BoardWork {
-        std::function<int(CliSession &)> start;
-        std::function<int(CliSession &)> finish;
+    // What `flash` was asked, before any board is met.
+    struct FlashPlan {
+        int kind = 0;
+        QString imagesDir;
+        SelectionOptions choice;
     };
-    // On the board the command line chooses, or with --all on every board
-    // at once; the exit code.
-    int onBoards(const BoardWork &work);
-    int onOneBoard(const BoardWork &work);
-    int onAllBoards(const BoardWork &work);
-    // The boards present, waiting up to --wait for the first to appear.
-    QList<PresentBoard> waitForPresent() const;
-    void sayNoBoardOn(const QString &port) const;
+    // The steps for a board of `cpuType` with `hwInfo` (board: known), or
+    // for no board in particular; an outcome that is no success refuses.
+    using StepPlanner =
+        std::function<CliOutcome(int cpuType, const QString &hwInfo, bool board, QList<FlashStep> &steps)>;
+
+    CliOutcome userBin(int kind);
+    CliOutcome flashStepsFor(const FlashPlan &plan, int cpuType, const QString &hwInfo, bool board,
+                             QList<FlashStep> &steps) const;
+    CliOutcome userBinStepsFor(int kind, const QString &file, const QString &address, int cpuType, bool board,
+                               QList<FlashStep> &steps) const;
+    CliSession::Work stepsWork(const StepPlanner &planner, int kind, int mode);
+    void announceLowFormat(CliSession *session, const QList<FlashStep> &steps) const;
+
+    // On the board the command line chooses, with --all on every board at
+    // once, with --watch on every board as it arrives.
+    CliOutcome onBoards(const CliSession::Work &work);
+    CliOutcome onOneBoard(const CliSession::Work &work);
+    CliOutcome onAllBoards(const CliSession::Work &work);
+    CliOutcome watchBoards(const CliSession::Work &work);
+    // The plan of a dry run: for the board chosen or the one present, or
+    // for none in particular; checked as a real run checks it.
+    CliOutcome dryRun(const StepPlanner &planner, int kind, int mode);
+    CliOutcome checkAndShowPlan(CliSession *session, const QList<FlashStep> &steps, int kind, int mode);
+
+    // The boards present that `keep` accepts, waiting up to --wait for at
+    // least `atLeast`; none when the wait was interrupted.
+    std::optional<QList<PresentBoard>>
+    waitForPresent(int atLeast, const std::function<bool(const PresentBoard &)> &keep = {}) const;
+    // The port --device names (a port, or serial:TEXT); an outcome that is
+    // no success when there is none.
+    CliOutcome devicePort(QString &port) const;
+    std::unique_ptr<CliSession> newSession(const QString &port, const PresentBoard &listed = {});
+    void boardEvent(const QString &port, const QString &name, QJsonObject fields) const;
+    CliOutcome boardWithoutSession(const PresentBoard &board);
     int waitSeconds() const;
-    void watchStop(CliSession &session) const;
-    static QString entryNames(int kind);
-    SelectionState userBinSelection(int kind, const QString &file, const QString &address,
-                                    int cpuType) const;
+    // How long to wait for a board to be ready: a board seen on the bus
+    // already only has to answer its first polls, which may take longer
+    // than a short --wait on a busy machine.
+    int identifyWait(bool present) const;
+    bool stopRequested() const { return *stopped; }
 
     QCommandLineParser &parser;
     const CliOptions &opt;
-    CliSession::OutputStyle style;
+    CliOutput &output;
     TerminationSignals &stopSignals;
+    std::shared_ptr<bool> stopped = std::make_shared<bool>(false);
 };

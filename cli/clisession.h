@@ -1,104 +1,125 @@
 #pragma once
-// One run of the command line against the board: waits for it, runs a step
-// list on it and writes what happens to stdout (a line redrawn in place on a
-// terminal, plain lines otherwise, or one JSON object per event).
+// One board of a run of the command line: waits for it, runs what the
+// command does on it (a step list, a boot, a look at its information) and
+// tells what happens through the run's output, as lines for a person
+// (one redrawn in place on a terminal) or as JSON events. It never blocks:
+// it reports its end once with done(), so several can run side by side,
+// and boards may come and go while others run.
 
+#include "boardlink/boardlist.h"
+#include "cli/clioutcome.h"
 #include "flashing/flashsequence.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class BoardLink;
+class CliOutput;
 class ImageSums;
-class QEventLoop;
-
-// The exit codes, as --help and the README list them.
-enum ExitCode {
-    ExitOk = 0,
-    ExitBoardFailed = 1,    // the board failed, or was lost, mid-run
-    ExitUsage = 2,
-    ExitNoBoard = 3,
-    ExitAccessDenied = 4,
-    ExitFileProblem = 5,    // found before anything was sent
-    ExitInterrupted = 130,
-};
 
 class CliSession : public QObject
 {
     Q_OBJECT
 public:
-    enum OutputStyle { Terminal, Plain, Json };
+    // What a command does on a board once it is ready: an outcome when that
+    // is over at once (a refusal, or work that needs nothing more), none
+    // while the work goes on (steps or a boot the session follows).
+    using Work = std::function<std::optional<CliOutcome>(CliSession &)>;
 
     // On the first board found, or, with a `port`, only on the board there.
-    explicit CliSession(OutputStyle style, const QString &port = QString(), QObject *parent = nullptr);
+    explicit CliSession(CliOutput &output, const QString &port = QString(), QObject *parent = nullptr);
+    // The sequence goes first; the link's destructor stops a transfer after
+    // the packet in hand and releases the board.
     ~CliSession() override;
 
     // One of several boards at once: each text line starts with the port
-    // and nothing is redrawn in place, so the boards' lines can interleave.
+    // and progress goes to the block of one line per board on a terminal.
     void setOneOfSeveral();
-    // Sessions flashing the same files at once read each for its sum once.
+    // What a listing of the bus saw of the board (its serial number).
+    void setListed(const PresentBoard &board) { listed = board; }
+    // Sessions flashing the same files read each for its sum once.
     void shareImageSums(std::shared_ptr<ImageSums> sums) { imageSums = std::move(sums); }
-    QString pinnedPort() const { return port; }
+    // The port pinned, or else the port of the board held.
+    QString port() const;
+    BoardLink *link() const { return boardLink.get(); }
 
-    // Waits up to `seconds` for a board whose CPU is known; ExitOk, or the
-    // code that says why there is none.
-    int waitForBoard(int seconds);
-    BoardLink *link() const { return boardLink; }
+    // Waits up to `seconds` for the board to be ready, then runs `work`;
+    // done() follows once, after the board's last event.
+    void run(int seconds, const Work &work);
+    // The same, returning once it is done.
+    CliOutcome runToEnd(int seconds, const Work &work);
+    bool isDone() const { return state == Done; }
+    CliOutcome outcome() const { return result; }
 
-    // Runs `steps` to the end; the exit code.
-    int run(const QList<FlashStep> &steps, int viewKind, int runMode);
-    // The same in two halves, so that several boards can run at once:
-    // start() gives ExitOk once the steps are under way, finish() waits
-    // for their end.
-    int start(const QList<FlashStep> &steps, int viewKind, int runMode);
-    int finish();
-    // Asks the board to boot; the exit code.
-    int boot();
-    // The same in two halves: startBoot() asks, finishBoot() waits for it to leave.
-    void startBoot();
-    int finishBoot();
+    // For a command's work: runs `steps`, or asks the board to boot; an
+    // outcome when refused at once.
+    std::optional<CliOutcome> startSteps(const QList<FlashStep> &steps, int viewKind, int runMode);
+    std::optional<CliOutcome> startBoot();
 
-    // Lines of output as they are, each after the port for one of several.
-    void print(const QString &text) const;
-    // The last error said, for a board's summary line.
-    QString lastError() const { return lastErrorText; }
+    // Lines about this board: info on stdout, warnings and errors on
+    // stderr; each also as a JSON "log" event.
+    void say(const QString &text);
+    void warn(const QString &text);
+    void error(const QString &text);
+    // A JSON event about this board: its port and CPU are added.
+    void event(const QString &name, QJsonObject fields);
+    // The board as a "board" event tells of it, in `state`.
+    QJsonObject facts(const QString &state) const;
+
+    // Ends the session with `outcome`, for work that ends later than it
+    // started; an outcome that is no success is said first unless `said`.
+    void complete(const CliOutcome &outcome, bool said = false);
 
     // Ends what the session waits for, as a termination signal asks.
     void interrupt();
 
-    // A message for the user: on stderr, or as a JSON "log" object.
-    void error(const QString &text);
-    void info(const QString &text) const;
+signals:
+    void done(const CliOutcome &outcome);
 
 private:
+    enum State { Idle, Waiting, Working, Done };
+
+    void checkReady();
+    void waitedTooLong();
+    void boardReady();
+    CliOutcome missingBoard();
+    void sequenceEnded(bool ok, const QString &reason);
     void onStep(int number, int total, const QString &name, const QString &text);
     void onProgress(qint64 sent, qint64 total, qint64 bytesPerSecond, int secondsLeft);
     void onLog(const QString &text, FlashSequence::LogKind kind);
+    void log(const QString &kind, const QString &text);
     void endProgressLine();
-    void writeJson(QJsonObject object) const;
-    int waitIn(QEventLoop &loop);
-    int boardReady();
+    QString progressText(qint64 sent, qint64 total, qint64 bytesPerSecond, int secondsLeft) const;
 
-    QString prefixed(const QString &text) const;
-
-    OutputStyle style;
-    QString port;
+    CliOutput &output;
+    QString pinned;
     bool oneOfSeveral = false;
-    BoardLink *boardLink = nullptr;
+    PresentBoard listed;
+    std::unique_ptr<BoardLink> boardLink;
     std::unique_ptr<FlashSequence> sequence;
     std::shared_ptr<ImageSums> imageSums;
-    bool sequenceDone = false;
-    bool succeeded = false;
-    QString reason;
-    bool booted = false;
-    QString lastErrorText;
+    bool readingSums = false;
+    Work work;
+    State state = Idle;
+    CliOutcome result;
+    bool denied = false;
+    QTimer deadline;
+    QTimer bootDeadline;
+    int viewKind = 0;
+    int stepNumber = 0;
     QString currentStep;
+    QString currentKey;
+    bool sequenceStarting = false;
+    QString startRefusal;
+    bool booting = false;
     bool lineOpen = false;
     QElapsedTimer sinceProgress;
-    bool interrupted = false;
-    QEventLoop *waiting = nullptr;
+    int lastDecile = 0;
 };

@@ -3,13 +3,17 @@
 
 #include "cli/clicommand.h"
 #include "cli/cliconsole.h"
-#include "cli/clisession.h"
+#include "cli/clioptions.h"
+#include "cli/clioutput.h"
 #include "process/terminationsignals.h"
+#include "settings/sessionlog.h"
 #include "sim/usbbackendchoice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <climits>
+#include <csignal>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -22,141 +26,262 @@
 
 namespace {
 
-const char kExitCodes[] =
-    "Exit codes:\n"
-    "  0    success\n"
-    "  1    the board failed, or was lost, during the run\n"
-    "  2    usage error\n"
-    "  3    no board in USB download mode, none on --device PORT, or several without\n"
-    "       --device or --all\n"
-    "  4    a board was found but access was denied (install the udev rules); 'list'\n"
-    "       gives 4 when any board listed was denied\n"
-    "  5    a file or configuration problem, found before anything was sent (an\n"
-    "       image whose SHA-256 disagrees with its sum file, or a malformed sum file)\n"
-    "  124  console: an --expect did not match in time\n"
-    "  130  interrupted (SIGINT, SIGTERM); the board may hold a partial image\n"
-    "With --all (and for 'list') the code is the most severe of the boards': 130,\n"
-    "then 1, 4, 3, 5; 0 only when every board succeeded.\n";
+const char kExitCodes[] = "Exit codes:\n"
+                          "  0    success\n"
+                          "  1    the board failed, or was lost, during the run, or its CPU cannot take it\n"
+                          "  2    usage error: a word the command does not take, an option the board\n"
+                          "       cannot honour, or a selection that leaves nothing to flash\n"
+                          "  3    no board in USB download mode, none on --device, several without\n"
+                          "       --device or --all, or a board that does not answer\n"
+                          "  4    a board was found but may not be opened: access denied (install the\n"
+                          "       udev rules) or in use by another program; 'list' gives 4 when any\n"
+                          "       board listed is\n"
+                          "  5    a file or configuration problem, found before anything was sent (a\n"
+                          "       missing, unreadable, irregular or too large image, a bad\n"
+                          "       Corvidstone.ini, an image whose SHA-256 disagrees with its sum\n"
+                          "       file, a malformed sum file)\n"
+                          "  124  console: an --expect did not match in time\n"
+                          "  130  interrupted (SIGINT, SIGTERM, or stdout closed); the board may hold a\n"
+                          "       partial image\n"
+                          "With --all, --watch and for 'list' the code is the most severe of the\n"
+                          "boards': 130, then 1, 4, 3, 5, 2; 0 only when every board succeeded.\n";
 
-const QStringList kCommands = {"list", "info", "flash", "run", "install", "boot", "console"};
+// QTimer counts milliseconds in an int.
+const int kLongestWaitSeconds = INT_MAX / 1000;
 
-void printOut(const QString &text)
+// What each command word runs; a new command is one row here and one in
+// CliOptions::commands().
+using Handler = CliOutcome (CliCommand::*)();
+const QMap<QString, Handler> &handlers()
 {
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    static const QMap<QString, Handler> table = {
+        {"list", &CliCommand::list}, {"info", &CliCommand::info},       {"flash", &CliCommand::flash},
+        {"run", &CliCommand::run},   {"install", &CliCommand::install}, {"boot", &CliCommand::boot},
+    };
+    return table;
 }
 
-void addCommandOptions(QCommandLineParser &parser, const CliOptions &o, const QString &command)
+QStringList commandNames()
 {
-    parser.addOption(o.device);
-    parser.addOption(o.all);
-    if (command == QLatin1String("flash")) {
-        parser.addPositionalArgument(command, QStringLiteral("Flash an operating system."));
-        for (const QCommandLineOption *option :
-             {&o.images, &o.system, &o.only, &o.skip, &o.lowFormat, &o.hdmi, &o.lcd, &o.skipCali})
-            parser.addOption(*option);
-    } else if (command == QLatin1String("run") || command == QLatin1String("install")) {
-        parser.addPositionalArgument(command, command == QLatin1String("run")
-                                                  ? QStringLiteral("Download a user bin and run it.")
-                                                  : QStringLiteral("Install a user bin to flash."));
-        parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The user bin."));
-        parser.addOption(o.address);
-        if (command == QLatin1String("install")) {
-            parser.addOption(o.hyperload);
-            parser.addOption(o.lowFormat);
-        }
-    } else if (command == QLatin1String("list")) {
-        parser.addPositionalArgument(command, QStringLiteral("List the boards in USB download mode."));
-    } else if (command == QLatin1String("info")) {
-        parser.addPositionalArgument(command, QStringLiteral("Print the board's hardware information."));
-    } else {
-        parser.addPositionalArgument(command, QStringLiteral("Boot the board (Quick Boot)."));
-    }
-    if (command == QLatin1String("flash") || command == QLatin1String("run")
-        || command == QLatin1String("install"))
-        parser.addOption(o.dryRun);
+    QStringList names;
+    for (const CliCommandSpec &spec : CliOptions::commands())
+        names << spec.name;
+    return names;
 }
 
-int runCommand(const QString &command, QCommandLineParser &parser, const CliOptions &o,
-               TerminationSignals &stop)
-{
-    if (parser.isSet(o.device) && parser.isSet(o.all))
-        return usageError(QStringLiteral("--device and --all exclude each other."));
-    if (parser.isSet(o.device) && parser.value(o.device).isEmpty())
-        return usageError(QStringLiteral("--device needs a port, as 'list' shows it."));
-    if (parser.isSet(o.wait)) {
-        bool ok = false;
-        if (parser.value(o.wait).toInt(&ok) < 0 || !ok)
-            return usageError(QStringLiteral("--wait needs a number of seconds."));
-    }
-    const CliSession::OutputStyle style = parser.isSet(o.json) ? CliSession::Json
-        : isatty(fileno(stdout))                               ? CliSession::Terminal
-                                                               : CliSession::Plain;
-    CliCommand run(parser, o, style, stop);
-    if (command == QLatin1String("flash"))
-        return run.flash();
-    if (command == QLatin1String("run"))
-        return run.userBin(UserBinRunView);
-    if (command == QLatin1String("install"))
-        return run.userBin(UserBinInstallView);
-    if (command == QLatin1String("list"))
-        return run.list();
-    if (command == QLatin1String("info"))
-        return run.info();
-    return run.boot();
-}
-
-QString description()
+QString topDescription()
 {
     return QStringLiteral("Talks to boards in USB download mode.\n\nCommands: %1\n"
                           "'tessalink-cli COMMAND --help' describes each.\n\n%2")
-        .arg(kCommands.join(QLatin1String(", ")), QString::fromLatin1(kExitCodes));
+        .arg(commandNames().join(QLatin1String(", ")), QString::fromLatin1(kExitCodes));
+}
+
+// Where the word "console" stands when it is the command: the serial
+// console reads the words after it with options of its own. -1 otherwise.
+int consoleWordAt(const QStringList &arguments)
+{
+    CliOptions options;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const QCommandLineOption *option : options.every())
+        parser.addOption(*option);
+    parser.parse(arguments);
+    if (parser.positionalArguments().value(0) != QLatin1String("console"))
+        return -1;
+    return int(arguments.indexOf(QStringLiteral("console"), 1));
+}
+
+QString commandHelp(const CliOptions &options, const CliCommandSpec &spec)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kExitCodes));
+    parser.addHelpOption();
+    for (const QCommandLineOption *option : options.forCommand(spec.name))
+        parser.addOption(*option);
+    parser.addPositionalArgument(spec.name, spec.description);
+    for (int i = 0; i < spec.arguments.size(); ++i)
+        parser.addPositionalArgument(spec.arguments.at(i), spec.argumentDescriptions.value(i));
+    return parser.helpText();
+}
+
+// Help and the version go where the output goes: as text, or as an event.
+void showText(CliOutput &output, const QString &text)
+{
+    if (output.json())
+        output.event(QStringLiteral("help"), {{QStringLiteral("text"), text}});
+    else
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+}
+
+bool wantsJson(const QStringList &arguments)
+{
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("--json"))
+            return true;
+    }
+    return false;
+}
+
+// The first option given that `command` does not take, or empty.
+QString optionNotTaken(const QCommandLineParser &parser, const CliOptions &options, const QString &command)
+{
+    const QList<const QCommandLineOption *> taken = options.forCommand(command);
+    for (const QString &name : parser.optionNames()) {
+        for (const QCommandLineOption *option : options.every()) {
+            if (option->names().contains(name) && !taken.contains(option))
+                return name;
+        }
+    }
+    return QString();
+}
+
+// The words after the command word: exactly what it takes.
+CliOutcome checkWords(CliOutput &output, const QCommandLineParser &parser, const CliOptions &options,
+                      const CliCommandSpec &spec)
+{
+    const QStringList words = parser.positionalArguments().mid(1);
+    if (words.size() < spec.arguments.size())
+        return usageError(output, QStringLiteral("give one user bin file."));
+    if (words.size() == spec.arguments.size())
+        return CliOutcome::success();
+    const QString stray = words.at(spec.arguments.size());
+    if (!spec.arguments.isEmpty())
+        return usageError(output, QStringLiteral("give one user bin file, not also \"%1\".").arg(stray));
+    QString text =
+        QStringLiteral("unexpected \"%1\": %2 takes no words besides its options.").arg(stray, spec.name);
+    if (parser.isSet(options.only) || parser.isSet(options.skip))
+        text += QStringLiteral(" Entries for --only and --skip are separated by commas, without spaces: "
+                               "--skip A,B.");
+    return usageError(output, text);
+}
+
+// What the options say together, before any board is looked for.
+CliOutcome checkOptions(CliOutput &output, const QCommandLineParser &parser, const CliOptions &o)
+{
+    if (parser.isSet(o.device) && parser.isSet(o.all))
+        return usageError(output, QStringLiteral("--device and --all exclude each other."));
+    if (parser.isSet(o.device)
+        && (parser.value(o.device).isEmpty() || parser.value(o.device) == QLatin1String("serial:")))
+        return usageError(output,
+                          QStringLiteral("--device needs a port, as 'list' shows it, or serial:TEXT."));
+    if (parser.isSet(o.wait)) {
+        bool ok = false;
+        const int seconds = parser.value(o.wait).toInt(&ok);
+        if (!ok || seconds < 0 || seconds > kLongestWaitSeconds)
+            return usageError(
+                output, QStringLiteral("--wait takes whole seconds, from 0 to %1.").arg(kLongestWaitSeconds));
+    }
+    if (parser.isSet(o.count)) {
+        bool ok = false;
+        if (!parser.isSet(o.all) || parser.isSet(o.watch))
+            return usageError(output, QStringLiteral("--count goes with --all, and not with --watch."));
+        if (parser.value(o.count).toInt(&ok) < 1 || !ok)
+            return usageError(output, QStringLiteral("--count needs a number of boards."));
+    }
+    if (parser.isSet(o.watch) && (!parser.isSet(o.all) || parser.isSet(o.dryRun)))
+        return usageError(output, QStringLiteral("--watch goes with --all, and not with --dry-run."));
+    if (parser.isSet(o.lowFormat) && parser.isSet(o.noLowFormat))
+        return usageError(output, QStringLiteral("--low-format and --no-low-format exclude each other."));
+    return CliOutcome::success();
+}
+
+CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output)
+{
+    CliOptions options;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(topDescription());
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    for (const QCommandLineOption *option : options.every())
+        parser.addOption(*option);
+    parser.addPositionalArgument(QStringLiteral("command"), commandNames().join(QLatin1String(", ")));
+    const bool parsed = parser.parse(arguments);
+    const QString command = parser.positionalArguments().value(0);
+    const CliCommandSpec *spec = CliOptions::command(command);
+    output.start(spec ? command : QString());
+    if (!parsed)
+        return usageError(output, parser.errorText());
+    const bool helpAsked = parser.isSet(help) || parser.isSet(QStringLiteral("help-all"));
+    if (parser.isSet(version) && (command.isEmpty() || !helpAsked)) {
+        if (!output.json())
+            std::fputs(QStringLiteral("tessalink-cli %1\n")
+                           .arg(QCoreApplication::applicationVersion())
+                           .toLocal8Bit()
+                           .constData(),
+                       stdout);
+        return CliOutcome::success();
+    }
+    if (command.isEmpty() && helpAsked) {
+        showText(output, parser.helpText());
+        return CliOutcome::success();
+    }
+    if (command.isEmpty())
+        return usageError(output, QStringLiteral("no command given."));
+    if (!spec)
+        return usageError(output, QStringLiteral("unknown command \"%1\".").arg(command));
+    if (helpAsked) {
+        showText(output, commandHelp(options, *spec));
+        return CliOutcome::success();
+    }
+    const QString notTaken = optionNotTaken(parser, options, command);
+    if (!notTaken.isEmpty())
+        return usageError(output, QStringLiteral("%1 does not take --%2.").arg(command, notTaken));
+    if (const CliOutcome words = checkWords(output, parser, options, *spec); !words.ok())
+        return words;
+    if (const CliOutcome checked = checkOptions(output, parser, options); !checked.ok())
+        return checked;
+    if (parser.isSet(options.log)) {
+        QString why;
+        if (!output.openLogFile(parser.value(options.log), &why)) {
+            const QString text =
+                QStringLiteral("Cannot write the log file \"%1\": %2.").arg(parser.value(options.log), why);
+            output.printError(text);
+            return CliOutcome::fileProblem(text);
+        }
+    }
+    if (!useUsbBackendFromEnvironment())
+        return CliOutcome::usage(QStringLiteral("The USB backend was chosen already."));
+    // The window's session log gets the command line's runs too.
+    SessionLog log(SessionLog::defaultDirectory());
+    output.setSessionLog(&log);
+    output.record(QString(), QStringLiteral("started: %1").arg(arguments.join(QLatin1Char(' '))));
+    TerminationSignals signalsToStop;
+    CliCommand run(parser, options, output, signalsToStop);
+    const Handler handler = handlers().value(command);
+    if (!handler)
+        return usageError(output, QStringLiteral("%1 takes its words first: 'tessalink-cli %1 --help'.").arg(command));
+    const CliOutcome outcome = (run.*handler)();
+    // Said while the session log is still there.
+    output.finishRun(outcome);
+    output.setSessionLog(nullptr);
+    return outcome;
 }
 }
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_UNIX
+    // A closed stdout is a write error to handle, not a signal that kills
+    // the process with the board held mid-transfer.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessalink-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSALINK_VERSION));
     const QStringList arguments = QCoreApplication::arguments();
-
-    CliOptions options;
-    QCommandLineParser parser;
-    parser.setApplicationDescription(description());
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addOption(options.json);
-    parser.addOption(options.wait);
-    parser.addPositionalArgument(QStringLiteral("command"), kCommands.join(QLatin1String(", ")));
-    parser.parse(arguments);
-    const QString command = parser.positionalArguments().value(0);
-    if (command.isEmpty() && parser.isSet(version)) {
-        printOut(QStringLiteral("tessalink-cli %1").arg(QCoreApplication::applicationVersion()));
-        return ExitOk;
-    }
-    if (command.isEmpty() && parser.isSet(help)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return ExitOk;
-    }
-    if (command.isEmpty())
-        return usageError(QStringLiteral("no command given."));
-    if (!kCommands.contains(command))
-        return usageError(QStringLiteral("unknown command \"%1\".").arg(command));
-    // The serial console needs no board in download mode: its own options.
-    if (command == QLatin1String("console"))
-        return runConsole(arguments.mid(arguments.indexOf(command) + 1));
-
-    parser.clearPositionalArguments();
-    parser.setApplicationDescription(QString::fromLatin1(kExitCodes));
-    addCommandOptions(parser, options, command);
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return ExitOk;
-    }
-    if (!useUsbBackendFromEnvironment())
-        return ExitUsage;
-    TerminationSignals signalsToStop;
-    return runCommand(command, parser, options, signalsToStop);
+    // The serial console needs no board in download mode: its own options,
+    // its own output.
+    if (const int at = consoleWordAt(arguments); at > 0)
+        return runConsole(arguments.mid(at + 1));
+    const CliOutput::Style style = wantsJson(arguments)     ? CliOutput::Json
+                                   : isatty(fileno(stdout)) ? CliOutput::Terminal
+                                                            : CliOutput::Plain;
+    CliOutput output(style, isatty(fileno(stderr)));
+    const CliOutcome outcome = parseAndRun(arguments, output);
+    // A run that got to its command has said its end already.
+    output.finishRun(outcome);
+    return outcome.code;
 }

@@ -33,6 +33,11 @@ void loadEntries(SelectionState &state, const ImagesConfig &config)
         if (EntryState *entry = entryNamed(state, loaded.label)) {
             entry->text = loaded.text;
             entry->checked = !loaded.text.isEmpty();
+            // Checked and empty: the start says which key was refused.
+            if (loaded.outsideImages) {
+                entry->checked = true;
+                entry->refusedKey = loaded.key;
+            }
         }
     }
 }
@@ -87,6 +92,32 @@ void applySkipCali(SelectionState &state)
 }
 }
 
+bool selectionIsNarrowed(const SelectionOptions &options)
+{
+    return !options.only.isEmpty() || !options.skip.isEmpty();
+}
+
+QList<ViewEntry> entriesLeftBy(int kind, const SelectionOptions &options)
+{
+    QList<ViewEntry> left;
+    for (const ViewEntry &entry : entriesForKind(kind)) {
+        const bool kept = options.only.isEmpty() || anyNameMatches(entry, options.only);
+        if (entry.role == EntryRole::UserBin || (kept && !anyNameMatches(entry, options.skip)))
+            left.append(entry);
+    }
+    return left;
+}
+
+QStringList checkedEntries(const SelectionState &state)
+{
+    QStringList labels;
+    for (const EntryState &entry : state.entries) {
+        if (entry.checked)
+            labels.append(entry.label);
+    }
+    return labels;
+}
+
 bool entryMatchesName(const ViewEntry &entry, const QString &name)
 {
     QString label = entry.label.trimmed();
@@ -122,7 +153,8 @@ SelectionState selectionFromConfig(int kind, const QString &imagesDir, int cpuTy
     const QString iniPath = QDir(imagesDir).filePath(QString::fromLatin1(kBoardConfigFileName));
     const UserDataKeyChoice choice = chooseUserDataKey(kind, cpuType, hwInfo);
     const ImagesConfig config = readImagesConfig(kind, imagesDir, iniPath, choice.key);
-    state.lowFormat = config.lowFormat || options.lowFormat;
+    state.lowFormat = options.lowFormat
+        || (config.lowFormat && !options.noLowFormat && !selectionIsNarrowed(options));
     loadEntries(state, config);
     // A board that needs the user-data image of its eMMC size, in a
     // directory that names none: the start must say what is missing.

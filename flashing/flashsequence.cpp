@@ -81,7 +81,7 @@ bool FlashSequence::start(const QList<FlashStep> &steps, int viewKind, int runMo
     current = 0;
     lastFailure = NoFailure;
     if (!link || steps.isEmpty() || !stepsCanStart(steps, link->cpuTypeValue(), runMode)) {
-        end(Refused);
+        end(Refused, link ? stepRefusalMessage(steps, link->cpuTypeValue(), runMode) : QString());
         return false;
     }
     link->SetOsType(targetOsTypeForKind(viewKind));
@@ -245,7 +245,7 @@ void FlashSequence::end(Failure failure, const QString &why)
         break;
     case Refused:
     case StepFailed:
-        emit finished(false, trView("An error occurred during flashing."));
+        emit finished(false, why.isEmpty() ? trView("An error occurred during flashing.") : why);
         break;
     }
     stepsBegan = false;

@@ -1,6 +1,7 @@
 #include "flashing/flashsteps.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/boardreply.h"
 #include "boardlink/cputype.h"
 #include "flashing/imagesconfig.h"
 
@@ -143,6 +144,8 @@ bool isCommandLineLabel(const QString &name)
 
 StepListFailure checkImageFile(const EntryState &entry)
 {
+    if (entry.text.isEmpty() && !entry.refusedKey.isEmpty())
+        return {StepListFailure::OutsideImages, entry.refusedKey};
     if (entry.text.isEmpty())
         return {StepListFailure::NoPath, entry.label};
     // Opening a pipe would wait for a writer: the file's kind comes first.
@@ -156,8 +159,20 @@ StepListFailure checkImageFile(const EntryState &entry)
     }
     QFile file(entry.text);
     if (!file.open(QIODevice::ReadOnly))
-        return {StepListFailure::FileNotFound, entry.text};
+        return {StepListFailure::Unreadable, entry.text};
     return {};
+}
+
+// The link sends a command line as 8-bit text: a character beyond that
+// would reach the board as "?", and a control character is no part of one.
+QString untakeableCharacter(const QString &line)
+{
+    for (const QChar c : line) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0)
+            || c.unicode() > 0xff)
+            return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return QString();
 }
 }
 
@@ -217,6 +232,9 @@ StepList buildStepList(const SelectionState &selection)
                 return fail({StepListFailure::NoCommandLine, QString()});
             QString line = entry.text;
             line.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            const QString untakeable = untakeableCharacter(line);
+            if (!untakeable.isEmpty())
+                return fail({StepListFailure::BadCommandLine, untakeable});
             list.steps.append({entry.label, line});
             continue;
         }
@@ -247,6 +265,13 @@ QString stepListFailureMessage(const StepListFailure &failure)
     case StepListFailure::TooLarge:
         return trView("\"%1\" is 4 GiB or larger, more than the board can take: it is not flashed.")
             .arg(failure.arg);
+    case StepListFailure::Unreadable:
+        return trView("Cannot read \"%1\": permission denied.").arg(failure.arg);
+    case StepListFailure::BadCommandLine:
+        return trView("The kernel command line holds a character the board cannot take (%1): "
+                      "nothing is sent.")
+            .arg(failure.arg);
+    case StepListFailure::OutsideImages: return outsideImagesMessage(failure.arg);
     }
     return QString();
 }
@@ -289,6 +314,66 @@ StepCall stepCall(const FlashStep &step, int cpuType, int runMode)
         break;
     }
     return call;
+}
+
+QString stepRefusalMessage(const QList<FlashStep> &steps, int cpuType, int runMode)
+{
+    for (const FlashStep &step : steps) {
+        if (stepCall(step, cpuType, runMode).command != BoardCommand::None)
+            continue;
+        // Only a step some CPU takes is refused for this board's CPU; any
+        // other (an unknown mode, a name no slot serves) for itself.
+        if (stepCall(step, Cpu4412, runMode).command == BoardCommand::None)
+            return trView("An error occurred during flashing.");
+        if (cpuType == NoCpuType || cpuCodeForType(cpuType).isEmpty())
+            return trView("The board's CPU is not recognised: it cannot take \"%1\".")
+                .arg(stepLabel(step.name));
+        return trView("The board's CPU (%1) cannot take \"%2\".")
+            .arg(cpuCodeForType(cpuType), stepLabel(step.name));
+    }
+    return QString();
+}
+
+QString stepKey(int kind, const QString &stepName)
+{
+    if (stepName == QLatin1String(kLowFormatStep))
+        return QStringLiteral("LowFormat");
+    if (stepName == QLatin1String(kSetLcdModeStep))
+        return QStringLiteral("LCD-Type");
+    if (stepName == QLatin1String(kRamAddressStep))
+        return QStringLiteral("RAM-Address");
+    if (stepName == QLatin1String(kHyperloadLabel))
+        return QStringLiteral("Hyperload");
+    if (stepName == QLatin1String(kNoOsImageLabel))
+        return QStringLiteral("UserBin");
+    for (const EntryRow &row : entryTable) {
+        if (row.kind == kind && stepName == QLatin1String(row.label))
+            return QString::fromLatin1(row.configKey);
+    }
+    return stepLabel(stepName);
+}
+
+bool stepArgIsFile(const FlashStep &step)
+{
+    switch (fileCommandFor(step.name)) {
+    case BoardCommand::None:
+    case BoardCommand::LowFormat:
+    case BoardCommand::SendLcdType:
+    case BoardCommand::SendAddrOfUserBin:
+    case BoardCommand::SendCmdLine: return false;
+    default: return true;
+    }
+}
+
+QString stepLabel(const QString &stepName)
+{
+    QString label = stepName.trimmed();
+    // The address step's name runs into the "0x" of its argument.
+    if (stepName == QLatin1String(kRamAddressStep))
+        label = label.section(QLatin1Char(':'), 0, 0);
+    if (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    return label;
 }
 
 bool startStepCall(BoardLink *link, const StepCall &call)
@@ -386,9 +471,16 @@ QString defaultRamAddress(int cpuType)
     case Cpu2440:
     case Cpu2451:
     case Cpu2416: return QStringLiteral("30000000");
-    case Cpu4412: return QStringLiteral("4412-userbin-default-addr-should be here");
-    case Cpu5250: return QStringLiteral("5250-userbin-default-addr-should be here");
-    case Cpu3358: return QStringLiteral("3358-userbin-default-addr-should be here");
     default: return QString();
     }
+}
+
+QString noDefaultAddressMessage(int cpuType)
+{
+    if (cpuType == NoCpuType)
+        return trView("The board's CPU is not recognised, so there is no default load address: "
+                      "type the RAM address (hex) to load the user bin at.");
+    return trView("The board's CPU (%1) has no default load address: type the RAM address (hex) "
+                  "to load the user bin at.")
+        .arg(cpuCodeForType(cpuType));
 }

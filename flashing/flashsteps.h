@@ -91,6 +91,9 @@ struct EntryState {
     QString label;
     bool checked = false;
     QString text;
+    // The configuration key whose value was refused (it leads outside the
+    // images directory); the entry is then empty and the start names the key.
+    QString refusedKey = QString();
 };
 struct SelectionState {
     int kind = AndroidView;
@@ -129,9 +132,12 @@ struct StepListFailure {
         NoPath,
         FileNotFound,
         EmptyFile,
-        IsDirectory, // a directory where a file should be
-        NotRegular,  // a pipe, a device: no file to send
-        TooLarge     // 4 GiB or more
+        IsDirectory,      // a directory where a file should be
+        NotRegular,       // a pipe, a device: no file to send
+        TooLarge,         // 4 GiB or more
+        Unreadable,       // there, but may not be read
+        BadCommandLine,   // `arg`: the character the board cannot take
+        OutsideImages,    // `arg`: the configuration key refused
     };
     Code code = None;
     QString arg;
@@ -144,7 +150,8 @@ struct StepList {
 
 // Low format, LCD mode, RAM address, then the checked entries in display
 // order. Checked files must be regular files of 1 byte to 4 GiB - 1 (found
-// without opening them) that can be opened.
+// without opening them) that may be read; a command line must hold only
+// characters the board takes.
 StepList buildStepList(const SelectionState &selection);
 // The message box text of a failure, translated.
 QString stepListFailureMessage(const StepListFailure &failure);
@@ -155,6 +162,17 @@ struct StepCall {
     bool flashIt = false;   // SendUserBin only
 };
 StepCall stepCall(const FlashStep &step, int cpuType, int runMode);
+// Why a board of `cpuType` cannot take every step of `steps` (translated),
+// naming the first step it cannot take; empty when it can take them all.
+QString stepRefusalMessage(const QList<FlashStep> &steps, int cpuType, int runMode);
+// A step's stable name in a run of view `kind`: its entry's configuration
+// key ("Linux-Kernel"), or for a step that is no entry of the file
+// "LowFormat", "LCD-Type", "RAM-Address", "Hyperload" or "UserBin".
+QString stepKey(int kind, const QString &stepName);
+// Whether the step sends a file (its argument is a path), on any board.
+bool stepArgIsFile(const FlashStep &step);
+// A step's label as a person reads it: "Linux Kernel", "LowFormat".
+QString stepLabel(const QString &stepName);
 // Calls the slot of `call` on `link`; false (nothing called) for None.
 bool startStepCall(BoardLink *link, const StepCall &call);
 
@@ -174,5 +192,8 @@ QString commandLineWithSkipCali(const QString &commandLine, bool on);
 // What the attached board's CPU family offers.
 bool cpuOffersHdmi(int cpuType);
 bool cpuOffersRamdisk(int cpuType);   // also the user-data image
-// The default RAM address of a user bin; empty: leave the field as it is.
+// The default RAM address of a user bin; empty when the CPU has none (or
+// is not recognised): the address must then be given.
 QString defaultRamAddress(int cpuType);
+// The start refused for want of an address on a board of `cpuType`, translated.
+QString noDefaultAddressMessage(int cpuType);

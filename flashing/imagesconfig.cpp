@@ -5,6 +5,8 @@
 #include "settings/textfile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -68,6 +70,13 @@ QString composeImagePath(const QString &dir, const QString &value, PathStyle sty
 QString composeImagePath(const QString &dir, const QString &value)
 {
     return composeImagePath(dir, value, nativePathStyle());
+}
+
+bool pathLeavesDirectory(const QString &dir, const QString &path)
+{
+    const QString relative = QDir(QDir::cleanPath(dir)).relativeFilePath(QDir::cleanPath(path));
+    return relative == QLatin1String("..") || relative.startsWith(QLatin1String("../"))
+        || QDir::isAbsolutePath(relative);
 }
 
 const QStringList &hdmiModeNames()
@@ -168,9 +177,24 @@ ImagesConfig readImagesConfig(int viewKind, const QString &imagesDir, const QStr
     config.hdmi = lcdTypeEffect(readIniValue(iniPath, QStringLiteral("LCD-Type")));
     for (const ConfigKey &entry : configKeysForKind(viewKind, userDataKey)) {
         const QString value = readIniValue(iniPath, entry.key);
-        config.entries.append({entry.label,
-                               entry.isCommandLine ? value : composeImagePath(imagesDir, value),
-                               entry.isCommandLine});
+        LoadedEntry loaded{entry.label, value, entry.isCommandLine, entry.key};
+        if (!entry.isCommandLine) {
+            loaded.text = composeImagePath(imagesDir, value);
+            // The file names images beside it; one that reaches out of the
+            // directory would flash (and hash) whatever file it names.
+            loaded.outsideImages = !loaded.text.isEmpty() && pathLeavesDirectory(imagesDir, loaded.text);
+            if (loaded.outsideImages)
+                loaded.text.clear();
+        }
+        config.entries.append(loaded);
     }
     return config;
+}
+
+QString outsideImagesMessage(const QString &key)
+{
+    return QCoreApplication::translate("TConfigView",
+                                       "The value of %1 in Corvidstone.ini leads outside the images "
+                                       "directory: it is not flashed.")
+        .arg(key);
 }

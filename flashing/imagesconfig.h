@@ -30,6 +30,9 @@ QString normalizeImagePath(const QString &path);
 // Values are never taken as absolute paths.
 QString composeImagePath(const QString &dir, const QString &value, PathStyle style);
 QString composeImagePath(const QString &dir, const QString &value);
+// Whether `path` (as composeImagePath made it) leads out of `dir` once its
+// ".." are resolved, as "../../etc/passwd" would.
+bool pathLeavesDirectory(const QString &dir, const QString &path);
 
 // The HDMI display modes in list order.
 const QStringList &hdmiModeNames();
@@ -71,6 +74,9 @@ struct LoadedEntry {
     QString label;
     QString text;
     bool isCommandLine = false;
+    QString key = QString();
+    // The value leads outside the images directory: `text` is left empty.
+    bool outsideImages = false;
 };
 struct ImagesConfig {
     bool lowFormat = false;
@@ -79,3 +85,5 @@ struct ImagesConfig {
 };
 ImagesConfig readImagesConfig(int viewKind, const QString &imagesDir, const QString &iniPath,
                               const QString &userDataKey);
+// Why an entry's value was not loaded, naming its key, translated.
+QString outsideImagesMessage(const QString &key);

@@ -376,6 +376,7 @@ void TConfigView::loadImagesConfig(const QString &imagesDir, const QString &iniP
     } else if (hdmiCheckBox && config.hdmi.action == LcdTypeEffect::SwitchOff) {
         hdmiCheckBox->setChecked(false);
     }
+    refusedKeys.clear();
     for (const LoadedEntry &entry : config.entries) {
         QLineEdit *edit = fileEditFor(entry.label);
         if (!edit)
@@ -383,8 +384,13 @@ void TConfigView::loadImagesConfig(const QString &imagesDir, const QString &iniP
         edit->setText(entry.text);
         if (entry.isCommandLine)
             commandLineTextChanged();
+        if (entry.outsideImages) {
+            refusedKeys.insert(entry.label, entry.key);
+            showLogLine(outsideImagesMessage(entry.key), FlashSequence::Error);
+        }
     }
     syncFileCheckBoxes();
+    keepRefusedEntriesAsked();
     keepSizedUserDataAsked();
     // Entries already switched off for the board stay off: an image the
     // board cannot take must not come back checked, where the user could not
@@ -430,6 +436,18 @@ void TConfigView::refreshUserDataEntry()
     keepSizedUserDataAsked();
     if (entryRulesApplied)
         updateUserDataEntry();
+}
+
+// An entry whose value was refused stays checked and empty, so the start
+// names the key rather than running without the image.
+void TConfigView::keepRefusedEntriesAsked()
+{
+    for (auto it = refusedKeys.cbegin(); it != refusedKeys.cend(); ++it) {
+        QCheckBox *check = fileCheckBoxFor(it.key());
+        QLineEdit *edit = fileEditFor(it.key());
+        if (check && edit && edit->text().isEmpty())
+            check->setChecked(true);
+    }
 }
 
 // A board that needs the user-data image of its eMMC size, in a directory
@@ -645,36 +663,14 @@ SelectionState TConfigView::selectionState() const
     state.hdmiMode = hdmiComboBox ? hdmiComboBox->currentText() : QString();
     state.hasRamAddress = ramAddressEdit != nullptr;
     state.ramAddress = ramAddressEdit ? ramAddressEdit->text() : QString();
-    for (int i = 0; i < fileCheckBoxes.size(); ++i)
-        state.entries.append({fileCheckBoxes.at(i)->text(), fileCheckBoxes.at(i)->isChecked(),
-                              fileEdits.at(i)->text()});
+    for (int i = 0; i < fileCheckBoxes.size(); ++i) {
+        const QString label = fileCheckBoxes.at(i)->text();
+        const QString text = fileEdits.at(i)->text();
+        // A path typed or picked since replaces the refused value.
+        state.entries.append({label, fileCheckBoxes.at(i)->isChecked(), text,
+                              text.isEmpty() ? refusedKeys.value(label) : QString()});
+    }
     return state;
-}
-
-bool TConfigView::prepareActions()
-{
-    actionNames.clear();
-    actionArgs.clear();
-    const StepList list = buildStepList(selectionState());
-    if (!list.ok()) {
-        // The message may name a path from the configuration file.
-        showPlainInformation(this, tr("Message"), stepListFailureMessage(list.failure));
-        return false;
-    }
-    for (const FlashStep &step : list.steps) {
-        actionNames.append(step.name);
-        actionArgs.append(step.arg);
-    }
-    // A step the board cannot take would stop the run half-way, after the
-    // steps before it have changed the board: refuse before sending any.
-    if (!stepsCanStart()) {
-        actionNames.clear();
-        actionArgs.clear();
-        QMessageBox::information(this, tr("Message"), tr("An error occurred during flashing."),
-                                 QMessageBox::Ok);
-        return false;
-    }
-    return true;
 }
 
 namespace {
@@ -685,6 +681,38 @@ QList<FlashStep> stepsOf(const QStringList &names, const QStringList &args)
         steps.append({names.at(i), args.value(i)});
     return steps;
 }
+}
+
+bool TConfigView::prepareActions()
+{
+    actionNames.clear();
+    actionArgs.clear();
+    const StepList list = buildStepList(selectionState());
+    if (!list.ok()) {
+        // A board whose CPU has no default address leaves the field empty.
+        const bool noDefault = list.failure.code == StepListFailure::NoAddress && boardLink
+            && boardLink->IsConnected() && defaultRamAddress(cpuType()).isEmpty();
+        // The message may name a path from the configuration file.
+        showPlainInformation(this, tr("Message"),
+                             noDefault ? noDefaultAddressMessage(cpuType())
+                                       : stepListFailureMessage(list.failure));
+        return false;
+    }
+    for (const FlashStep &step : list.steps) {
+        actionNames.append(step.name);
+        actionArgs.append(step.arg);
+    }
+    // A step the board cannot take would stop the run half-way, after the
+    // steps before it have changed the board: refuse before sending any.
+    if (!stepsCanStart()) {
+        const QString why =
+            stepRefusalMessage(stepsOf(actionNames, actionArgs), cpuType(), runMode);
+        actionNames.clear();
+        actionArgs.clear();
+        showPlainInformation(this, tr("Message"), why);
+        return false;
+    }
+    return true;
 }
 
 bool TConfigView::stepsCanStart() const
@@ -919,10 +947,11 @@ void TConfigView::CpuRecognized()
 {
     const int type = cpuType();
     const QString address = defaultRamAddress(type);
-    if (ramAddressEdit && !ramAddressEdit->isModified() && !address.isEmpty()) {
+    if (ramAddressEdit && !ramAddressEdit->isModified()) {
+        // A CPU without a default address gets an empty field and a hint,
+        // and the start asks for the address.
         ramAddressEdit->setText(address);
-        // Show the start: some defaults are sentences far wider than the field.
-        ramAddressEdit->setCursorPosition(0);
+        ramAddressEdit->setPlaceholderText(address.isEmpty() ? tr("hex address") : QString());
     }
     applyHdmiVisibility(type);
     applyEntryRules();

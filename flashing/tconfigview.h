@@ -3,6 +3,7 @@
 // operating system (or of a user bin), its flash options, the log and the
 // progress of the sequence it runs on the board link.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -129,6 +130,7 @@ private:
     void applyOfferedEntry(const QString &label, bool offered);
     void applyEntryRules();
     void keepSizedUserDataAsked();
+    void keepRefusedEntriesAsked();
     bool stepsCanStart() const;
     void setActionButtonsEnabled(bool enabled);
     QLineEdit *commandLineEdit() const;
@@ -144,4 +146,6 @@ private:
     bool sessionLogOff = false;
     // The run under way or the last one.
     FlashSequence *sequence = nullptr;
+    // The entries whose value the last load refused, with their keys.
+    QHash<QString, QString> refusedKeys;
 };

@@ -8,7 +8,7 @@
 #include "boardlink/boardreply.h"
 #include "flashing/flashsteps.h"
 #include "flashing/imagesconfig.h"
-#include "mainwindow/connectionstatus.h"
+#include "boardlink/connectionstatus.h"
 
 #include <QByteArray>
 #include <QList>

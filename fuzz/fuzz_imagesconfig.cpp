@@ -63,10 +63,14 @@ void checkView(int kind, const QString &dir, const QString &path, PathStyle styl
         const QString value = readIniValue(path, keys.at(i).key);
         const QString text = config.entries.at(i).text;
         FUZZ_CHECK(config.entries.at(i).isCommandLine == keys.at(i).isCommandLine);
-        if (keys.at(i).isCommandLine)
-            FUZZ_CHECK(text == value);
-        else
-            FUZZ_CHECK(text.isEmpty() == value.isEmpty());
+        const bool outside = config.entries.at(i).outsideImages;
+        if (keys.at(i).isCommandLine) {
+            FUZZ_CHECK(text == value && !outside);
+        } else {
+            // A value that leads out of the directory is left empty, and only such a one.
+            FUZZ_CHECK(text.isEmpty() == (value.isEmpty() || outside));
+            FUZZ_CHECK(outside == (!value.isEmpty() && pathLeavesDirectory(dir, composeImagePath(dir, value))));
+        }
         FUZZ_CHECK(composeImagePath(dir, value, style).isEmpty() == value.isEmpty());
         checkPath(dir + QLatin1Char('\\') + value, style);
     }

@@ -3,7 +3,7 @@
 #include "boardlink/boardlink.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/closeconfirmation.h"
-#include "mainwindow/connectionstatus.h"
+#include "boardlink/connectionstatus.h"
 #include "mainwindow/tabwidget.h"
 #include "mainwindow/titlebutton.h"
 #include "serialterm/serialportdialog.h"

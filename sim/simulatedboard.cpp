@@ -30,6 +30,8 @@ const int kPacedLowFormatMs = 3000;
 // it on the bus: a sleep that overslept is made up by the next transfers,
 // so the rate stays the link's, not the scheduler's.
 const auto kBackToBack = std::chrono::milliseconds(1);
+// How long a board plugged in again by its setting is away.
+const auto kReplugAwayTime = std::chrono::milliseconds(500);
 
 // Processor names for the CPU codes the program recognises.
 const std::map<QString, QString> kCpuNames = {
@@ -42,6 +44,8 @@ const std::map<QString, QString> kCpuNames = {
 const QStringList kFileTags = {"spbt", "kern", "rmdk", "cmdl", "fsig", "ufsi", "lfsi",
                                "fuig", "celg", "cenk", "ubin", "rbin", "lxlg"};
 const QStringList kFormatTags = {"lfmt", "fmtu", "fmtl"};
+// Every operation a setting may name.
+const QStringList kOperationTags = kFileTags + kFormatTags + QStringList{"lcdt", "abin", "boot"};
 
 void busyWaitUntil(Clock::time_point until)
 {
@@ -94,11 +98,19 @@ struct SimulatedBoard::State {
     Clock::time_point backAt;
     int generation = 1;
     bool accessDenied = false;
+    bool held = false;
+    // A board that arrives, or is plugged in again, by the clock.
+    Clock::time_point arriveAt;
+    Clock::time_point replugAt;
+    bool replugDue = false;
 
     // Faults.
     int exchanges = 0;
     int loseAt = 0;
+    QString loseAtTag;
     int loseAfter = 0;
+    int statusPolls = 0;
+    int missStatusAt = 0;
     std::map<int, QByteArray> replies;
     std::map<int, int> splits;
     int delayUs = 0;
@@ -130,7 +142,15 @@ struct SimulatedBoard::State {
 
     void refresh()
     {
-        if (resetting && Clock::now() >= backAt) {
+        const Clock::time_point now = Clock::now();
+        if (replugDue && now >= replugAt) {
+            replugDue = false;
+            forgetSession();
+            resetting = true;
+            backAt = replugAt + kReplugAwayTime;
+            ++generation;
+        }
+        if (resetting && now >= backAt) {
             resetting = false;
             ++generation;
         }
@@ -138,7 +158,7 @@ struct SimulatedBoard::State {
     bool present()
     {
         refresh();
-        return plugged && !resetting;
+        return plugged && !resetting && Clock::now() >= arriveAt;
     }
     bool alive(int gen)
     {
@@ -354,26 +374,31 @@ struct SimulatedBoard::State {
         if (!alive(gen))
             return UsbResult::NoDevice;
         const int n = ++exchanges;
-        if (n == loseAt) {
+        const char *bytes = reinterpret_cast<const char *>(data);
+        const QByteArray written(bytes, qsizetype(length));
+        const bool namedOperation =
+            !loseAtTag.isEmpty() && dataTag.isEmpty() && written.startsWith("CRVS " + loseAtTag.toLatin1());
+        if (n == loseAt || namedOperation) {
             goAway();
             return UsbResult::NoDevice;
         }
         if (!takingData)
             return UsbResult::Timeout;
         transferred = length;
-        const char *bytes = reinterpret_cast<const char *>(data);
+        bool missed = false;
         if (!dataTag.isEmpty() && length > 0 && bytes[0] == 'A') {
             dataPacket(bytes + 1, length - 1);
         } else {
             abortData();
-            command(QByteArray(bytes, qsizetype(length)));
+            command(written);
+            missed = written == "GETINFO" && ++statusPolls == missStatusAt;
         }
         auto replaced = replies.find(n);
         if (replaced != replies.end())
             answer(replaced->second);
         if (n == loseAfter) {
             goAway();
-        } else if (hasPending && answering) {
+        } else if (hasPending && answering && !missed) {
             auto split = splits.find(n);
             outgoing.push_back({pending, split == splits.end() ? -1 : split->second, pendingReadyAt});
         }
@@ -431,7 +456,8 @@ public:
     bool serialNumber(std::string &out) override
     {
         std::lock_guard<std::mutex> lock(d->mutex);
-        out = "SIM" + d->config.cpuCode.toStdString();
+        out = d->config.serialNumber.isEmpty() ? "SIM" + d->config.cpuCode.toStdString()
+                                                : d->config.serialNumber.toStdString();
         return true;
     }
     UsbResult bulkRead(uint8_t *buffer, size_t length, unsigned timeoutMs, size_t &transferred) override
@@ -502,7 +528,14 @@ SimulatedBoard::SimulatedBoard(const Config &config) : d(std::make_shared<State>
     d->interfaceName = config.port.toStdString() + ":0";
     d->delayUs = config.delayUs;
     d->loseAt = config.loseAt;
+    d->loseAtTag = config.loseAtTag;
+    d->missStatusAt = config.missStatusReply;
     d->accessDenied = config.accessDenied;
+    d->held = config.held;
+    d->answering = config.answering;
+    d->arriveAt = Clock::now() + std::chrono::milliseconds(config.arriveMs);
+    d->replugDue = config.replugMs > 0;
+    d->replugAt = d->arriveAt + std::chrono::milliseconds(config.replugMs);
     if (config.storeDir.isEmpty()) {
         d->tempDir = std::make_unique<QTemporaryDir>();
         d->store = d->tempDir->path();
@@ -544,14 +577,24 @@ bool parseUsbSpeed(const QString &value, SimulatedBoard::Config &config)
 }
 }
 
+namespace {
+bool atLeast(const QString &value, int least, int &out)
+{
+    bool ok = false;
+    out = value.toInt(&ok);
+    return ok && out >= least;
+}
+}
+
 bool SimulatedBoard::parseSetting(const QString &setting, Config &config)
 {
     const QStringList parts = setting.split(QLatin1Char(','));
     const QString cpu = parts.value(0).trimmed();
-    if (kCpuNames.find(cpu) == kCpuNames.end())
+    // "none": a board whose information names no CPU the program knows.
+    if (kCpuNames.find(cpu) == kCpuNames.end() && cpu != QLatin1String("none"))
         return false;
     Config parsed = config;
-    parsed.cpuCode = cpu;
+    parsed.cpuCode = cpu == QLatin1String("none") ? QString() : cpu;
     bool formatGiven = false;
     bool speedGiven = false;
     for (int i = 1; i < parts.size(); ++i) {
@@ -569,10 +612,26 @@ bool SimulatedBoard::parseSetting(const QString &setting, Config &config)
             formatGiven = true;
         } else if (key == QLatin1String("delay"))
             parsed.delayUs = value.toInt(&ok);
+        else if (key == QLatin1String("lose") && kOperationTags.contains(value))
+            parsed.loseAtTag = value;
         else if (key == QLatin1String("lose"))
             parsed.loseAt = value.toInt(&ok);
+        else if (key == QLatin1String("miss"))
+            ok = atLeast(value, 1, parsed.missStatusReply);
         else if (key == QLatin1String("denied") && value.isEmpty())
             parsed.accessDenied = true;
+        else if (key == QLatin1String("held") && value.isEmpty())
+            parsed.held = true;
+        else if (key == QLatin1String("silent") && value.isEmpty())
+            parsed.answering = false;
+        else if (key == QLatin1String("serial") && !value.isEmpty())
+            parsed.serialNumber = value;
+        else if (key == QLatin1String("line") && !value.isEmpty())
+            parsed.extraInfoLines << parts[i].section(QLatin1Char('='), 1);
+        else if (key == QLatin1String("arrive"))
+            ok = atLeast(value, 0, parsed.arriveMs);
+        else if (key == QLatin1String("replug"))
+            ok = atLeast(value, 1, parsed.replugMs);
         else if (key == QLatin1String("usb"))
             ok = speedGiven = parseUsbSpeed(value, parsed);
         else if (key == QLatin1String("uart") && value.isEmpty() && !parts[i].contains(QLatin1Char('=')))
@@ -622,6 +681,8 @@ std::unique_ptr<UsbInterface> SimulatedBoard::open(const std::string &name, UsbR
         result = UsbResult::NoDevice;
     else if (d->accessDenied)
         result = UsbResult::AccessDenied;
+    else if (d->held)
+        result = UsbResult::Busy;
     if (why)
         *why = result;
     if (result != UsbResult::Ok)
@@ -704,6 +765,18 @@ void SimulatedBoard::setAccessDenied(bool denied)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->accessDenied = denied;
+}
+
+void SimulatedBoard::setHeld(bool held)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->held = held;
+}
+
+void SimulatedBoard::missStatusReply(int n)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->missStatusAt = n;
 }
 
 QString SimulatedBoard::storeDirectory() const

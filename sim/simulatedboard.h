@@ -31,7 +31,14 @@ public:
         int lowFormatMs = 0;                       // how long a low format takes before its "o"
         int delayUs = 0;                           // see setTransferDelayUs()
         int loseAt = 0;                            // see loseDeviceAtExchange(); 0: never
+        QString loseAtTag;                         // goes away as "CRVS <tag>" is written; empty: never
+        int missStatusReply = 0;                   // see missStatusReply(); 0: never
         bool accessDenied = false;                 // see setAccessDenied()
+        bool held = false;                         // see setHeld()
+        bool answering = true;                     // see setAnswering()
+        QString serialNumber;                      // empty: "SIM<cpu code>"
+        int arriveMs = 0;                          // absent for this long after it is made
+        int replugMs = 0;                          // unplugged and plugged again this long after it arrived; 0: never
         UsbSpeed usbSpeed = UsbSpeed::High;        // the link speed the board reports
         bool pacedUsb = false;                     // transfers take as long as at usbSpeed (UsbBusTiming)
         QString storeDir;                          // where received files go; a temp dir when empty
@@ -47,9 +54,16 @@ public:
     explicit SimulatedBoard(const Config &config);
     ~SimulatedBoard() override;
 
-    // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]",
+    // Parses the TESSALINK_SIMULATED_BOARD form: "<cpu code>[,emmc=<size>]"
+    // ("none" for a board whose CPU line names no known CPU),
     // also ",busy=<polls>", ",reset=<ms>", ",format=<ms>", ",delay=<us>"
-    // (per bulk transfer), ",lose=<exchange>", ",denied" and
+    // (per bulk transfer), ",lose=<exchange>" or ",lose=<tag>" (as the
+    // operation "CRVS <tag>" is written), ",miss=<n>" (no reply to the n-th
+    // "GETINFO"), ",denied", ",held" (another program holds it), ",silent"
+    // (never answers), ",serial=<text>", ",line=<text>" (a further line of
+    // hardware information, as it is), ",arrive=<ms>" (plugged in that
+    // long after the start), ",replug=<ms>" (unplugged that long after it
+    // arrived and plugged in again half a second later) and
     // ",usb=low|full|high" (the link's speed, with transfers paced to it, and
     // a low format of 3 s unless ",format=" says otherwise) and ",uart" (a
     // debug UART); false (config untouched) for a code outside the CPU
@@ -95,10 +109,14 @@ public:
     // false: commands are still taken in, but every read reports Timeout at
     // once (without sitting out the time-out, so tests stay fast).
     void setAnswering(bool answering);
+    // The n-th "GETINFO" (counted from 1 over every one the board takes) is
+    // taken in and never answered, as a reply lost on the way.
+    void missStatusReply(int n);
     // false: the board stops taking data; every write reports Timeout at once,
     // having moved nothing (the time-out asked is recorded as usual).
     void setTakingData(bool taking);
     void setAccessDenied(bool denied);           // open() refuses with AccessDenied
+    void setHeld(bool held);                     // open() refuses with Busy
     // How long a read with nothing to come (the board silent) and a write
     // the board does not take last before they report Timeout: 0, the
     // default, at once; -1 the whole time-out asked for, as a real board;

@@ -170,6 +170,8 @@ Result flashAllWithCommandLine(int count, const QString &imagesDir, const QStrin
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD"), boardSetting(count));
     env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD_STORE"), storeDir);
+    // Its session log goes with the store, not into the user's.
+    env.insert(QStringLiteral("XDG_STATE_HOME"), storeDir);
     cli.setProcessEnvironment(env);
     cli.setStandardOutputFile(QProcess::nullDevice());
     cli.setStandardErrorFile(QProcess::nullDevice());

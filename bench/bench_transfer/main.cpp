@@ -358,6 +358,8 @@ bool wholeRun(const QString &workDir, const QString &image, double *overhead)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD"), QStringLiteral("4412,usb=high"));
     env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD_STORE"), dir + QStringLiteral("/store"));
+    // Its session log goes with the store, not into the user's.
+    env.insert(QStringLiteral("XDG_STATE_HOME"), dir + QStringLiteral("/store"));
     QProcess cli;
     cli.setProcessEnvironment(env);
     QElapsedTimer clock;

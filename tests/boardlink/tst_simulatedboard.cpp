@@ -85,6 +85,31 @@ private slots:
         UsbResult why = UsbResult::Ok;
         QVERIFY(!board.open("usb:1-1:0", &why));
         QCOMPARE(why, UsbResult::AccessDenied);
+        board.setAccessDenied(false);
+        board.setHeld(true);
+        QVERIFY(!board.open("usb:1-1:0", &why));
+        QCOMPARE(why, UsbResult::Busy);
+    }
+
+    // What a setting says of the board's presence and serial number.
+    void presenceAndSerialFromTheSetting()
+    {
+        SimulatedBoard::Config config;
+        QVERIFY(SimulatedBoard::parseSetting("210,serial=BENCH-7,arrive=300,replug=300", config));
+        SimulatedBoard board(config);
+        QVERIFY(board.enumerateInterfaces().empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!board.enumerateInterfaces().empty(), 2000);
+        std::unique_ptr<UsbInterface> opened = board.open("usb:1-1:0");
+        QVERIFY(opened);
+        std::string serial;
+        QVERIFY(opened->serialNumber(serial));
+        QCOMPARE(serial, std::string("BENCH-7"));
+        // Plugged in again: gone for a moment, and what was open stays dead.
+        QTRY_VERIFY_WITH_TIMEOUT(board.enumerateInterfaces().empty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!board.enumerateInterfaces().empty(), 2000);
+        uint8_t byte = 0;
+        size_t moved = 0;
+        QCOMPARE(opened->bulkWrite(&byte, 1, 100, moved), UsbResult::NoDevice);
     }
 
     void answersCommands_data()
@@ -149,6 +174,13 @@ private slots:
         QTest::newRow("denied with a value") << "210,denied=no" << false << "" << "" << 0 << 0;
         QTest::newRow("full-speed link") << "210,usb=full" << true << "210" << "" << 3000 << 0;
         QTest::newRow("unknown link speed") << "210,usb=warp" << false << "" << "" << 0 << 0;
+        QTest::newRow("faults by name") << "210,lose=boot,miss=2,held,silent,serial=A1,arrive=0,replug=900"
+                                        << true << "210" << "" << 0 << 0;
+        QTest::newRow("lost at an unknown operation") << "210,lose=zzzz" << false << "" << "" << 0 << 0;
+        QTest::newRow("no first reply to miss") << "210,miss=0" << false << "" << "" << 0 << 0;
+        QTest::newRow("negative arrival") << "210,arrive=-5" << false << "" << "" << 0 << 0;
+        QTest::newRow("empty serial") << "210,serial=" << false << "" << "" << 0 << 0;
+        QTest::newRow("no known CPU, a line of its own") << "none,line=RAM: 1G" << true << "" << "" << 0 << 0;
         QTest::newRow("debug UART") << "210,uart,reset=500" << true << "210" << "" << 0 << 0;
         QTest::newRow("debug UART with a value") << "210,uart=ttyS0" << false << "" << "" << 0 << 0;
     }

@@ -375,6 +375,10 @@ private slots:
                                                << QStringList{"log 1 Read USB Error", "connected 0"};
         QTest::newRow("never answers") << "silent" << false
                                        << QStringList{"log 1 No answer from the board", "connected 0"};
+        QTest::newRow("never answers, keep-alive asked twice")
+            << "silent" << true
+            << QStringList{"log 0 No answer from the board: asking again", "log 1 No answer from the board",
+                           "connected 0"};
     }
     void losingTheBoard()
     {
@@ -398,6 +402,22 @@ private slots:
         }
         QCOMPARE(monitor.events, expected);
         QVERIFY(!monitor.IsConnected());
+    }
+
+    // One keep-alive reply lost on the way is asked for again: the board
+    // stays held, and the next poll goes on as before.
+    void missedKeepAliveReplyIsAskedAgain()
+    {
+        Monitor monitor(board.get());
+        monitor.tick();
+        monitor.takeEvents();
+        board->missStatusReply(1);
+        monitor.tick();
+        QVERIFY(monitor.IsConnected());
+        QCOMPARE(monitor.takeEvents(), QStringList{"log 0 No answer from the board: asking again"});
+        monitor.tick();
+        QVERIFY(monitor.events.isEmpty());
+        QCOMPARE(board->commandLog().mid(3), (QStringList{"GETINFO", "GETINFO", "GETINFO"}));
     }
 
     // A silent board: an exchange the board answers at once gives up after a
@@ -480,6 +500,8 @@ private slots:
         QTest::newRow("listed board denied") << "BoardList"
             << "Access was denied: install the udev rules (see README)"
             << QString::fromUtf8("没有访问权限：请安装 udev 规则（见 README）");
+        QTest::newRow("keep-alive asked again") << "TUsbDevice" << "No answer from the board: asking again"
+                                                << QString::fromUtf8("开发板没有应答：再问一次");
     }
     void newMessagesReadInChinese()
     {

@@ -1,5 +1,6 @@
 // The command-line program run as a user runs it, against the simulated
 // board: its output, its exit codes and what the board stored.
+#include "tests/cli/clirun.h"
 #include "tests/flashing/viewfixture.h"
 #include "tests/support/ptypair.h"
 
@@ -14,111 +15,9 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-struct CliResult {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-QString cliPath()
-{
-    return QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath(QStringLiteral("tessalink-cli"));
-}
-
-// The environment for a run on the simulated boards of `setting` (none: empty)
-// that stores into `store`.
-QProcessEnvironment boardEnvironment(const QString &setting, const QString &store)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("TESSALINK_SIMULATED_BOARD"));
-    if (!setting.isEmpty())
-        env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD"), setting);
-    env.insert(QStringLiteral("TESSALINK_SIMULATED_BOARD_STORE"), store);
-    return env;
-}
-
-void startCli(QProcess &process, const QStringList &args, const QProcessEnvironment &env)
-{
-    process.setProcessEnvironment(env);
-    process.start(cliPath(), args);
-}
-
-CliResult runCli(const QStringList &args, const QProcessEnvironment &env)
-{
-    QProcess process;
-    startCli(process, args, env);
-    CliResult result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
-}
-
-// What a board keeps of a run: every stored file, and the operations in
-// the order it took them.
-std::map<QString, QByteArray> storeContents(const QString &dir)
-{
-    std::map<QString, QByteArray> contents;
-    for (const QString &name : QDir(dir).entryList(QDir::Files)) {
-        QFile file(QDir(dir).filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        QByteArray data = file.readAll();
-        if (name == QLatin1String("commands.log")) {
-            QByteArrayList operations;
-            for (const QByteArray &line : data.split('\n')) {
-                if (line.startsWith("CRVS "))
-                    operations << line;
-            }
-            data = operations.join('\n');
-        }
-        contents[name] = data;
-    }
-    return contents;
-}
-
-QString boardSetting(const QString &cpu, const QString &emmc, const QString &extra = QString())
-{
-    QString setting = cpu;
-    if (!emmc.isEmpty())
-        setting += QStringLiteral(",emmc=") + emmc;
-    return setting + QStringLiteral(",busy=1,reset=0") + extra;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
-
-}
-
 class TestCli : public QObject
 {
     Q_OBJECT
-private:
-    // A Linux images directory with a root file system of `rootFsSize`.
-    void writeLinuxImages(const QString &dir, int rootFsSize)
-    {
-        writeFile(dir + QStringLiteral("/Corvidstone.ini"),
-                  "Linux-BootLoader = u-boot.bin\r\n"
-                  "Linux-Kernel = linux\\zImage\r\n"
-                  "Linux-CommandLine = console=ttySAC0\r\n"
-                  "Linux-RootFs-InstallImage = linux\\rootfs.img\r\n");
-        writeFile(dir + QStringLiteral("/u-boot.bin"), patternBytes(3000, 1));
-        writeFile(dir + QStringLiteral("/linux/zImage"), patternBytes(70000, 2));
-        writeFile(dir + QStringLiteral("/linux/rootfs.img"), patternBytes(rootFsSize, 3));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -348,9 +247,9 @@ private slots:
                                   << QStringList();
         QTest::newRow("--all") << QStringList{"--all"} << fine << 0 << QStringList{"usb:1-1", "usb:1-2"}
                                << QStringList{"usb:1-1\tok", "usb:1-2\tok"};
+        // JSON Lines only on stdout: the summary lines go to stderr.
         QTest::newRow("--all, json") << QStringList{"--all", "--json"} << fine << 0
-                                     << QStringList{"usb:1-1", "usb:1-2"}
-                                     << QStringList{"usb:1-1\tok", "usb:1-2\tok"};
+                                     << QStringList{"usb:1-1", "usb:1-2"} << QStringList();
         QTest::newRow("--all, one board lost")
             << QStringList{"--all"} << boardSetting("4412", "16G", ",lose=10") << 1 << QStringList{"usb:1-1"}
             << QStringList{"usb:1-1\tok", "usb:1-2\tfailed\tThe board was disconnected."};
@@ -389,7 +288,9 @@ private slots:
         for (const QString &line : lines) {
             if (line.startsWith('{')) {
                 const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
-                QVERIFY2(cpuOf.count(event.value("port").toString()), qPrintable(line));
+                const bool ofTheRun = event.value("event") == QLatin1String("start")
+                    || event.value("scope") == QLatin1String("run");
+                QVERIFY2(ofTheRun || cpuOf.count(event.value("port").toString()), qPrintable(line));
             } else if (line.count('\t')) {
                 summaryLines << line;
             } else if (options.contains("--all")) {
@@ -397,6 +298,8 @@ private slots:
             }
         }
         QCOMPARE(summaryLines, summary);
+        if (options.contains("--json"))
+            QVERIFY2(run.err.contains("usb:1-1\tok\n") && run.err.contains("usb:1-2\tok\n"), qPrintable(run.err));
     }
 
     // A board on a full-speed link is named as slow, as the window's home
@@ -464,7 +367,7 @@ private slots:
             out += process.readAllStandardOutput();
             return out.contains("\"event\":\"progress\"");
         }, 20000));
-        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(signalCli(process, signal));
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
@@ -495,7 +398,7 @@ private slots:
                 return out.contains("Checking the images' SHA-256 ...");
             },
             20000));
-        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(signalCli(process, SIGINT));
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
@@ -573,7 +476,7 @@ private slots:
             QVERIFY2(doc.isObject(), qPrintable(line));
             last = doc.object();
             if (last.value("event") == QLatin1String("step"))
-                steps << last.value("name").toString();
+                steps << last.value("label").toString();
         }
         QCOMPARE(steps, QStringList({"Linux BootLoader", "Linux Kernel", "Kernel CommandLine", "Linux RootFs"}));
         QCOMPARE(last.value("event").toString(), QStringLiteral("finished"));

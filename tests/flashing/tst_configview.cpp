@@ -352,9 +352,9 @@ private slots:
         QTest::newRow("210") << "210" << true << false << "20000000";
         QTest::newRow("6410") << "6410" << false << false << "50000000";
         QTest::newRow("2451") << "2451" << false << false << "30000000";
-        QTest::newRow("4412") << "4412" << true << true << "4412-userbin-default-addr-should be here";
-        QTest::newRow("5250") << "5250" << true << true << "5250-userbin-default-addr-should be here";
-        QTest::newRow("3358") << "3358" << false << false << "3358-userbin-default-addr-should be here";
+        QTest::newRow("4412") << "4412" << true << true << "";
+        QTest::newRow("5250") << "5250" << true << true << "";
+        QTest::newRow("3358") << "3358" << false << false << "";
         QTest::newRow("unrecognised") << "" << true << true << "";
     }
     void boardRules()
@@ -418,17 +418,24 @@ private slots:
         QCOMPARE(install->ramAddressEdit->text(), QStringLiteral("50000000"));
     }
 
-    // Some boards put a sentence in the narrow address field; its start, not
-    // its tail, is what tells the user to type over it.
-    void longDefaultAddressShowsItsStart()
+    // A board whose CPU has no default load address leaves the field empty
+    // with a hint, and the start asks for an address instead of sending a
+    // placeholder; a board with one fills the field again.
+    void boardWithoutDefaultAddress()
     {
         ViewFixture f(QStringLiteral("4412"), QStringLiteral("16G"));
         TConfigView *run = f.view(UserBinRunView);
         run->show();
         QVERIFY(f.attach());
-        QCOMPARE(run->ramAddressEdit->text(), QStringLiteral("4412-userbin-default-addr-should be here"));
-        QCOMPARE(run->ramAddressEdit->cursorPosition(), 0);
-        QVERIFY(!run->ramAddressEdit->isModified());
+        QVERIFY(run->ramAddressEdit->text().isEmpty());
+        QCOMPARE(run->ramAddressEdit->placeholderText(), QStringLiteral("hex address"));
+        QVERIFY(!run->prepareActions());
+        QCOMPARE(f.dialogs.messages,
+                 QStringList("The board's CPU (4412) has no default load address: type the RAM address "
+                             "(hex) to load the user bin at."));
+        f.link->SetCpuType(1);
+        QCOMPARE(run->ramAddressEdit->text(), QStringLiteral("20000000"));
+        QVERIFY(run->ramAddressEdit->placeholderText().isEmpty());
     }
 
     void radioButtonsSwitchViews()

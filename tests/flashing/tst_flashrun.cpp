@@ -302,7 +302,9 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing") << int(LinuxView) << "nothing" << "No action.";
-        QTest::newRow("no address") << int(UserBinRunView) << "no address" << "No address.";
+        QTest::newRow("no address") << int(UserBinRunView) << "no address"
+                                    << "The board's CPU (4412) has no default load address: type the RAM "
+                                       "address (hex) to load the user bin at.";
         QTest::newRow("no user bin") << int(UserBinRunView) << "" << "No \"No OS Image: \".";
         QTest::newRow("empty command line") << int(LinuxView) << "empty command line"
                                             << "No kernel command line.";
@@ -312,6 +314,10 @@ private slots:
                                                         << "File not found \"$KERNEL\".";
         QTest::newRow("empty file") << int(AndroidView) << "empty kernel"
                                     << "Cannot open file \"$KERNEL\".";
+        QTest::newRow("value outside the images directory")
+            << int(AndroidView) << "kernel outside"
+            << "The value of Android-Kernel in Corvidstone.ini leads outside the images directory: it is "
+               "not flashed.";
     }
     void refusedBeforeTheStart()
     {
@@ -325,6 +331,9 @@ private slots:
         if (isOsViewKind(kind))
             QVERIFY(f.pickImagesDirectory(view));
         QString kernel = QDir::toNativeSeparators(f.images.filePath("android/zImage"));
+        // The board has no default load address: the field starts empty.
+        if (view->ramAddressEdit && setup != QLatin1String("no address"))
+            QTest::keyClicks(view->ramAddressEdit, QStringLiteral("40008000"));
         if (setup == QLatin1String("nothing")) {
             ViewFixture::setOption(view->lowFormatCheckBox, false);
             ViewFixture::setOption(view->hdmiCheckBox, false);
@@ -344,6 +353,17 @@ private slots:
         } else if (setup == QLatin1String("empty kernel")) {
             QFile file(kernel);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        } else if (setup == QLatin1String("kernel outside")) {
+            QFile ini(f.images.filePath("Corvidstone.ini"));
+            QVERIFY(ini.open(QIODevice::ReadWrite));
+            const QByteArray text = ini.readAll().replace("android\\zImage", "..\\..\\etc\\passwd");
+            QVERIFY(ini.resize(0) && ini.write(text) == text.size());
+            ini.close();
+            QVERIFY(f.pickImagesDirectory(view));
+            // Said on loading, and the entry stays asked for, empty.
+            QVERIFY(ViewFixture::logText(view).contains(message));
+            QVERIFY(view->fileEditFor(QStringLiteral("Android Kernel: "))->text().isEmpty());
+            QVERIFY(view->fileCheckBoxFor(QStringLiteral("Android Kernel: "))->isChecked());
         }
         f.mark();
         QPushButton *button = view->runButton ? view->runButton : view->oneKeyBurnButton;
@@ -364,12 +384,15 @@ private slots:
     void stepThatCannotStart_data()
     {
         QTest::addColumn<QString>("cpuCode");
-        QTest::newRow("unrecognised board") << "";
-        QTest::newRow("210 board") << "210";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unrecognised board")
+            << "" << "The board's CPU is not recognised: it cannot take \"Linux Ramdisk\".";
+        QTest::newRow("210 board") << "210" << "The board's CPU (210) cannot take \"Linux Ramdisk\".";
     }
     void stepThatCannotStart()
     {
         QFETCH(QString, cpuCode);
+        QFETCH(QString, message);
         ViewFixture f(cpuCode);
         showAll(f);
         TConfigView *lin = f.view(LinuxView);
@@ -387,7 +410,7 @@ private slots:
         f.mark();
         QTest::mouseClick(lin->oneKeyBurnButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.messages.isEmpty(); }, 3000));
-        QCOMPARE(f.dialogs.messages, QStringList("An error occurred during flashing."));
+        QCOMPARE(f.dialogs.messages, QStringList(message));
         QVERIFY(f.operations().isEmpty());
         QVERIFY(f.page.lockEvents.isEmpty());
         QVERIFY(!lin->busy && !lin->progressBar->isVisible());

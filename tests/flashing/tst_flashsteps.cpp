@@ -3,8 +3,13 @@
 #include "flashing/flashsteps.h"
 #include "flashing/imagesconfig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTranslator>
+
+#include <functional>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -22,13 +27,14 @@ class TestFlashSteps : public QObject
     Q_OBJECT
 private:
     QTemporaryDir dir;
-    QString full, empty, missing, pipe, largest, huge;
+    QString full, empty, missing, locked, pipe, largest, huge;
 
     QString expand(QString text) const
     {
         return text.replace(QLatin1String("$FULL"), full)
             .replace(QLatin1String("$EMPTY"), empty)
             .replace(QLatin1String("$MISSING"), missing)
+            .replace(QLatin1String("$LOCKED"), locked)
             .replace(QLatin1String("$PIPE"), pipe)
             .replace(QLatin1String("$DIR"), dir.path())
             .replace(QLatin1String("$LARGEST"), largest)
@@ -61,6 +67,11 @@ private slots:
         f.close();
         QFile e(empty);
         QVERIFY(e.open(QIODevice::WriteOnly));
+        locked = dir.filePath(QStringLiteral("locked.bin"));
+        QFile l(locked);
+        QVERIFY(l.open(QIODevice::WriteOnly) && l.write("data") == 4);
+        l.close();
+        QVERIFY(l.setPermissions(QFileDevice::WriteOwner));
         pipe = dir.filePath(QStringLiteral("pipe"));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         largest = dir.filePath(QStringLiteral("largest.img"));
@@ -175,6 +186,19 @@ private slots:
         QTest::newRow("empty file") << 2 << false << false << ""
             << EntryList{"WinCE6 InstallImage: |1|$EMPTY"} << QStringList{}
             << int(StepListFailure::EmptyFile) << "$EMPTY";
+        QTest::newRow("unreadable file") << 1 << false << false << ""
+            << EntryList{"Linux Kernel: |1|$LOCKED"} << QStringList{}
+            << int(StepListFailure::Unreadable) << "$LOCKED";
+        QTest::newRow("command line the board cannot take")
+            << 1 << false << false << ""
+            << EntryList{"Linux Kernel: |1|$FULL", QStringLiteral("Kernel CommandLine: |1|console=\u4e2d")}
+            << QStringList{} << int(StepListFailure::BadCommandLine) << "U+4E2D";
+        QTest::newRow("command line with a control character")
+            << 1 << false << false << "" << EntryList{"Kernel CommandLine: |1|quiet\x1b]0;x"} << QStringList{}
+            << int(StepListFailure::BadCommandLine) << "U+001B";
+        QTest::newRow("command line in 8-bit text") << 1 << false << false << ""
+            << EntryList{QStringLiteral("Kernel CommandLine: |1|name=caf\u00e9")}
+            << QStringList{"Kernel CommandLine: "} << int(StepListFailure::None) << "";
         // Found without opening the file: a pipe would hold the open.
         QTest::newRow("pipe") << 1 << false << false << "" << EntryList{"Linux RootFs: |1|$PIPE"}
                               << QStringList{} << int(StepListFailure::NotRegular) << "$PIPE";
@@ -196,6 +220,8 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(int, failure);
         QFETCH(QString, failureArg);
+        if (failure == StepListFailure::Unreadable && QFile(locked).open(QIODevice::ReadOnly))
+            QSKIP("Running as a user who may read any file");
         SelectionState s = selection(kind, entries);
         s.lowFormat = lowFormat;
         s.hdmi = hdmi;
@@ -239,6 +265,11 @@ private slots:
                                    << "File not found \"/x/a.bin\".";
         QTest::newRow("empty") << int(StepListFailure::EmptyFile) << "/x/a.bin"
                                << "Cannot open file \"/x/a.bin\".";
+        QTest::newRow("unreadable") << int(StepListFailure::Unreadable) << "/x/a.bin"
+                                    << "Cannot read \"/x/a.bin\": permission denied.";
+        QTest::newRow("outside the images") << int(StepListFailure::OutsideImages) << "Linux-Kernel"
+                                            << "The value of Linux-Kernel in Corvidstone.ini leads "
+                                               "outside the images directory: it is not flashed.";
         QTest::newRow("directory") << int(StepListFailure::IsDirectory) << "/x/a"
                                    << "\"/x/a\" is a directory, not an image file.";
         QTest::newRow("not a file") << int(StepListFailure::NotRegular) << "/x/a.bin"
@@ -389,6 +420,79 @@ private slots:
             QCOMPARE(skipCaliFromCommandLine(result), on ? SkipCaliState::On : SkipCaliState::Off);
     }
 
+    // A start the board's CPU cannot take names the CPU and the step.
+    void refusalMessages_data()
+    {
+        QTest::addColumn<int>("cpu");
+        QTest::addColumn<int>("runMode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unrecognised CPU") << 0 << int(FlashMode)
+                                          << "The board's CPU is not recognised: it cannot take \"Linux Ramdisk\".";
+        QTest::newRow("210") << 1 << int(FlashMode) << "The board's CPU (210) cannot take \"Linux Ramdisk\".";
+        QTest::newRow("4412 takes it") << 6 << int(FlashMode) << "";
+        QTest::newRow("unknown mode") << 6 << 0 << "An error occurred during flashing.";
+    }
+    void refusalMessages()
+    {
+        QFETCH(int, cpu);
+        QFETCH(int, runMode);
+        QFETCH(QString, message);
+        const QList<FlashStep> steps = {{"Linux Kernel: ", full}, {"Linux Ramdisk: ", full},
+                                        {"No OS Image: ", full}};
+        QCOMPARE(stepRefusalMessage(runMode == FlashMode ? steps.mid(0, 2) : steps, cpu, runMode), message);
+    }
+
+    // Steps by their stable key and label, whatever their label's shape.
+    void stepKeys_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("linux command line") << int(LinuxView) << "Kernel CommandLine: " << "Linux-CommandLine"
+                                            << "Kernel CommandLine";
+        QTest::newRow("android command line")
+            << int(AndroidView) << "Kernel CommandLine: " << "Android-CommandLine" << "Kernel CommandLine";
+        QTest::newRow("user data") << int(AndroidView) << "Android Userdata Image: " << "Android-UserData"
+                                   << "Android Userdata Image";
+        QTest::newRow("low format") << int(LinuxView) << "LowFormat" << "LowFormat" << "LowFormat";
+        QTest::newRow("lcd") << int(UbuntuView) << "SetLCDMode" << "LCD-Type" << "SetLCDMode";
+        QTest::newRow("address") << int(UserBinRunView) << "RAM Address (Download/Loading): 0x" << "RAM-Address"
+                                 << "RAM Address (Download/Loading)";
+        QTest::newRow("user bin") << int(UserBinInstallView) << "No OS Image: " << "UserBin" << "No OS Image";
+        QTest::newRow("hyperload") << int(UserBinInstallView) << "Hyperload: " << "Hyperload" << "Hyperload";
+    }
+    void stepKeys()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        QCOMPARE(stepKey(kind, name), key);
+        QCOMPARE(stepLabel(name), label);
+    }
+
+    // The refusals the window shows, in Chinese as well.
+    void refusalsReadInChinese()
+    {
+        const QList<std::pair<std::function<QString()>, QString>> messages = {
+            {[this] { return stepRefusalMessage({{"Linux Ramdisk: ", full}}, 1, FlashMode); },
+             QString::fromUtf8("开发板的 CPU（210）不能接收“Linux Ramdisk”。")},
+            {[] { return noDefaultAddressMessage(6); },
+             QString::fromUtf8("开发板的 CPU（4412）没有默认加载地址：请输入加载 user bin 的 RAM 地址（十六进制）。")},
+            {[] { return outsideImagesMessage("Linux-Kernel"); },
+             QString::fromUtf8("Corvidstone.ini 中 Linux-Kernel 的值指向 images 目录之外：不烧写该文件。")},
+            {[] { return stepListFailureMessage({StepListFailure::Unreadable, "/a"}); },
+             QString::fromUtf8("无法读取“/a”：权限不足。")},
+        };
+        QTranslator translator;
+        QVERIFY(translator.load(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("language-cn.qm")));
+        QCoreApplication::installTranslator(&translator);
+        const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        for (const auto &[message, chinese] : messages)
+            QCOMPARE(message(), chinese);
+    }
+
     void cpuRules_data()
     {
         QTest::addColumn<int>("cpu");
@@ -401,9 +505,9 @@ private slots:
         QTest::newRow("3 2440") << 3 << false << false << "30000000";
         QTest::newRow("4 2451") << 4 << false << false << "30000000";
         QTest::newRow("5 2416") << 5 << false << false << "30000000";
-        QTest::newRow("6 4412") << 6 << true << true << "4412-userbin-default-addr-should be here";
-        QTest::newRow("7 5250") << 7 << true << true << "5250-userbin-default-addr-should be here";
-        QTest::newRow("8 3358") << 8 << false << false << "3358-userbin-default-addr-should be here";
+        QTest::newRow("6 4412") << 6 << true << true << "";
+        QTest::newRow("7 5250") << 7 << true << true << "";
+        QTest::newRow("8 3358") << 8 << false << false << "";
         QTest::newRow("9 out of range") << 9 << false << false << "";
     }
     void cpuRules()

@@ -280,6 +280,37 @@ private slots:
         QCOMPARE(config.hdmi.modeIndex, 10);
     }
 
+    // A value that climbs out of the images directory is not loaded; its
+    // key is named. One that only passes through a folder stays.
+    void valuesLeavingTheDirectory_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("two levels up") << "../../etc/passwd" << true;
+        QTest::newRow("windows separators") << "..\\..\\etc\\passwd" << true;
+        QTest::newRow("up and back in") << "linux/../zImage" << false;
+        QTest::newRow("up and into a sibling") << "linux/../../images2/zImage" << true;
+        QTest::newRow("looks absolute") << "/etc/passwd" << false;
+        QTest::newRow("dots in a name") << "..zImage" << false;
+    }
+    void valuesLeavingTheDirectory()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, outside);
+        const QString ini = writeIni("Linux-Kernel = " + value.toUtf8() + "\n");
+        const QString images = dir.filePath(QStringLiteral("images"));
+        const ImagesConfig config = readImagesConfig(LinuxView, images, ini, QStringLiteral("Android-UserData"));
+        const LoadedEntry kernel = config.entries.at(1);
+        QCOMPARE(kernel.label, QStringLiteral("Linux Kernel: "));
+        QCOMPARE(kernel.key, QStringLiteral("Linux-Kernel"));
+        QCOMPARE(kernel.outsideImages, outside);
+        QCOMPARE(kernel.text.isEmpty(), outside);
+        if (outside)
+            QCOMPARE(outsideImagesMessage(kernel.key),
+                     QStringLiteral("The value of Linux-Kernel in Corvidstone.ini leads outside the images "
+                                    "directory: it is not flashed."));
+    }
+
     void fileThatCannotBeOpenedEmptiesEverything()
     {
         const ImagesConfig config = readImagesConfig(

@@ -31,9 +31,9 @@ const QMap<QString, QStringList> &allowedIncludes()
         {"mainwindow", {"about", "boardlink", "flashing", "serialterm", "settings", "utilities", "widgets"}},
         {"app", {"about", "boardlink", "flashing", "mainwindow", "process", "serialterm", "settings", "sim",
                  "utilities", "widgets"}},
-        // QtCore only: the status-line texts are all it takes of mainwindow/,
-        // the port, the logs and the text helpers all of serialterm/.
-        {"cli", {"boardlink", "flashing", "mainwindow", "process", "serialterm", "settings", "sim"}},
+        // QtCore only: the port, the logs and the text helpers are all it
+        // takes of serialterm/; nothing of the window.
+        {"cli", {"boardlink", "flashing", "process", "serialterm", "settings", "sim"}},
     };
     return allowed;
 }

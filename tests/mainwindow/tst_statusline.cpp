@@ -1,4 +1,4 @@
-#include "mainwindow/connectionstatus.h"
+#include "boardlink/connectionstatus.h"
 
 #include <QTest>
 

@@ -227,6 +227,9 @@ void TestBoardFaults::silentBoard()
     QStringList expected = stageStart(s);
     if (s == Identification)
         expected << "CpuRecognized";
+    // A status poll is asked once more before the board counts as lost.
+    if (s == IdleWait)
+        expected << "Log(0,No answer from the board: asking again)";
     expected << "Log(1,No answer from the board)" << "Connected(0)";
     if (beforeAttach(s))
         expected << "Log(1,The board (usb:1-1:0) does not answer: it is greeted again when it is "

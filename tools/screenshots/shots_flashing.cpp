@@ -195,6 +195,11 @@ void runningViews()
         waitFor([&] { return !run.view->busy; });
         saveShot(run.view, QStringLiteral("flashing_linux_failed"));
     }
+    {
+        // A CPU without a default load address: an empty field with a hint.
+        DemoRun run("4412", UserBinRunView);
+        saveShot(run.view, QStringLiteral("flashing_userbin_run_no_default_address"));
+    }
 }
 
 static ShotRegistrar idle("flashing", &idleViews);

@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the main window's status line.
+// The texts that sum up a board for the status line and the command line.
 
 #include <QString>
 

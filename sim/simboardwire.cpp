@@ -20,7 +20,7 @@ struct ResultName {
 };
 const ResultName kResults[] = {
     {UsbResult::Ok, 0},           {UsbResult::Timeout, 1}, {UsbResult::NoDevice, 2},
-    {UsbResult::AccessDenied, 3}, {UsbResult::Error, 4},
+    {UsbResult::AccessDenied, 3}, {UsbResult::Error, 4},   {UsbResult::Busy, 5},
 };
 } // namespace
 

@@ -103,6 +103,7 @@ void TestSimboardLink::faultsComeThrough_data()
     QTest::addColumn<int>("readResult");
     QTest::newRow("none") << "" << int(UsbResult::Ok) << int(UsbResult::Ok) << int(UsbResult::Ok);
     QTest::newRow("denied") << "denied" << int(UsbResult::AccessDenied) << -1 << -1;
+    QTest::newRow("held by another program") << "held" << int(UsbResult::Busy) << -1 << -1;
     QTest::newRow("silent") << "silent" << int(UsbResult::Ok) << int(UsbResult::Ok) << int(UsbResult::Timeout);
     QTest::newRow("taking no data") << "full" << int(UsbResult::Ok) << int(UsbResult::Timeout) << int(UsbResult::Timeout);
     QTest::newRow("lost as written") << "lost" << int(UsbResult::Ok) << int(UsbResult::NoDevice) << int(UsbResult::NoDevice);
@@ -115,6 +116,7 @@ void TestSimboardLink::faultsComeThrough()
     QFETCH(int, writeResult);
     QFETCH(int, readResult);
     board->setAccessDenied(fault == "denied");
+    board->setHeld(fault == "held");
     board->setAnswering(fault != "silent");
     board->setTakingData(fault != "full");
     if (fault == "lost")

@@ -20,6 +20,8 @@ struct CliOptions {
     // Every command.
     QCommandLineOption json{"json", "Write only JSON Lines on stdout: one JSON object per event "
                                     "(schema 1, see the manual page)."};
+    QCommandLineOption plain{"plain", "Plain lines as in a CI log, none redrawn in place, whatever stdout is "
+                                      "(as with TERM=dumb)."};
     QCommandLineOption wait{"wait", "Wait up to <seconds> for a board to appear.", "seconds"};
     QCommandLineOption device{"device",
                               "Use the board on <port> (as 'list' shows it), or serial:<text> "

@@ -35,7 +35,10 @@ struct CliOptions {
                              "starting.",
                              "n"};
     // flash
-    QCommandLineOption images{"images", "The images directory (holds Corvidstone.ini).", "dir"};
+    QCommandLineOption images{"images",
+                              "The images directory (holds Corvidstone.ini), or a .tar, .tar.gz, .tar.xz or "
+                              ".zip holding it.",
+                              "dir"};
     QCommandLineOption system{"system", "android, wince, linux or ubuntu.", "system"};
     QCommandLineOption only{"only", "Flash only these entries (comma-separated).", "entries"};
     QCommandLineOption skip{"skip", "Leave these entries out (comma-separated).", "entries"};

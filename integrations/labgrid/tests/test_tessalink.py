@@ -6,7 +6,7 @@ import hashlib
 
 import pytest
 
-from conftest import IMAGES
+from simboard import IMAGES
 
 
 def test_flashes_boots_and_logs_in(strategy, target, simboard):

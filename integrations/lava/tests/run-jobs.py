@@ -2,7 +2,8 @@
 """Runs the example LAVA job with Debian's lava-dispatcher (lava-run, no
 server) against tessalink-simboard: it must pass, flashing the images
 archive and logging in on the board's UART; the same job on a board lost
-mid-flash must fail with the flasher's error. Exit 77 (a skip for CTest)
+mid-flash must fail with the flasher's error, and on a board lost as it is
+booted with the power command's. Exit 77 (a skip for CTest)
 where lava-run is not installed.
 
 The device dictionary and the job are the example files, with two things
@@ -118,7 +119,14 @@ def main():
               "the flasher's error", log)
         check(">> The board was disconnected.\r" in messages(log), "the board-lost reason in the log", log)
         check("login-action" not in results, "no boot after the failed flash", log)
-    print("2 passed, 0 failed")
+
+        # Flashed, then gone as it is told to boot: the power command fails.
+        code, log, _ = run_job("boot-lost", "210,reset=200,lose=boot", work, archive)
+        job = results_of(log).get("job", {})
+        check(code != 0 and job.get("result") == "fail", "the job on a board lost at boot fails", log)
+        check(job.get("error_type") == "Infrastructure" and "Unable to reboot" in job.get("error_msg", ""),
+              "the power command's error", log)
+    print("3 passed, 0 failed")
     return 0
 
 

@@ -32,10 +32,7 @@ ArchiveEntryDevice::ArchiveEntryDevice(const QString &archivePath, const QByteAr
     reader = nullptr;
 }
 
-ArchiveEntryDevice::~ArchiveEntryDevice()
-{
-    close();
-}
+ArchiveEntryDevice::~ArchiveEntryDevice() { close(); }
 
 void ArchiveEntryDevice::close()
 {
@@ -65,7 +62,7 @@ qint64 ArchiveEntryDevice::readData(char *data, qint64 maxSize)
         got += n;
     }
     if (got < wanted && got == 0)
-        return -1;   // shorter than its header said: a truncated archive
+        return -1; // shorter than its header said: a truncated archive
     done += got;
     return got;
 }

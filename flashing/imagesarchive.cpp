@@ -44,10 +44,7 @@ QString cleanName(const QByteArray &raw)
     return parts.isEmpty() ? QStringLiteral(".") : parts.join(QLatin1Char('/'));
 }
 
-QString shown(const QByteArray &raw)
-{
-    return QString::fromUtf8(raw);
-}
+QString shown(const QByteArray &raw) { return QString::fromUtf8(raw); }
 
 } // namespace
 
@@ -93,12 +90,14 @@ bool ImagesArchive::open(const QString &path)
     archivePath = QFileInfo(path).absoluteFilePath();
     const QFileInfo info(path);
     if (!info.isFile())
-        return fail(QStringLiteral("The images archive \"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path)));
+        return fail(QStringLiteral("The images archive \"%1\" is not a regular file.")
+                        .arg(QDir::toNativeSeparators(path)));
     QList<Entry> entries;
     QString root;
     if (!list(entries) || !findRoot(entries, root))
         return false;
-    temporary = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tessalink-images-XXXXXX")));
+    temporary = std::make_unique<QTemporaryDir>(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("tessalink-images-XXXXXX")));
     if (!temporary->isValid())
         return fail(QStringLiteral("Cannot make a temporary directory for the images archive: %1.")
                         .arg(temporary->errorString()));
@@ -123,7 +122,9 @@ bool ImagesArchive::list(QList<Entry> &entries)
     archive_entry *header = nullptr;
     int status;
     bool ok = true;
-    while (ok && ((status = archive_read_next_header(reader, &header)) == ARCHIVE_OK || status == ARCHIVE_WARN)) {
+    while (
+        ok
+        && ((status = archive_read_next_header(reader, &header)) == ARCHIVE_OK || status == ARCHIVE_WARN)) {
         Entry entry;
         entry.rawName = archive_entry_pathname(header);
         entry.name = cleanName(entry.rawName);
@@ -132,15 +133,18 @@ bool ImagesArchive::list(QList<Entry> &entries)
         entry.sizeKnown = archive_entry_size_is_set(header);
         entry.size = archive_entry_size(header);
         if (entry.name.isEmpty())
-            ok = fail(QStringLiteral("The images archive \"%1\" holds \"%2\", a name that leads outside the images "
-                                     "directory or is not a plain name: the archive is not used.")
-                          .arg(shownPath, shown(entry.rawName)));
+            ok = fail(
+                QStringLiteral("The images archive \"%1\" holds \"%2\", a name that leads outside the images "
+                               "directory or is not a plain name: the archive is not used.")
+                    .arg(shownPath, shown(entry.rawName)));
         else if (type != AE_IFREG && !entry.directory)
-            ok = fail(QStringLiteral("The images archive \"%1\" holds \"%2\", a link or special file: only files "
-                                     "and folders are taken.")
-                          .arg(shownPath, shown(entry.rawName)));
+            ok = fail(
+                QStringLiteral("The images archive \"%1\" holds \"%2\", a link or special file: only files "
+                               "and folders are taken.")
+                    .arg(shownPath, shown(entry.rawName)));
         else if (!entry.directory && seen.contains(entry.name))
-            ok = fail(QStringLiteral("The images archive \"%1\" holds \"%2\" twice.").arg(shownPath, entry.name));
+            ok = fail(
+                QStringLiteral("The images archive \"%1\" holds \"%2\" twice.").arg(shownPath, entry.name));
         seen.insert(entry.name);
         entries << entry;
     }
@@ -188,12 +192,14 @@ bool ImagesArchive::unpack(const QList<Entry> &entries, const QString &root)
     const QString prefix = root.isEmpty() ? QString() : root + QLatin1Char('/');
     QSet<QByteArray> toUnpack;
     for (const Entry &entry : entries) {
-        if (entry.name == QLatin1String(".") || !(root.isEmpty() || entry.name == root || entry.name.startsWith(prefix)))
+        if (entry.name == QLatin1String(".")
+            || !(root.isEmpty() || entry.name == root || entry.name.startsWith(prefix)))
             continue;
         const QString target = base.filePath(entry.name);
         if (entry.directory) {
             if (!QDir().mkpath(target))
-                return fail(QStringLiteral("Cannot make the folder \"%1\".").arg(QDir::toNativeSeparators(target)));
+                return fail(
+                    QStringLiteral("Cannot make the folder \"%1\".").arg(QDir::toNativeSeparators(target)));
             continue;
         }
         QDir().mkpath(QFileInfo(target).path());
@@ -203,7 +209,8 @@ bool ImagesArchive::unpack(const QList<Entry> &entries, const QString &root)
         }
         QFile standIn(target);
         if (!standIn.open(QIODevice::WriteOnly) || !standIn.resize(entry.size))
-            return fail(QStringLiteral("Cannot make \"%1\": %2.").arg(QDir::toNativeSeparators(target), standIn.errorString()));
+            return fail(QStringLiteral("Cannot make \"%1\": %2.")
+                            .arg(QDir::toNativeSeparators(target), standIn.errorString()));
         streamed.insert(QDir::cleanPath(QFileInfo(target).absoluteFilePath()), {entry.rawName, entry.size});
     }
     if (toUnpack.isEmpty())
@@ -216,7 +223,9 @@ bool ImagesArchive::unpack(const QList<Entry> &entries, const QString &root)
     archive_entry *header = nullptr;
     int status;
     bool ok = true;
-    while (ok && ((status = archive_read_next_header(reader, &header)) == ARCHIVE_OK || status == ARCHIVE_WARN)) {
+    while (
+        ok
+        && ((status = archive_read_next_header(reader, &header)) == ARCHIVE_OK || status == ARCHIVE_WARN)) {
         const QByteArray raw = archive_entry_pathname(header);
         if (!toUnpack.contains(raw))
             continue;
@@ -234,7 +243,8 @@ bool ImagesArchive::unpackData(struct archive *reader, const Entry &entry, const
 {
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("Cannot unpack \"%1\": %2.").arg(QDir::toNativeSeparators(target), file.errorString()));
+        return fail(QStringLiteral("Cannot unpack \"%1\": %2.")
+                        .arg(QDir::toNativeSeparators(target), file.errorString()));
     std::vector<char> block(kBlock);
     qint64 total = 0;
     for (;;) {
@@ -248,15 +258,13 @@ bool ImagesArchive::unpackData(struct archive *reader, const Entry &entry, const
         if (total > kLargestUnpacked)
             return fail(QStringLiteral("\"%1\" in the images archive is 4 GiB or larger.").arg(entry.name));
         if (file.write(block.data(), n) != n)
-            return fail(QStringLiteral("Cannot unpack \"%1\": %2.").arg(QDir::toNativeSeparators(target), file.errorString()));
+            return fail(QStringLiteral("Cannot unpack \"%1\": %2.")
+                            .arg(QDir::toNativeSeparators(target), file.errorString()));
     }
     return true;
 }
 
-bool ImagesArchive::serves(const QString &path) const
-{
-    return streamed.contains(path);
-}
+bool ImagesArchive::serves(const QString &path) const { return streamed.contains(path); }
 
 std::unique_ptr<QIODevice> ImagesArchive::open(const QString &path) const
 {

@@ -55,8 +55,8 @@ private:
         qint64 size = 0;
     };
     struct Entry {
-        QByteArray rawName;   // as the archive spells it
-        QString name;         // cleaned, relative to the archive's top
+        QByteArray rawName; // as the archive spells it
+        QString name;       // cleaned, relative to the archive's top
         bool directory = false;
         bool sizeKnown = false;
         qint64 size = 0;
@@ -71,7 +71,7 @@ private:
     QString archivePath;
     std::unique_ptr<QTemporaryDir> temporary;
     QString imagesDir;
-    QHash<QString, Streamed> streamed;   // by the stand-in's absolute path
+    QHash<QString, Streamed> streamed; // by the stand-in's absolute path
     int unpacked = 0;
     bool registered = false;
     QString problem;

@@ -8,15 +8,9 @@ namespace {
 // stack would be.
 const int kDeepest = 32;
 
-bool isNameStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_');
-}
+bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 // The pieces of `list` between its top-level ';', quotes and braces kept whole.
 QStringList splitList(const QString &list)
@@ -61,10 +55,7 @@ QStringList splitList(const QString &list)
 
 ShellScript::ShellScript(Command command) : boardCommand(std::move(command)) {}
 
-QByteArray ShellScript::run(const QString &line)
-{
-    return runList(line, {}, 0);
-}
+QByteArray ShellScript::run(const QString &line) { return runList(line, {}, 0); }
 
 QByteArray ShellScript::runList(const QString &list, const QStringList &arguments, int depth)
 {
@@ -187,7 +178,8 @@ QStringList ShellScript::expand(const QString &command, const QStringList &argum
                 ++i;
                 // A word that is "$@" alone, with no argument, is no word.
                 if (arguments.isEmpty() && quote == QLatin1Char('"') && quoteOpenedAt == i - 2
-                    && !inWordBeforeQuote && i + 1 < command.size() && command.at(i + 1) == QLatin1Char('"')) {
+                    && !inWordBeforeQuote && i + 1 < command.size()
+                    && command.at(i + 1) == QLatin1Char('"')) {
                     quote = QChar();
                     inWord = false;
                     ++i;

@@ -38,6 +38,6 @@ private:
 
     Command boardCommand;
     QHash<QString, QString> variables;
-    QHash<QString, QString> functions;   // name -> body
+    QHash<QString, QString> functions; // name -> body
     int status = 0;
 };

@@ -47,13 +47,15 @@ bool exchange(int fd, quint8 code, const QByteArray &request, int waitMs, QByteA
 {
     quint8 answerCode = 0;
     return fd >= 0 && SimboardWire::sendFrame(fd, code, request)
-        && SimboardWire::receiveFrame(fd, waitMs, answerCode, reply) && answerCode == SimboardWire::Answer;
+           && SimboardWire::receiveFrame(fd, waitMs, answerCode, reply) && answerCode == SimboardWire::Answer;
 }
 
 class ServedInterface : public UsbInterface
 {
 public:
-    ServedInterface(int connection, std::string interfaceName) : fd(connection), ifName(std::move(interfaceName)) {}
+    ServedInterface(int connection, std::string interfaceName)
+        : fd(connection), ifName(std::move(interfaceName))
+    {}
     ~ServedInterface() override { closeSocket(fd); }
 
     std::string name() const override { return ifName; }
@@ -121,7 +123,8 @@ public:
     {
         transferred = 0;
         const size_t sent = std::min<size_t>(length, SimboardWire::largestTransfer);
-        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(sent));
+        const QByteArray bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(sent));
         QByteArray reply;
         if (!request(SimboardWire::Write, body([&](QDataStream &out) { out << bytes << quint32(timeoutMs); }),
                      waitFor(timeoutMs), reply))
@@ -238,7 +241,8 @@ bool SimboardClient::connectLocked()
     in >> serverVersion;
     if (serverVersion != SimboardWire::version) {
         lastProblem = QStringLiteral("the server speaks version %1, this program %2")
-                          .arg(serverVersion).arg(SimboardWire::version);
+                          .arg(serverVersion)
+                          .arg(SimboardWire::version);
         dropLocked();
         return false;
     }
@@ -332,8 +336,8 @@ std::unique_ptr<UsbInterface> SimboardClient::open(const std::string &name, UsbR
     const int fd = SimboardWire::connectTo(path);
     QByteArray reply;
     if (!exchange(fd, SimboardWire::Open,
-                  body([&name](QDataStream &out) { out << QByteArray::fromStdString(name); }),
-                  kControlWaitMs, reply)) {
+                  body([&name](QDataStream &out) { out << QByteArray::fromStdString(name); }), kControlWaitMs,
+                  reply)) {
         closeSocket(fd);
         return nullptr;
     }
@@ -341,7 +345,8 @@ std::unique_ptr<UsbInterface> SimboardClient::open(const std::string &name, UsbR
     in.setVersion(QDataStream::Qt_6_0);
     quint8 result = 0;
     in >> result;
-    const UsbResult opened = in.status() == QDataStream::Ok ? SimboardWire::resultOf(result) : UsbResult::Error;
+    const UsbResult opened =
+        in.status() == QDataStream::Ok ? SimboardWire::resultOf(result) : UsbResult::Error;
     if (why)
         *why = opened;
     if (opened != UsbResult::Ok) {

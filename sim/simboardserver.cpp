@@ -29,13 +29,9 @@ QByteArray answer(const std::function<void(QDataStream &)> &write)
 SimboardServer::SimboardServer(UsbBackend &served, const QString &storeDirectory,
                                const QList<SimboardWire::Uart> &uarts)
     : backend(served), store(storeDirectory), uartList(uarts)
-{
-}
+{}
 
-SimboardServer::~SimboardServer()
-{
-    stop();
-}
+SimboardServer::~SimboardServer() { stop(); }
 
 #ifdef Q_OS_UNIX
 
@@ -176,24 +172,25 @@ bool SimboardServer::answerControl(Connection &connection, quint8 code, QDataStr
     switch (code) {
     case SimboardWire::Hello:
         return SimboardWire::sendFrame(connection.fd, SimboardWire::Answer, answer([this](QDataStream &out) {
-            out << SimboardWire::version << store << quint32(uartList.size());
-            for (const SimboardWire::Uart &uart : uartList)
-                out << uart.port << uart.path;
-        }));
+                                           out << SimboardWire::version << store << quint32(uartList.size());
+                                           for (const SimboardWire::Uart &uart : uartList)
+                                               out << uart.port << uart.path;
+                                       }));
     case SimboardWire::List: {
         std::vector<UsbListedInterface> listed;
         {
             std::lock_guard<std::mutex> lock(backendMutex);
             listed = backend.listInterfaces();
         }
-        return SimboardWire::sendFrame(connection.fd, SimboardWire::Answer, answer([&listed](QDataStream &out) {
-            out << quint32(listed.size());
-            for (const UsbListedInterface &entry : listed) {
-                out << QByteArray::fromStdString(entry.name);
-                SimboardWire::put(out, entry.device);
-                SimboardWire::put(out, entry.interface);
-            }
-        }));
+        return SimboardWire::sendFrame(connection.fd, SimboardWire::Answer,
+                                       answer([&listed](QDataStream &out) {
+                                           out << quint32(listed.size());
+                                           for (const UsbListedInterface &entry : listed) {
+                                               out << QByteArray::fromStdString(entry.name);
+                                               SimboardWire::put(out, entry.device);
+                                               SimboardWire::put(out, entry.interface);
+                                           }
+                                       }));
     }
     case SimboardWire::Open: {
         QByteArray name;
@@ -207,11 +204,11 @@ bool SimboardServer::answerControl(Connection &connection, quint8 code, QDataStr
         }
         if (opened)
             why = UsbResult::Ok;
-        return SimboardWire::sendFrame(connection.fd, SimboardWire::Answer,
-                                       answer([why](QDataStream &out) { out << SimboardWire::resultCode(why); }));
+        return SimboardWire::sendFrame(connection.fd, SimboardWire::Answer, answer([why](QDataStream &out) {
+                                           out << SimboardWire::resultCode(why);
+                                       }));
     }
-    default:
-        return SimboardWire::sendFrame(connection.fd, SimboardWire::Refused, QByteArray());
+    default: return SimboardWire::sendFrame(connection.fd, SimboardWire::Refused, QByteArray());
     }
 }
 
@@ -222,24 +219,24 @@ bool SimboardServer::answerInterface(int fd, UsbInterface &interface, quint8 cod
         UsbDeviceDescriptor device;
         const bool ok = interface.deviceDescriptor(device);
         return SimboardWire::sendFrame(fd, SimboardWire::Answer, answer([&](QDataStream &out) {
-            out << ok;
-            SimboardWire::put(out, device);
-        }));
+                                           out << ok;
+                                           SimboardWire::put(out, device);
+                                       }));
     }
     case SimboardWire::InterfaceDescriptor: {
         UsbInterfaceDescriptor descriptor;
         const bool ok = interface.interfaceDescriptor(descriptor);
         return SimboardWire::sendFrame(fd, SimboardWire::Answer, answer([&](QDataStream &out) {
-            out << ok;
-            SimboardWire::put(out, descriptor);
-        }));
+                                           out << ok;
+                                           SimboardWire::put(out, descriptor);
+                                       }));
     }
     case SimboardWire::SerialNumber: {
         std::string serial;
         const bool ok = interface.serialNumber(serial);
         return SimboardWire::sendFrame(fd, SimboardWire::Answer, answer([&](QDataStream &out) {
-            out << ok << QByteArray::fromStdString(serial);
-        }));
+                                           out << ok << QByteArray::fromStdString(serial);
+                                       }));
     }
     case SimboardWire::Read: {
         quint32 length = 0;
@@ -253,8 +250,8 @@ bool SimboardServer::answerInterface(int fd, UsbInterface &interface, quint8 cod
             interface.bulkRead(reinterpret_cast<uint8_t *>(bytes.data()), length, timeoutMs, transferred);
         bytes.truncate(qsizetype(std::min<size_t>(transferred, length)));
         return SimboardWire::sendFrame(fd, SimboardWire::Answer, answer([&](QDataStream &out) {
-            out << SimboardWire::resultCode(result) << bytes;
-        }));
+                                           out << SimboardWire::resultCode(result) << bytes;
+                                       }));
     }
     case SimboardWire::Write: {
         QByteArray bytes;
@@ -266,10 +263,9 @@ bool SimboardServer::answerInterface(int fd, UsbInterface &interface, quint8 cod
         const UsbResult result = interface.bulkWrite(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                                      size_t(bytes.size()), timeoutMs, transferred);
         return SimboardWire::sendFrame(fd, SimboardWire::Answer, answer([&](QDataStream &out) {
-            out << SimboardWire::resultCode(result) << quint64(transferred);
-        }));
+                                           out << SimboardWire::resultCode(result) << quint64(transferred);
+                                       }));
     }
-    default:
-        return SimboardWire::sendFrame(fd, SimboardWire::Refused, QByteArray());
+    default: return SimboardWire::sendFrame(fd, SimboardWire::Refused, QByteArray());
     }
 }

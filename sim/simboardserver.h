@@ -51,7 +51,7 @@ private:
     void joinFinished();
 
     UsbBackend &backend;
-    std::mutex backendMutex;   // listing and opening, for the backends that want one caller
+    std::mutex backendMutex; // listing and opening, for the backends that want one caller
     QString store;
     QList<SimboardWire::Uart> uartList;
     QString path;

@@ -122,8 +122,8 @@ bool SimboardWire::sendFrame(int fd, quint8 code, const QByteArray &body)
 
 bool SimboardWire::receiveFrame(int fd, int timeoutMs, quint8 &code, QByteArray &body)
 {
-    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                  : QDeadlineTimer(timeoutMs);
+    const QDeadlineTimer deadline =
+        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
     char head[5];
     if (!readExactly(fd, head, sizeof head, deadline))
         return false;
@@ -163,15 +163,9 @@ int SimboardWire::connectTo(const QString &path, QString *why)
 
 #else
 
-bool SimboardWire::sendFrame(int, quint8, const QByteArray &)
-{
-    return false;
-}
+bool SimboardWire::sendFrame(int, quint8, const QByteArray &) { return false; }
 
-bool SimboardWire::receiveFrame(int, int, quint8 &, QByteArray &)
-{
-    return false;
-}
+bool SimboardWire::receiveFrame(int, int, quint8 &, QByteArray &) { return false; }
 
 int SimboardWire::connectTo(const QString &, QString *why)
 {

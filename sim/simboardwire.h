@@ -28,17 +28,17 @@ public:
 
     enum Code : quint8 {
         // Requests.
-        Hello = 1,          // -> version, store directory, uarts
-        List = 2,           // -> the interfaces present with their descriptors
-        Open = 3,           // name -> result; then the connection is the interface's
+        Hello = 1, // -> version, store directory, uarts
+        List = 2,  // -> the interfaces present with their descriptors
+        Open = 3,  // name -> result; then the connection is the interface's
         DeviceDescriptor = 4,
         InterfaceDescriptor = 5,
         SerialNumber = 6,
-        Read = 7,           // length, time-out -> result, bytes
-        Write = 8,          // bytes, time-out -> result, bytes moved
+        Read = 7,  // length, time-out -> result, bytes
+        Write = 8, // bytes, time-out -> result, bytes moved
         // Answers.
         Answer = 100,
-        Refused = 101,      // a request the connection does not take now
+        Refused = 101, // a request the connection does not take now
     };
 
     // A debug UART as the server serves it: the board's port and the stable

@@ -238,10 +238,7 @@ QByteArray UartShell::enter()
     return out;
 }
 
-QByteArray UartShell::run(const QString &command)
-{
-    return script.run(command);
-}
+QByteArray UartShell::run(const QString &command) { return script.run(command); }
 
 // One command of the board, its words as the shell made them.
 QByteArray UartShell::command(const QStringList &words, int &status)

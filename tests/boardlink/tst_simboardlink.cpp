@@ -104,9 +104,12 @@ void TestSimboardLink::faultsComeThrough_data()
     QTest::newRow("none") << "" << int(UsbResult::Ok) << int(UsbResult::Ok) << int(UsbResult::Ok);
     QTest::newRow("denied") << "denied" << int(UsbResult::AccessDenied) << -1 << -1;
     QTest::newRow("held by another program") << "held" << int(UsbResult::Busy) << -1 << -1;
-    QTest::newRow("silent") << "silent" << int(UsbResult::Ok) << int(UsbResult::Ok) << int(UsbResult::Timeout);
-    QTest::newRow("taking no data") << "full" << int(UsbResult::Ok) << int(UsbResult::Timeout) << int(UsbResult::Timeout);
-    QTest::newRow("lost as written") << "lost" << int(UsbResult::Ok) << int(UsbResult::NoDevice) << int(UsbResult::NoDevice);
+    QTest::newRow("silent") << "silent" << int(UsbResult::Ok) << int(UsbResult::Ok)
+                            << int(UsbResult::Timeout);
+    QTest::newRow("taking no data") << "full" << int(UsbResult::Ok) << int(UsbResult::Timeout)
+                                    << int(UsbResult::Timeout);
+    QTest::newRow("lost as written") << "lost" << int(UsbResult::Ok) << int(UsbResult::NoDevice)
+                                     << int(UsbResult::NoDevice);
 }
 
 void TestSimboardLink::faultsComeThrough()
@@ -145,8 +148,8 @@ void TestSimboardLink::faultsComeThrough()
     QCOMPARE(serial, std::string("SIM210"));
     const QByteArray command = "GETHW 0";
     size_t moved = 99;
-    QCOMPARE(int(opened->bulkWrite(reinterpret_cast<const uint8_t *>(command.constData()), size_t(command.size()),
-                                   1000, moved)),
+    QCOMPARE(int(opened->bulkWrite(reinterpret_cast<const uint8_t *>(command.constData()),
+                                   size_t(command.size()), 1000, moved)),
              writeResult);
     QCOMPARE(moved, writeResult == int(UsbResult::Ok) ? size_t(command.size()) : size_t(0));
     uint8_t reply[512];

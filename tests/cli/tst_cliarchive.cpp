@@ -29,10 +29,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("top");
-        QTest::newRow("tar") << "images.tar" << "";
-        QTest::newRow("tar.gz, one folder") << "images.tar.gz" << "images";
-        QTest::newRow("tar.xz") << "images.tar.xz" << "";
-        QTest::newRow("zip, one folder") << "images.zip" << "images-2024";
+        QTest::newRow("tar") << "images.tar"
+                             << "";
+        QTest::newRow("tar.gz, one folder") << "images.tar.gz"
+                                            << "images";
+        QTest::newRow("tar.xz") << "images.tar.xz"
+                                << "";
+        QTest::newRow("zip, one folder") << "images.zip"
+                                         << "images-2024";
     }
     void flashesAsTheDirectoryDoes()
     {
@@ -71,11 +75,13 @@ private slots:
     {
         QTemporaryDir work;
         const QString archive = work.filePath("evil.zip");
-        QVERIFY(writeArchive(archive, treeItems(images.path()) + QList<ArchiveItem>{ArchiveItem("../evil", "x")}));
+        QVERIFY(writeArchive(archive,
+                             treeItems(images.path()) + QList<ArchiveItem>{ArchiveItem("../evil", "x")}));
         QTemporaryDir store;
         const CliResult run = flash(archive, store.path());
         QCOMPARE(run.code, 5);
-        QVERIFY2(run.err.contains("\"../evil\", a name that leads outside the images directory"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("\"../evil\", a name that leads outside the images directory"),
+                 qPrintable(run.err));
         QVERIFY(operationTags(store.path()).isEmpty());
     }
 

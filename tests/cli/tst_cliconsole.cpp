@@ -6,9 +6,9 @@
 // serves.
 #include "sim/simulatedboard.h"
 #include "tests/support/patternbytes.h"
-#include "tests/support/simboardprocess.h"
 #include "tests/support/polledlink.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/simboardprocess.h"
 
 #include "serialterm/serialport.h"
 
@@ -163,8 +163,9 @@ void TestCliConsole::watchesTheBoardOtherProcessesFlashedAndBooted()
     QVERIFY(stored.open(QIODevice::ReadOnly));
     QVERIFY(stored.readAll() == kernel);
     const QByteArray hash = QCryptographicHash::hash(kernel, QCryptographicHash::Sha256).toHex();
-    QVERIFY2(run.out.contains(QStringLiteral("Kernel: %1 bytes, SHA-256 ").arg(kernel.size()).toUtf8() + hash),
-             run.out.constData());
+    QVERIFY2(
+        run.out.contains(QStringLiteral("Kernel: %1 bytes, SHA-256 ").arg(kernel.size()).toUtf8() + hash),
+        run.out.constData());
     QVERIFY(run.out.contains("root@corvidstone:~# cat /proc/cmdline\n"
                              "root=/dev/mtdblock4 console=ttySAC0,115200 init=/linuxrc\n"));
     QCOMPARE(served.stop(), 0);

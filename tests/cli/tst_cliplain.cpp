@@ -37,9 +37,10 @@ private slots:
         QVERIFY(pty.isOpen());
         QProcess process;
         process.setStandardOutputFile(pty.slavePath);
-        const QStringList args = QTest::currentDataTag() == QByteArray("--plain after the command")
-            ? QStringList{"flash", "--images", images.path(), "--system", "linux"} + extra
-            : extra + QStringList{"flash", "--images", images.path(), "--system", "linux"};
+        const QStringList args =
+            QTest::currentDataTag() == QByteArray("--plain after the command")
+                ? QStringList{"flash", "--images", images.path(), "--system", "linux"} + extra
+                : extra + QStringList{"flash", "--images", images.path(), "--system", "linux"};
         startCli(process, args, env);
         QByteArray shown;
         QVERIFY(QTest::qWaitFor(

@@ -29,9 +29,10 @@ QList<ArchiveItem> sampleItems(const QByteArray &top)
     items.append(ArchiveItem(prefix + "linux/zImage", patternBytes(70001, 2)));
     // Past what is unpacked: streamed.
     items.append(ArchiveItem(prefix + "linux/rootfs.img", patternBytes(3 << 20, 3)));
-    items.append(ArchiveItem(prefix + "SHA256SUMS",
-                             QCryptographicHash::hash(patternBytes(3 << 20, 3), QCryptographicHash::Sha256).toHex()
-                                 + "  linux/rootfs.img\n"));
+    items.append(
+        ArchiveItem(prefix + "SHA256SUMS",
+                    QCryptographicHash::hash(patternBytes(3 << 20, 3), QCryptographicHash::Sha256).toHex()
+                        + "  linux/rootfs.img\n"));
     return items;
 }
 
@@ -101,7 +102,8 @@ void TestImagesArchive::readsEveryKindAsADirectory()
         QCOMPARE(archive.streamedCount(), 1);
         QCOMPARE(archive.unpackedCount(), 3);
         // The temporary directory is the user's alone.
-        QVERIFY(!(QFile::permissions(top.isEmpty() ? dir : QFileInfo(dir).path()) & (QFile::ReadOther | QFile::ReadGroup)));
+        QVERIFY(!(QFile::permissions(top.isEmpty() ? dir : QFileInfo(dir).path())
+                  & (QFile::ReadOther | QFile::ReadGroup)));
 
         QFile ini(dir + "/Corvidstone.ini");
         QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -126,15 +128,20 @@ void TestImagesArchive::refusesWhatLeadsElsewhere_data()
     QTest::addColumn<QString>("said");
     const QList<ArchiveItem> good = sampleItems(QByteArray());
     QTest::newRow("absolute name") << (good + QList<ArchiveItem>{{"/tmp/evil", "x"}}) << "leads outside";
-    QTest::newRow("climbing out") << (good + QList<ArchiveItem>{{"linux/../../evil", "x"}}) << "leads outside";
-    QTest::newRow("a control character") << (good + QList<ArchiveItem>{{"linux/a\x1b[2Jb", "x"}}) << "not a plain name";
-    QTest::newRow("a link") << (good + QList<ArchiveItem>{{"linux/ramdisk.img", {}, ArchiveItem::Link, "/etc/shadow"}})
-                            << "a link or special file";
+    QTest::newRow("climbing out") << (good + QList<ArchiveItem>{{"linux/../../evil", "x"}})
+                                  << "leads outside";
+    QTest::newRow("a control character")
+        << (good + QList<ArchiveItem>{{"linux/a\x1b[2Jb", "x"}}) << "not a plain name";
+    QTest::newRow("a link")
+        << (good + QList<ArchiveItem>{{"linux/ramdisk.img", {}, ArchiveItem::Link, "/etc/shadow"}})
+        << "a link or special file";
     QTest::newRow("a name twice") << (good + QList<ArchiveItem>{{"linux/zImage", "other"}}) << "twice";
-    QTest::newRow("no configuration file") << QList<ArchiveItem>{{"linux/zImage", "x"}} << "holds no Corvidstone.ini";
+    QTest::newRow("no configuration file")
+        << QList<ArchiveItem>{{"linux/zImage", "x"}} << "holds no Corvidstone.ini";
     QTest::newRow("two folders at the top")
         << QList<ArchiveItem>{{"a/Corvidstone.ini", kIni}, {"b/zImage", "x"}} << "holds no Corvidstone.ini";
-    QTest::newRow("two folders down") << QList<ArchiveItem>{{"a/b/Corvidstone.ini", kIni}} << "holds no Corvidstone.ini";
+    QTest::newRow("two folders down")
+        << QList<ArchiveItem>{{"a/b/Corvidstone.ini", kIni}} << "holds no Corvidstone.ini";
 }
 
 void TestImagesArchive::refusesWhatLeadsElsewhere()
@@ -158,7 +165,8 @@ void TestImagesArchive::refusesWhatLeadsElsewhere()
     junk.close();
     ImagesArchive notOne;
     QVERIFY(!notOne.open(junk.fileName()));
-    QVERIFY2(notOne.errorString().startsWith("Cannot read the images archive"), qPrintable(notOne.errorString()));
+    QVERIFY2(notOne.errorString().startsWith("Cannot read the images archive"),
+             qPrintable(notOne.errorString()));
 }
 
 // An archive cut short after it was opened: the read ends in an error, not

@@ -18,8 +18,7 @@ struct ArchiveItem {
     ArchiveItem(const QByteArray &itemName = QByteArray(), const QByteArray &itemData = QByteArray(),
                 Kind itemKind = File, const QByteArray &target = QByteArray())
         : name(itemName), data(itemData), kind(itemKind), linkTarget(target)
-    {
-    }
+    {}
     QByteArray name;
     QByteArray data;
     Kind kind = File;
@@ -66,7 +65,9 @@ inline bool writeArchive(const QString &path, const QList<ArchiveItem> &items, b
         }
         ok = ok && archive_write_header(out, entry) == ARCHIVE_OK;
         if (item.kind == ArchiveItem::File && !item.data.isEmpty())
-            ok = ok && archive_write_data(out, item.data.constData(), size_t(item.data.size())) == item.data.size();
+            ok = ok
+                 && archive_write_data(out, item.data.constData(), size_t(item.data.size()))
+                        == item.data.size();
         archive_entry_free(entry);
     }
     ok = archive_write_close(out) == ARCHIVE_OK && ok;

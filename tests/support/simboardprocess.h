@@ -19,11 +19,13 @@ public:
     explicit SimboardProcess(const QString &boards = QStringLiteral("210"), int waitMs = 10000)
     {
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath(QStringLiteral("tessalink-simboard")),
-                      {QStringLiteral("--dir"), dir.path(), boards});
+        process.start(
+            QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath(QStringLiteral("tessalink-simboard")),
+            {QStringLiteral("--dir"), dir.path(), boards});
         QElapsedTimer clock;
         clock.start();
-        while (!output.contains("Serving:") && clock.elapsed() < waitMs && process.state() != QProcess::NotRunning) {
+        while (!output.contains("Serving:") && clock.elapsed() < waitMs
+               && process.state() != QProcess::NotRunning) {
             process.waitForReadyRead(100);
             output += process.readAllStandardOutput();
         }

@@ -32,7 +32,9 @@ void say(const QString &text)
 int usage(const QString &text)
 {
     std::fputs(QStringLiteral("tessalink-simboard: %1\nTry 'tessalink-simboard --help'.\n")
-                   .arg(text).toLocal8Bit().constData(),
+                   .arg(text)
+                   .toLocal8Bit()
+                   .constData(),
                stderr);
     return kExitUsage;
 }
@@ -48,7 +50,8 @@ QString defaultDirectory()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
         return QDir(runtime).filePath(QStringLiteral("tessalink-simboard"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("tessalink-simboard-%1").arg(qEnvironmentVariable("USER")));
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("tessalink-simboard-%1").arg(qEnvironmentVariable("USER")));
 }
 
 // A link left by an earlier run is replaced; anything else in its place is
@@ -85,9 +88,9 @@ int main(int argc, char *argv[])
         "TESSALINK_SIMULATED_BOARD (\"210\", \"4412,emmc=16G\", \"210;4412\"), default 210."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption dirOption(QStringLiteral("dir"),
-                                       QStringLiteral("Serve in <dir> (default: %1).").arg(defaultDirectory()),
-                                       QStringLiteral("dir"));
+    const QCommandLineOption dirOption(
+        QStringLiteral("dir"), QStringLiteral("Serve in <dir> (default: %1).").arg(defaultDirectory()),
+        QStringLiteral("dir"));
     const QCommandLineOption storeOption(
         QStringLiteral("store"),
         QStringLiteral("Keep what the boards receive in <dir> (default: TESSALINK_SIMULATED_BOARD_STORE, "
@@ -95,7 +98,8 @@ int main(int argc, char *argv[])
         QStringLiteral("dir"));
     parser.addOption(dirOption);
     parser.addOption(storeOption);
-    parser.addPositionalArgument(QStringLiteral("boards"), QStringLiteral("The boards to serve."), QStringLiteral("[boards]"));
+    parser.addPositionalArgument(QStringLiteral("boards"), QStringLiteral("The boards to serve."),
+                                 QStringLiteral("[boards]"));
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -121,7 +125,8 @@ int main(int argc, char *argv[])
     // folder of it, as in a process of their own.
     for (SimulatedBoard::Config &config : configs) {
         config.uart = true;
-        config.storeDir = configs.size() == 1 ? store : QDir(store).filePath(SimulatedBus::storeNameOf(config.port));
+        config.storeDir =
+            configs.size() == 1 ? store : QDir(store).filePath(SimulatedBus::storeNameOf(config.port));
     }
     SimulatedBus bus(configs);
 

@@ -1,12 +1,13 @@
 #include "about/taboutview.h"
 
 #include "settings/productinfo.h"
+#include "widgets/artwork.h"
 
 #include <QApplication>
 #include <QPainter>
 
 TAboutView::TAboutView(QWidget *parent)
-    : QWidget(parent), background(QStringLiteral(":/aboueme.png"))
+    : QWidget(parent), background(artworkPixmap(QStringLiteral(":/aboueme.png")))
 {
     // The version is painted; screen readers and scripted tests read it here.
     setAccessibleName(versionText());

@@ -1,6 +1,7 @@
 #include "about/tlanguagesettingview.h"
 
 #include "settings/appsettings.h"
+#include "settings/settingsfile.h"
 #include "settings/textfile.h"
 #include "widgets/plainmessagebox.h"
 
@@ -11,22 +12,10 @@
 
 bool writeLanguageSetting(const QString &path, const QString &language)
 {
-    // What is there is no settings file: it is neither read nor replaced.
-    if (settingsFileToRead(path).isEmpty())
+    // Only a regular file is written, in one step; a link keeps its place.
+    if (!writeSettingsFile(path, {{QStringLiteral("General/language"), language}}))
         return false;
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("General"));
-        settings.setValue(QStringLiteral("language"), language);
-        settings.endGroup();
-        settings.sync();
-        // The status keeps the first error: a file that could not be parsed
-        // is still rewritten, so only a failed access speaks of the write.
-        if (settings.status() == QSettings::AccessError)
-            return false;
-    }
-    // QSettings may keep a value it could not store in memory only; a fresh
-    // reader sees what really is on disk.
+    // A fresh reader sees what really is on disk.
     const QSettings check(path, QSettings::IniFormat);
     return check.status() == QSettings::NoError
            && check.value(QStringLiteral("General/language")).toString() == language;

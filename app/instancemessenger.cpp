@@ -1,8 +1,10 @@
 #include "app/instancemessenger.h"
 
+#include "app/instancedirectory.h"
 #include "app/singleinstanceguard.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLocalSocket>
 #include <QTimer>
 
@@ -34,7 +36,8 @@ InstanceMessenger::InstanceMessenger(const QString &name, QObject *parent) : QOb
 // and only a socket nobody answers on (a crashed copy's) is removed.
 void InstanceMessenger::listen(const QString &name)
 {
-    if (someoneAnswers(name))
+    // Without a place of this user's own there is nowhere safe to listen.
+    if (name.isEmpty() || someoneAnswers(name))
         return;
     QLocalServer::removeServer(name);
     if (!server.listen(name))
@@ -43,12 +46,17 @@ void InstanceMessenger::listen(const QString &name)
 
 QString InstanceMessenger::defaultName()
 {
-    return SingleInstanceGuard::userKey(QStringLiteral("TessalinkWindow"),
-                                        SingleInstanceGuard::currentUser());
+    const QString directory = instanceDirectory();
+    if (directory.isEmpty())
+        return QString();
+    return QDir(directory).filePath(
+        SingleInstanceGuard::userKey(QStringLiteral("TessalinkWindow"), SingleInstanceGuard::currentUser()));
 }
 
 bool InstanceMessenger::askToRaise(const QString &name, int waitMs)
 {
+    if (name.isEmpty())
+        return false;
     const QDeadlineTimer deadline(waitMs);
     QLocalSocket socket;
     socket.connectToServer(name);

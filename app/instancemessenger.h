@@ -1,6 +1,6 @@
 #pragma once
 // Lets a second copy of the program ask the running one to bring its window
-// to the front, over a local socket under a per-user name. The running copy
+// to the front, over a local socket in this user's own directory. The running copy
 // acts on one exact request only; anything else a peer sends is dropped
 // unread past the request's length.
 
@@ -26,7 +26,9 @@ public:
     // `waitMs` in all, until it has been taken. Needs no application object.
     static bool askToRaise(const QString &name, int waitMs = 2000);
 
-    // The name this user's copies meet under.
+    // The socket this user's copies meet at, in the instance directory (see
+    // instanceDirectory()); empty where there is none, and then no copy
+    // listens or asks.
     static QString defaultName();
     // What a second copy sends.
     static QByteArray raiseRequest() { return QByteArrayLiteral("raise\n"); }

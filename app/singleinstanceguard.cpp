@@ -1,10 +1,86 @@
 #include "app/singleinstanceguard.h"
 
-#include <QtDebug>
+#include "app/instancedirectory.h"
+
+#include <QDir>
+#include <QFile>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+QString SingleInstanceGuard::userKey(const QString &base, const QString &user)
+{
+    return base + QLatin1Char('-') + user;
+}
+
+QString SingleInstanceGuard::currentUser()
+{
+#ifdef Q_OS_UNIX
+    return QString::number(::geteuid());
+#else
+    return qEnvironmentVariable("USERNAME");
+#endif
+}
+
+void SingleInstanceGuard::sayUnguarded(const QString &why)
+{
+    qWarning("Cannot check for another running copy: %s", qPrintable(why));
+}
+
+#ifdef Q_OS_UNIX
+
+SingleInstanceGuard::SingleInstanceGuard(const QString &, const QString &segmentBase, const QString &user)
+{
+    QString problem;
+    const QString directory = instanceDirectory(&problem);
+    if (directory.isEmpty()) {
+        sayUnguarded(problem);
+        return;
+    }
+    lock(QDir(directory).filePath(userKey(segmentBase, user) + QStringLiteral(".lock")));
+}
+
+SingleInstanceGuard::~SingleInstanceGuard()
+{
+    // The file stays: removing it while a starting copy has it open would
+    // let two copies lock two different files.
+    if (lockDescriptor >= 0)
+        ::close(lockDescriptor);
+}
+
+void SingleInstanceGuard::lock(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        sayUnguarded(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        sayUnguarded(QStringLiteral("%1 is not this user's own file").arg(path));
+        return;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        lockDescriptor = descriptor;
+        return;
+    }
+    const int error = errno;
+    ::close(descriptor);
+    if (error == EWOULDBLOCK)
+        otherCopy = true;
+    else
+        sayUnguarded(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+#else
 
 SingleInstanceGuard::SingleInstanceGuard(const QString &semaphoreBase, const QString &segmentBase,
                                          const QString &user)
@@ -19,20 +95,6 @@ SingleInstanceGuard::~SingleInstanceGuard()
 {
     if (held)
         segment.detach();
-}
-
-QString SingleInstanceGuard::userKey(const QString &base, const QString &user)
-{
-    return base + QLatin1Char('-') + user;
-}
-
-QString SingleInstanceGuard::currentUser()
-{
-#ifdef Q_OS_UNIX
-    return QString::number(::geteuid());
-#else
-    return qEnvironmentVariable("USERNAME");
-#endif
 }
 
 void SingleInstanceGuard::createSegment()
@@ -52,5 +114,7 @@ void SingleInstanceGuard::createSegment()
         }
     }
     if (!held && !otherCopy)
-        qWarning("Cannot check for another running copy: %s", qPrintable(segment.errorString()));
+        sayUnguarded(segment.errorString());
 }
+
+#endif

@@ -1,14 +1,22 @@
 #include "app/startup.h"
 
 #include "app/imagesdirectorypreset.h"
+#include "app/informationrequest.h"
 #include "app/instancemessenger.h"
 #include "app/singleinstanceguard.h"
 #include "app/startupsettings.h"
-#include "process/terminationsignals.h"
-#include "sim/usbbackendchoice.h"
+#include "boardlink/boardlink.h"
+#include "flashing/boardlogrecorder.h"
+#include "mainwindow/suspendwhileflashing.h"
 #include "mainwindow/tmainwidget.h"
+#include "mainwindow/viewmemory.h"
+#include "mainwindow/windowfit.h"
+#include "process/terminationsignals.h"
 #include "settings/appsettings.h"
+#include "settings/productinfo.h"
+#include "settings/rememberedsettings.h"
 #include "settings/sessionlog.h"
+#include "sim/usbbackendchoice.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,6 +25,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <optional>
 
 QFont applicationFont(int pointSize)
 {
@@ -57,7 +66,12 @@ std::unique_ptr<QSettings> openFallbackSettings(const QString &path)
 
 std::unique_ptr<QWidget> createMainWindow()
 {
-    return std::make_unique<TMainWidget>();
+    auto window = std::make_unique<TMainWidget>();
+    // Each does nothing where the program keeps no session log or no
+    // remembered settings (tests).
+    new BoardLogRecorder(boardLink, window.get());
+    new ViewMemory(window->burnSystemWidget);
+    return window;
 }
 
 void bringToFront(QWidget *window)
@@ -81,6 +95,12 @@ void reportRaise(const QWidget *window)
 
 int runTessalink(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<int> answered = answerInformationRequest(arguments, stdout))
+        return *answered;
+
     const SingleInstanceGuard guard(QStringLiteral("LoxKey"), QStringLiteral("CorvidstoneTessalink"));
     if (guard.anotherCopyRuns()) {
         // Whether or not the running copy took the request, this one ends.
@@ -89,10 +109,11 @@ int runTessalink(int argc, char *argv[])
     }
 
     useUsbBackendFromEnvironment();
-    ImagesDirectoryPreset::applyFromEnvironment();
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopId));
     TerminationSignals terminationSignals;
-    QSettings settings(settingsFileToRead(settingsFilePath()), QSettings::IniFormat);
+    const QString settingsPath = settingsFilePath();
+    QSettings settings(settingsFileToRead(settingsPath), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("General"));
     const std::unique_ptr<QSettings> fallback = openFallbackSettings(fallbackSettingsFilePath());
     QTranslator translator;
@@ -100,15 +121,25 @@ int runTessalink(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(true);
     SessionLog log(SessionLog::defaultDirectory());
     sessionLog = &log;
+    RememberedSettings remembered(settingsPath);
+    rememberedSettings = &remembered;
+    // The directory picked in an earlier run, unless one is given for this run.
+    ImagesDirectoryPreset::apply(ViewMemory::rememberedImagesDirectory());
+    ImagesDirectoryPreset::applyFromEnvironment();
 
     std::unique_ptr<QWidget> window = createMainWindow();
+    new SuspendWhileFlashing(window.get());
+    auto fit = std::make_unique<WindowFit>(window.get());
     InstanceMessenger messenger(InstanceMessenger::defaultName());
-    QObject::connect(&messenger, &InstanceMessenger::raiseRequested, window.get(), [target = window.get()] {
-        bringToFront(target);
-        reportRaise(target);
+    QObject::connect(&messenger, &InstanceMessenger::raiseRequested, window.get(), [shown = fit.get()] {
+        bringToFront(shown->topLevel());
+        reportRaise(shown->topLevel());
     });
-    window->show();
+    fit->show();
     const int exitCode = QApplication::exec();
+    remembered.flush();
+    rememberedSettings = nullptr;
+    fit.reset();
     window.reset();
     sessionLog = nullptr;
     return exitCode;

@@ -70,5 +70,5 @@ QStringList BoardList::ports()
 QString BoardList::accessDeniedHint()
 {
     return QCoreApplication::translate("BoardList",
-                                       "Access was denied: install the udev rules (see README)");
+                                       "Access was denied: run 'tessalink-cli udev' for the steps");
 }

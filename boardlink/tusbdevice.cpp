@@ -272,7 +272,7 @@ void TUsbDevice::noteDeniedBoard(const QString &interfaceName)
         return;
     deniedInterface = interfaceName;
     if (!interfaceName.isEmpty())
-        Log(1, QStringLiteral("Board found (%1), but access was denied: install the udev rules "
-                              "(see README)").arg(interfaceName));
+        Log(1, QStringLiteral("Board found (%1), but access was denied: run 'tessalink-cli udev' "
+                              "for the steps").arg(interfaceName));
     emit accessDeniedChanged(!interfaceName.isEmpty());
 }

@@ -84,7 +84,7 @@ QString noBoardText()
 QString deniedText()
 {
     return QCoreApplication::translate(
-        "TMainWidget", "Board found, but access was denied: install the udev rules (see README)");
+        "TMainWidget", "Board found, but access was denied: run 'tessalink-cli udev' for the steps");
 }
 
 QString inUseText(const QString &port)

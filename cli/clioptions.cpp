@@ -52,9 +52,12 @@ const QList<CliCommandSpec> &CliOptions::commands()
         {"boot", "Boot the board (Quick Boot).", {}, {}},
         // Its words are read by the console itself: 'console --help'.
         {"console", "The board's serial console (interactive, or --expect and --send).", {}, {}},
+        {"udev", "Print the udev rules that give users the boards, and the steps to install them.", {}, {}},
     };
     return specs;
 }
+
+QStringList CliOptions::systems() { return {"android", "wince", "linux", "ubuntu"}; }
 
 const CliCommandSpec *CliOptions::command(const QString &name)
 {

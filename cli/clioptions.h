@@ -55,13 +55,17 @@ struct CliOptions {
     QCommandLineOption address{"address", "RAM address (hex) to load the user bin at.", "hex"};
     QCommandLineOption hyperload{"hyperload", "Install this Hyperload as well.", "file"};
 
+    // The words --system takes.
+    static QStringList systems();
+
     // The commands, in the order --help names them.
     static const QList<CliCommandSpec> &commands();
     // The command called `name`, or null.
     static const CliCommandSpec *command(const QString &name);
 
     // The options `command` takes, in --help order; empty for no command,
-    // and for "console", which takes options of its own (consoleHelp()).
+    // for "console", which takes options of its own (consoleHelp()), and
+    // for "udev", which takes none.
     QList<const QCommandLineOption *> forCommand(const QString &command) const;
     // Every option, each once.
     QList<const QCommandLineOption *> every() const;

@@ -159,7 +159,7 @@ CliOutcome CliSession::missingBoard()
     const PresentBoard &board = boards.constFirst();
     if (board.state == PresentBoard::Denied || denied)
         return CliOutcome::accessDenied(QCoreApplication::translate(
-            "TMainWidget", "Board found, but access was denied: install the udev rules (see README)"));
+            "TMainWidget", "Board found, but access was denied: run 'tessalink-cli udev' for the steps"));
     if (board.state == PresentBoard::InUse)
         return CliOutcome::inUse(QStringLiteral("Board found on %1, but it is in use by another program: "
                                                 "close that program and try again.")

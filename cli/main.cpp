@@ -6,6 +6,7 @@
 #include "cli/clioptions.h"
 #include "cli/clioutput.h"
 #include "cli/outputstyle.h"
+#include "cli/udevcommand.h"
 #include "process/terminationsignals.h"
 #include "settings/sessionlog.h"
 #include "sim/usbbackendchoice.h"
@@ -34,9 +35,9 @@ const char kExitCodes[] = "Exit codes:\n"
                           "       cannot honour, or a selection that leaves nothing to flash\n"
                           "  3    no board in USB download mode, none on --device, several without\n"
                           "       --device or --all, or a board that does not answer\n"
-                          "  4    a board was found but may not be opened: access denied (install the\n"
-                          "       udev rules) or in use by another program; 'list' gives 4 when any\n"
-                          "       board listed is\n"
+                          "  4    a board was found but may not be opened: access denied ('tessalink-cli\n"
+                          "       udev' says what to do) or in use by another program; 'list' gives 4\n"
+                          "       when any board listed is\n"
                           "  5    a file or configuration problem, found before anything was sent (a\n"
                           "       missing, unreadable, irregular or too large image, a bad\n"
                           "       Corvidstone.ini, an image whose SHA-256 disagrees with its sum\n"
@@ -234,6 +235,9 @@ CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output)
         return words;
     if (const CliOutcome checked = checkOptions(output, parser, options); !checked.ok())
         return checked;
+    // The rules and the steps: no board is looked for, and no run is logged.
+    if (command == QLatin1String("udev"))
+        return udevCommand();
     if (parser.isSet(options.log)) {
         QString why;
         if (!output.openLogFile(parser.value(options.log), &why)) {

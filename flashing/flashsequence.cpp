@@ -17,6 +17,8 @@ const qint64 kRateWindowMs = 3000;
 // the run ends all the same.
 const int kLostStepWaitMs = 2000;
 
+// Texts are marked with their context (QT_TRANSLATE_NOOP), where the
+// catalogue's tools find them.
 QString trView(const char *text)
 {
     return QCoreApplication::translate("TConfigView", text);
@@ -223,21 +225,25 @@ void FlashSequence::end(Failure failure, const QString &why)
     switch (failure) {
     case BadImage: emit finished(false, why); break;
     case NoFailure:
-        emit logLine(trView("All operations was completed successfully."), Success);
+        emit logLine(trView(QT_TRANSLATE_NOOP("TConfigView", "All operations was completed successfully.")),
+                     Success);
         emit finished(true, QString());
         break;
     case BoardLost:
         if (stepInHand)
             emit logLine(tr("The board was lost during %1.").arg(stepTitle()), Error);
-        emit finished(false, trView("The board was disconnected."));
+        emit finished(false, trView(QT_TRANSLATE_NOOP("TConfigView", "The board was disconnected.")));
         break;
     case Stopped:
-        emit finished(false, trView("The flash was stopped before its end."));
+        emit finished(false,
+                      trView(QT_TRANSLATE_NOOP("TConfigView", "The flash was stopped before its end.")));
         break;
     case Cancelled:
         if (stepInHand) {
             emit logLine(tr("Cancelled during %1: the board holds a partial image.").arg(stepTitle()), Error);
-            emit logLine(trView("To abort the current operation, restart the board."), Error);
+            emit logLine(trView(QT_TRANSLATE_NOOP("TConfigView",
+                                                  "To abort the current operation, restart the board.")),
+                         Error);
         } else {
             emit logLine(tr("Cancelled before the first step: nothing was sent."), Error);
         }
@@ -245,7 +251,9 @@ void FlashSequence::end(Failure failure, const QString &why)
         break;
     case Refused:
     case StepFailed:
-        emit finished(false, why.isEmpty() ? trView("An error occurred during flashing.") : why);
+        emit finished(false, why.isEmpty() ? trView(
+                                 QT_TRANSLATE_NOOP("TConfigView", "An error occurred during flashing."))
+                                           : why);
         break;
     }
     stepsBegan = false;
@@ -275,8 +283,11 @@ void FlashSequence::onConnected(bool connected)
 
 void FlashSequence::onReportLog(int logCatalog, QString msg)
 {
-    if (running && !linkFinishing)
-        emit logLine(msg, logCatalog == 1 ? Error : Info);
+    if (!running || linkFinishing)
+        return;
+    relayingBoardLine = true;
+    emit logLine(msg, logCatalog == 1 ? Error : Info);
+    relayingBoardLine = false;
 }
 
 void FlashSequence::onSendFinished(bool ok)

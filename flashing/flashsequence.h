@@ -61,6 +61,9 @@ public:
     void cancel();
 
     bool isRunning() const { return running; }
+    // True while logLine() repeats a line the board reported, which the
+    // board link reports to everyone else as well.
+    bool relaysBoardLine() const { return relayingBoardLine; }
     Failure failure() const { return lastFailure; }
     const QList<FlashStep> &steps() const { return stepList; }
     int runMode() const { return mode; }
@@ -118,6 +121,7 @@ private:
     bool checked = false;       // the files passed their checks
     bool linkFinishing = false; // the link still ends a cancelled run
     bool stepsBegan = false;
+    bool relayingBoardLine = false;
     bool boardGone = false; // lost while a step was in hand, which still ends
     QTimer lostWait{this};  // for that step's end
 };

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 namespace {
+// Texts are marked with their context (QT_TRANSLATE_NOOP), where the
+// catalogue's tools find them.
 QString trView(const char *text)
 {
     return QCoreApplication::translate("TConfigView", text);
@@ -252,24 +254,36 @@ QString stepListFailureMessage(const StepListFailure &failure)
 {
     switch (failure.code) {
     case StepListFailure::None: return QString();
-    case StepListFailure::NoAction: return trView("No action.");
-    case StepListFailure::NoAddress: return trView("No address.");
-    case StepListFailure::NoCommandLine: return trView("No kernel command line.");
-    case StepListFailure::NoPath: return trView("No \"%1\".").arg(failure.arg);
-    case StepListFailure::FileNotFound: return trView("File not found \"%1\".").arg(failure.arg);
-    case StepListFailure::EmptyFile: return trView("Cannot open file \"%1\".").arg(failure.arg);
+    case StepListFailure::NoAction: return trView(QT_TRANSLATE_NOOP("TConfigView", "No action."));
+    case StepListFailure::NoAddress: return trView(QT_TRANSLATE_NOOP("TConfigView", "No address."));
+    case StepListFailure::NoCommandLine:
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "No kernel command line."));
+    case StepListFailure::NoPath:
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "No \"%1\".")).arg(failure.arg);
+    case StepListFailure::FileNotFound:
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "File not found \"%1\".")).arg(failure.arg);
+    case StepListFailure::EmptyFile:
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Cannot open file \"%1\".")).arg(failure.arg);
     case StepListFailure::IsDirectory:
-        return trView("\"%1\" is a directory, not an image file.").arg(failure.arg);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "\"%1\" is a directory, not an image file."))
+            .arg(failure.arg);
     case StepListFailure::NotRegular:
-        return trView("\"%1\" is not a regular file: only a file can be flashed.").arg(failure.arg);
+        return trView(QT_TRANSLATE_NOOP("TConfigView",
+                                        "\"%1\" is not a regular file: only a file can be flashed."))
+            .arg(failure.arg);
     case StepListFailure::TooLarge:
-        return trView("\"%1\" is 4 GiB or larger, more than the board can take: it is not flashed.")
+        return trView(QT_TRANSLATE_NOOP(
+                          "TConfigView",
+                          "\"%1\" is 4 GiB or larger, more than the board can take: it is not flashed."))
             .arg(failure.arg);
     case StepListFailure::Unreadable:
-        return trView("Cannot read \"%1\": permission denied.").arg(failure.arg);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Cannot read \"%1\": permission denied."))
+            .arg(failure.arg);
     case StepListFailure::BadCommandLine:
-        return trView("The kernel command line holds a character the board cannot take (%1): "
-                      "nothing is sent.")
+        return trView(
+                   QT_TRANSLATE_NOOP("TConfigView",
+                                     "The kernel command line holds a character the board cannot take (%1): "
+                                     "nothing is sent."))
             .arg(failure.arg);
     case StepListFailure::OutsideImages: return outsideImagesMessage(failure.arg);
     }
@@ -324,11 +338,12 @@ QString stepRefusalMessage(const QList<FlashStep> &steps, int cpuType, int runMo
         // Only a step some CPU takes is refused for this board's CPU; any
         // other (an unknown mode, a name no slot serves) for itself.
         if (stepCall(step, Cpu4412, runMode).command == BoardCommand::None)
-            return trView("An error occurred during flashing.");
+            return trView(QT_TRANSLATE_NOOP("TConfigView", "An error occurred during flashing."));
         if (cpuType == NoCpuType || cpuCodeForType(cpuType).isEmpty())
-            return trView("The board's CPU is not recognised: it cannot take \"%1\".")
+            return trView(QT_TRANSLATE_NOOP("TConfigView",
+                                            "The board's CPU is not recognised: it cannot take \"%1\"."))
                 .arg(stepLabel(step.name));
-        return trView("The board's CPU (%1) cannot take \"%2\".")
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "The board's CPU (%1) cannot take \"%2\"."))
             .arg(cpuCodeForType(cpuType), stepLabel(step.name));
     }
     return QString();
@@ -406,18 +421,22 @@ QString actionMessage(const QList<FlashStep> &steps, int index, int runMode)
     const QString number = QString::number(index + 1);
     const QString total = QString::number(steps.size());
     if (name == QLatin1String(kLowFormatStep))
-        return trView("Low formatting Nand Flash (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Low formatting Nand Flash (Step%1/%2) ..."))
+            .arg(number, total);
     if (name == QLatin1String(kSetLcdModeStep))
-        return trView("Set LCD Type (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Set LCD Type (Step%1/%2) ...")).arg(number, total);
     if (isCommandLineLabel(name))
-        return trView("Set kernal command line (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Set kernal command line (Step%1/%2) ..."))
+            .arg(number, total);
     if (name == QLatin1String(kNoOsImageLabel) && runMode == DownloadAndRunMode)
-        return trView("Downloading and running user-bin (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Downloading and running user-bin (Step%1/%2) ..."))
+            .arg(number, total);
     if (name == QLatin1String(kRamAddressStep))
-        return trView("Set RAM address of user-bin (Step%1/%2) ...").arg(number, total);
+        return trView(QT_TRANSLATE_NOOP("TConfigView", "Set RAM address of user-bin (Step%1/%2) ..."))
+            .arg(number, total);
     QString shown = name;
     shown = shown.remove(QLatin1Char(':')).simplified();
-    return trView("Flashing %1 (Step%2/%3) ...").arg(shown, number, total);
+    return trView(QT_TRANSLATE_NOOP("TConfigView", "Flashing %1 (Step%2/%3) ...")).arg(shown, number, total);
 }
 
 SkipCaliState skipCaliFromCommandLine(const QString &commandLine)
@@ -478,9 +497,12 @@ QString defaultRamAddress(int cpuType)
 QString noDefaultAddressMessage(int cpuType)
 {
     if (cpuType == NoCpuType)
-        return trView("The board's CPU is not recognised, so there is no default load address: "
-                      "type the RAM address (hex) to load the user bin at.");
-    return trView("The board's CPU (%1) has no default load address: type the RAM address (hex) "
-                  "to load the user bin at.")
+        return trView(QT_TRANSLATE_NOOP(
+            "TConfigView", "The board's CPU is not recognised, so there is no default load address: "
+                           "type the RAM address (hex) to load the user bin at."));
+    return trView(QT_TRANSLATE_NOOP(
+                      "TConfigView",
+                      "The board's CPU (%1) has no default load address: type the RAM address (hex) "
+                      "to load the user bin at."))
         .arg(cpuCodeForType(cpuType));
 }

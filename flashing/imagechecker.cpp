@@ -12,7 +12,9 @@
 namespace {
 const char kListName[] = "SHA256SUMS";
 
-QString tr(const char *text) { return QCoreApplication::translate("FlashSequence", text); }
+// Texts are marked with their context (QT_TRANSLATE_NOOP), where the
+// catalogue's tools find them.
+QString trSequence(const char *text) { return QCoreApplication::translate("FlashSequence", text); }
 
 // One sum file that might list the image under `name`.
 struct SumSource {
@@ -44,20 +46,30 @@ QString ImageCheck::message() const
     switch (problem) {
     case None: break;
     case NotAnImage: return imageFileProblemMessage(fileProblem, file);
-    case Unreadable: return tr("Cannot read \"%1\" to check its SHA-256.").arg(file);
+    case Unreadable:
+        return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "Cannot read \"%1\" to check its SHA-256."))
+            .arg(file);
     case BadSumFile:
-        return tr("The sum file \"%1\" is malformed at line %2: \"%3\" is not flashed.")
+        return trSequence(
+                   QT_TRANSLATE_NOOP("FlashSequence",
+                                     "The sum file \"%1\" is malformed at line %2: \"%3\" is not flashed."))
             .arg(sums)
             .arg(badLine)
             .arg(file);
     case UnreadableSumFile:
-        return tr("The sum file \"%1\" cannot be read as one (a readable file of at most %2 MiB): "
-                  "\"%3\" is not flashed.")
+        return trSequence(
+                   QT_TRANSLATE_NOOP(
+                       "FlashSequence",
+                       "The sum file \"%1\" cannot be read as one (a readable file of at most %2 MiB): "
+                       "\"%3\" is not flashed."))
             .arg(sums)
             .arg(kTextFileLimit >> 20)
             .arg(file);
     case Mismatch:
-        return tr("The SHA-256 of \"%1\" does not match \"%2\": the file is not flashed.").arg(file, sums);
+        return trSequence(
+                   QT_TRANSLATE_NOOP("FlashSequence",
+                                     "The SHA-256 of \"%1\" does not match \"%2\": the file is not flashed."))
+            .arg(file, sums);
     }
     return QString();
 }

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 
 namespace {
-QString tr(const char *text) { return QCoreApplication::translate("FlashSequence", text); }
+// Texts are marked with their context (QT_TRANSLATE_NOOP), where the
+// catalogue's tools find them.
+QString trSequence(const char *text) { return QCoreApplication::translate("FlashSequence", text); }
 
 QString twoDigits(qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
@@ -21,10 +23,11 @@ QString clockText(int seconds)
 QString speedText(qint64 bytesPerSecond)
 {
     if (bytesPerSecond < 1000)
-        return tr("%1 B/s").arg(bytesPerSecond);
+        return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "%1 B/s")).arg(bytesPerSecond);
     if (bytesPerSecond < 1000000)
-        return tr("%1 kB/s").arg(bytesPerSecond / 1000);
-    return tr("%1 MB/s").arg(double(bytesPerSecond) / 1e6, 0, 'f', 1);
+        return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "%1 kB/s")).arg(bytesPerSecond / 1000);
+    return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "%1 MB/s"))
+        .arg(double(bytesPerSecond) / 1e6, 0, 'f', 1);
 }
 
 QString rateText(qint64 bytesPerSecond, int secondsLeft)
@@ -35,26 +38,37 @@ QString rateText(qint64 bytesPerSecond, int secondsLeft)
         return QStringLiteral("…");
     if (secondsLeft < 0)
         return speedText(bytesPerSecond);
-    return tr("%1 · %2 left").arg(speedText(bytesPerSecond), clockText(secondsLeft));
+    return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "%1 · %2 left"))
+        .arg(speedText(bytesPerSecond), clockText(secondsLeft));
 }
 
 QString durationText(qint64 ms)
 {
     if (ms < 60000)
-        return tr("%1 s").arg(double(ms) / 1000, 0, 'f', 1);
+        return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "%1 s")).arg(double(ms) / 1000, 0, 'f', 1);
     const qint64 seconds = ms / 1000;
     if (seconds < 3600)
-        return tr("%1 min %2 s").arg(seconds / 60).arg(twoDigits(seconds % 60));
-    return tr("%1 h %2 min").arg(seconds / 3600).arg(twoDigits(seconds / 60 % 60));
+        return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "%1 min %2 s"))
+            .arg(seconds / 60)
+            .arg(twoDigits(seconds % 60));
+    return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "%1 h %2 min"))
+        .arg(seconds / 3600)
+        .arg(twoDigits(seconds / 60 % 60));
 }
 
 QString stepTimeText(int number, int total, qint64 ms, qint64 bytes)
 {
-    const QString took = tr("Step %1 of %2 took %3").arg(number).arg(total).arg(durationText(ms));
+    const QString took = trSequence(QT_TRANSLATE_NOOP("FlashSequence", "Step %1 of %2 took %3"))
+                             .arg(number)
+                             .arg(total)
+                             .arg(durationText(ms));
     // Under a millisecond there is no rate to tell.
     if (bytes <= 0 || ms <= 0)
         return took;
-    return tr("%1 (%2)").arg(took, speedText(bytes * 1000 / ms));
+    return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "%1 (%2)")).arg(took, speedText(bytes * 1000 / ms));
 }
 
-QString totalTimeText(qint64 ms) { return tr("Flashing took %1 in total").arg(durationText(ms)); }
+QString totalTimeText(qint64 ms)
+{
+    return trSequence(QT_TRANSLATE_NOOP("FlashSequence", "Flashing took %1 in total")).arg(durationText(ms));
+}

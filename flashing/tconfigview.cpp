@@ -489,11 +489,16 @@ void TConfigView::browerImagesFolderButtonClicked()
 
 void TConfigView::appendLog(const QString &text)
 {
-    logTextEdit->append(text);
+    showInLog(text);
+    recordLogLine(text);
+}
+
+void TConfigView::showInLog(const QString &html)
+{
+    logTextEdit->append(html);
     QTextCursor cursor = logTextEdit->textCursor();
     cursor.movePosition(QTextCursor::End);
     logTextEdit->setTextCursor(cursor);
-    recordLogLine(text);
 }
 
 // The file gets the words the box shows, one line per line of the box.
@@ -533,10 +538,10 @@ void TConfigView::USBReportLog(int logCatalog, QString msg)
     // cancelled run would come after the lines that end it.
     if ((sequence && sequence->isRunning()) || (boardLink && boardLink->isCancelling()))
         return;
-    showLogLine(msg, logCatalog == 1 ? FlashSequence::Error : FlashSequence::Info);
+    showLogLine(msg, logCatalog == 1 ? FlashSequence::Error : FlashSequence::Info, false);
 }
 
-void TConfigView::showLogLine(const QString &text, int kind)
+void TConfigView::showLogLine(const QString &text, int kind, bool record)
 {
     // Log lines carry text the board sent; show it as text, not markup.
     QString format = QStringLiteral("<font color=black>%1</font>");
@@ -546,7 +551,10 @@ void TConfigView::showLogLine(const QString &text, int kind)
         format = QStringLiteral("<font color=blue>%1</font>");
     else if (kind == FlashSequence::Warning)
         format = QStringLiteral("<font color=#b35900>%1</font>");
-    appendLog(format.arg(text.toHtmlEscaped()));
+    if (record)
+        appendLog(format.arg(text.toHtmlEscaped()));
+    else
+        showInLog(format.arg(text.toHtmlEscaped()));
 }
 
 // The running sequence reports the progress of this view's transfers.
@@ -758,7 +766,9 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
                 rateLabel->setText(rateText(rate, secondsLeft));
             });
     connect(sequence, &FlashSequence::logLine, this,
-            [this](const QString &text, FlashSequence::LogKind kind) { showLogLine(text, kind); });
+            [this, run = sequence](const QString &text, FlashSequence::LogKind kind) {
+                showLogLine(text, kind, !run->relaysBoardLine());
+            });
     connect(sequence, &FlashSequence::finished, this, &TConfigView::sequenceFinished);
     // Images with a sum file are read for their sums before the first step.
     connect(sequence, &FlashSequence::checkingSums, this,

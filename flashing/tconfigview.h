@@ -124,7 +124,10 @@ private:
     void sequenceFinished(bool ok, const QString &reason);
     void showStep(const QString &text);
     void showProgress(qint64 sent, qint64 total);
-    void showLogLine(const QString &text, int kind);
+    // A line of `kind` for the log; the session log gets it too unless
+    // `record` is off (the board's own lines, which it gets once).
+    void showLogLine(const QString &text, int kind, bool record = true);
+    void showInLog(const QString &html);
     void recordLogLine(const QString &html);
     void applyHdmiVisibility(int cpuType);
     void applyOfferedEntry(const QString &label, bool offered);

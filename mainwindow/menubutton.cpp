@@ -1,5 +1,7 @@
 #include "mainwindow/menubutton.h"
 
+#include "mainwindow/selectableaccessible.h"
+
 #include <QPainter>
 
 MenuButton::MenuButton(const QString &text, QWidget *parent)
@@ -8,6 +10,7 @@ MenuButton::MenuButton(const QString &text, QWidget *parent)
     // The caption is painted, not set as the button's text; screen readers
     // and scripted tests find the entry by this name.
     setAccessibleName(text);
+    installSelectableAccessibility();
 }
 
 void MenuButton::setCaption(const QString &text)

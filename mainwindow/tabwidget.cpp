@@ -1,6 +1,7 @@
 #include "mainwindow/tabwidget.h"
 
 #include "mainwindow/tabbutton.h"
+#include "widgets/artwork.h"
 
 #include <QPainter>
 
@@ -11,9 +12,9 @@ constexpr int tabHeight = 70;
 
 TabWidget::TabWidget(QWidget *parent) : QWidget(parent)
 {
-    const QPixmap downloadIcon(QStringLiteral(":/tabdownload_icon.png"));
-    const QPixmap serialIcon(QStringLiteral(":/serialport_icon.png"));
-    const QPixmap toolsIcon(QStringLiteral(":/tabtools_icon.png"));
+    const QPixmap downloadIcon = artworkPixmap(QStringLiteral(":/tabdownload_icon.png"));
+    const QPixmap serialIcon = artworkPixmap(QStringLiteral(":/serialport_icon.png"));
+    const QPixmap toolsIcon = artworkPixmap(QStringLiteral(":/tabtools_icon.png"));
     downloadTab = new TabButton(tr("Download"), downloadIcon, downloadIcon, this, true);
     serialPortTab = new TabButton(tr("Serial Port"), serialIcon, serialIcon, this, false);
     utilitiesTab = new TabButton(tr("Utilities"), toolsIcon, toolsIcon, this, false);

@@ -4,6 +4,7 @@
 #include "mainwindow/usbspeedwarning.h"
 #include "settings/appsettings.h"
 #include "settings/textfile.h"
+#include "widgets/artwork.h"
 
 #include <QPainter>
 #include <QTextBrowser>
@@ -20,8 +21,8 @@ QString connectedPageHtml(const QString &pageTemplate, const QString &info)
 
 THomeView::THomeView(QWidget *parent) : QWidget(parent)
 {
-    background = QPixmap(chineseUi ? QStringLiteral(":/homeviewbackground-cn.png")
-                                   : QStringLiteral(":/homeviewbackground.png"));
+    background = artworkPixmap(chineseUi ? QStringLiteral(":/homeviewbackground-cn.png")
+                                         : QStringLiteral(":/homeviewbackground.png"));
     webView = new QTextBrowser(this);
     webView->setGeometry(22, 142, 660, 395);
     webView->setFrameShape(QFrame::NoFrame);

@@ -1,9 +1,12 @@
 #include "mainwindow/titlebutton.h"
 
+#include "widgets/artwork.h"
+
 #include <QPainter>
 
 TitleButton::TitleButton(QString normalImagePath, QString pressedImagePath, QWidget *parent)
-    : QAbstractButton(parent), normalImage(normalImagePath), pressedImage(pressedImagePath)
+    : QAbstractButton(parent), normalImage(artworkPixmap(normalImagePath)),
+      pressedImage(artworkPixmap(pressedImagePath))
 {
 }
 
@@ -16,5 +19,6 @@ void TitleButton::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), QColor(217, 93, 77));
     const QPixmap &image = pressedLook ? pressedImage : normalImage;
     // Integer division: the picture's corner is rounded toward zero.
-    painter.drawPixmap((width() - image.width()) / 2, (height() - image.height()) / 2, image);
+    const QSize size = image.deviceIndependentSize().toSize();
+    painter.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2, image);
 }

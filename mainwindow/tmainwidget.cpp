@@ -5,11 +5,17 @@
 #include "mainwindow/closeconfirmation.h"
 #include "boardlink/connectionstatus.h"
 #include "mainwindow/tabwidget.h"
+#include "mainwindow/terminalmemory.h"
 #include "mainwindow/titlebutton.h"
+#include "mainwindow/windowaccessibility.h"
+#include "mainwindow/windowkeyboard.h"
 #include "serialterm/serialportdialog.h"
 #include "settings/appsettings.h"
 #include "settings/productinfo.h"
 #include "utilities/misctoolswidget.h"
+#include "widgets/artwork.h"
+#include "widgets/focusring.h"
+#include "widgets/lightpalette.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,10 +51,10 @@ public:
 
 TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
 {
-    connectedIcon = QPixmap(QStringLiteral(":/connected_icon.png"));
-    disconnectedIcon = QPixmap(QStringLiteral(":/disconnected_icon.png"));
-    background = QPixmap(chineseUi ? QStringLiteral(":/background-cn.png")
-                                   : QStringLiteral(":/background.png"));
+    connectedIcon = artworkPixmap(QStringLiteral(":/connected_icon.png"));
+    disconnectedIcon = artworkPixmap(QStringLiteral(":/disconnected_icon.png"));
+    background =
+        artworkPixmap(chineseUi ? QStringLiteral(":/background-cn.png") : QStringLiteral(":/background.png"));
     ui->setupUi(this);
 
     // The board link comes first: every view reaches it through boardLink
@@ -57,8 +63,8 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     connectBoardLinkSignals(this);
 
     setWindowFlags(Qt::FramelessWindowHint);
-    connectedIcon = connectedIcon.scaled(12, 12, Qt::KeepAspectRatio, Qt::FastTransformation);
-    disconnectedIcon = disconnectedIcon.scaled(12, 12, Qt::KeepAspectRatio, Qt::FastTransformation);
+    connectedIcon = resizedArtwork(connectedIcon, QSize(12, 12));
+    disconnectedIcon = resizedArtwork(disconnectedIcon, QSize(12, 12));
 
     statusText = new QLabel(this);
     // Named for scripted tests, which read the status line from the window.
@@ -99,6 +105,12 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     connect(boardLink, &BoardLink::accessDeniedChanged, this, &TMainWidget::showAccessDenied);
 
     updateConnectionStatus(boardLink->IsConnected());
+
+    // Readable on any desktop palette, with the keyboard and a screen reader.
+    new LightPaletteKeeper(this);
+    new FocusRing(this);
+    new WindowKeyboard(this);
+    nameWindowControls(this);
 }
 
 TMainWidget::~TMainWidget()
@@ -117,7 +129,8 @@ TMainWidget::~TMainWidget()
 
 void TMainWidget::mini()
 {
-    showMinimized();
+    // The window may sit in a frame that scrolls it on a small screen.
+    window()->showMinimized();
 }
 
 void TMainWidget::USBConnected(bool connected)
@@ -153,11 +166,12 @@ void TMainWidget::mousePressEvent(QMouseEvent *event)
 {
     // Where the platform moves the window itself it keeps it on the screens
     // and it is the only way on some; elsewhere the window follows by hand.
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+    QWindow *handle = window()->windowHandle();
+    if (event->button() == Qt::LeftButton && handle && handle->startSystemMove()) {
         dragging = false;
         return;
     }
-    dragOffset = event->globalPosition().toPoint() - pos();
+    dragOffset = event->globalPosition().toPoint() - window()->pos();
     dragging = true;
 }
 
@@ -169,7 +183,7 @@ void TMainWidget::mouseReleaseEvent(QMouseEvent *)
 void TMainWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (dragging)
-        move(event->globalPosition().toPoint() - dragOffset);
+        window()->move(event->globalPosition().toPoint() - dragOffset);
 }
 
 void TMainWidget::paintEvent(QPaintEvent *)
@@ -213,8 +227,10 @@ void TMainWidget::switchTag(QString tag)
 
 void TMainWidget::openSerialPortAss()
 {
-    if (!serialDialog)
+    if (!serialDialog) {
         serialDialog = new SerialPortDialog(nullptr);
+        new TerminalMemory(serialDialog);
+    }
     serialDialog->show();
     if (serialDialog->isMinimized())
         serialDialog->showNormal();
@@ -231,5 +247,5 @@ void TMainWidget::showAccessDenied(bool denied)
         return;
     }
     statusIcon->setPixmap(disconnectedIcon);
-    statusText->setText(tr("Board found, but access was denied: install the udev rules (see README)"));
+    statusText->setText(tr("Board found, but access was denied: run 'tessalink-cli udev' for the steps"));
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/tmenu.h"
 
 #include "mainwindow/menubutton.h"
+#include "widgets/artwork.h"
 
 #include <QPainter>
 
@@ -33,7 +34,7 @@ MenuButton *TMenu::addEntry(const QString &text, const QString &icon, int indent
 {
     auto *button = new MenuButton(text, this);
     if (!icon.isEmpty())
-        button->iconPixmap = QPixmap(icon);
+        button->iconPixmap = artworkPixmap(icon);
     button->indent = indent;
     button->dimmed = dimmed;
     button->update();

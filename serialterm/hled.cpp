@@ -21,16 +21,15 @@ void HLed::setColor(QColor color)
     update();
 }
 
-void HLed::toggle()
-{
-    isOn = !isOn;
-    update();
-}
+void HLed::toggle() { turnOn(!isOn); }
 
 void HLed::turnOn(bool on)
 {
+    const bool changed = on != isOn;
     isOn = on;
     update();
+    if (changed)
+        emit litChanged(isOn);
 }
 
 void HLed::turnOn() { turnOn(true); }

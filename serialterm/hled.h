@@ -17,6 +17,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // The lamp went on or off.
+    void litChanged(bool lit);
+
 public slots:
     void setColor(QColor color);
     void toggle();

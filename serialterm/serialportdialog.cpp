@@ -1,7 +1,6 @@
 #include "serialterm/serialportdialog.h"
 
-#include "settings/productinfo.h"
-#include "settings/providedports.h"
+#include "serialterm/escapewhiletyping.h"
 #include "serialterm/filereceivecontrol.h"
 #include "serialterm/logcontrols.h"
 #include "serialterm/portcontrols.h"
@@ -18,11 +17,14 @@
 #include "serialterm/speedvalidator.h"
 #include "serialterm/terminalmodebar.h"
 #include "serialterm/terminalkeys.h"
+#include "serialterm/terminalnames.h"
 #include "serialterm/terminalrenderer.h"
 #include "serialterm/terminalscreen.h"
 #include "serialterm/viewkeeper.h"
 #include "serialterm/xmodemframing.h"
 #include "serialterm/xmodemsender.h"
+#include "settings/productinfo.h"
+#include "settings/providedports.h"
 #include "ui_serialportdialog.h"
 
 #include <QDataStream>
@@ -133,6 +135,8 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent), ui(new Ui
     addProtocolBox();
     addReceiveButton();
     setCodeTexts();
+    new TerminalNames(this);
+    new EscapeWhileTyping(this);
 }
 
 SerialPortDialog::~SerialPortDialog()

@@ -3,8 +3,13 @@
 #include "settings/textfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 int chineseUi = 0;
 
@@ -23,6 +28,35 @@ QString applicationDirectory()
 bool isWritablePath(const QString &path)
 {
     return QFileInfo(path).isWritable();
+}
+
+namespace {
+// The directory of an installed program: <prefix>/lib/tessalink, with
+// <prefix>/bin/tessalink a link to the program in it.
+bool isInstalledProgramDirectory(const QString &directory)
+{
+    const QDir dir(directory);
+    const QFileInfo launcher(dir.filePath(QStringLiteral("../../bin/tessalink")));
+    if (!launcher.isSymLink())
+        return false;
+    const QString program = QFileInfo(dir.filePath(QStringLiteral("tessalink"))).canonicalFilePath();
+    return !program.isEmpty() && launcher.canonicalFilePath() == program;
+}
+}
+
+bool isOwnWritablePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isWritable())
+        return false;
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != ::geteuid())
+        return false;
+    const QString directory = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    return !isInstalledProgramDirectory(directory);
+#else
+    return true;
+#endif
 }
 
 QString chooseSettingsFile(const QString &programDirectory, const QString &userConfigDirectory,
@@ -53,8 +87,9 @@ QString userConfigDirectory()
 
 QString settingsFilePath()
 {
-    // An installed program cannot write beside itself; a choice made there
-    // would be lost, so it keeps its settings with the user's.
+    // An installed program never writes beside itself: a choice made there
+    // would be lost, or, made by root, inherited by every user. It keeps its
+    // settings with the user's.
     return chooseSettingsFile(applicationDirectory(), userConfigDirectory());
 }
 

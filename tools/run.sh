@@ -8,7 +8,9 @@
 # another; a real board never gets the sample's placeholders preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+# Only what building and running takes; the test tools come with
+# tools/run-tests.sh.
+bash tools/install-deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target tessalink translations
 

@@ -2,6 +2,7 @@
 
 #include "settings/appsettings.h"
 #include "utilities/appbutton.h"
+#include "widgets/artwork.h"
 #include "widgets/plainmessagebox.h"
 
 #include <QDir>
@@ -38,9 +39,9 @@ QString locateTool(const QString &directory, const QString &fileName, bool searc
 
 MiscToolsWidget::MiscToolsWidget(QWidget *parent) : QWidget(parent)
 {
-    background.load(QStringLiteral(":/viewbackground.png"));
-    const QPixmap cardScribe(QStringLiteral(":/cardscribe.png"));
-    const QPixmap putty(QStringLiteral(":/putty.png"));
+    background = artworkPixmap(QStringLiteral(":/viewbackground.png"));
+    const QPixmap cardScribe = artworkPixmap(QStringLiteral(":/cardscribe.png"));
+    const QPixmap putty = artworkPixmap(QStringLiteral(":/putty.png"));
     cardScribeButton = new AppButton(tr("CardScribe"), cardScribe, cardScribe, this);
     puttyButton = new AppButton(QStringLiteral("putty"), putty, putty, this);
     appButtons << cardScribeButton << puttyButton;
@@ -54,7 +55,7 @@ void MiscToolsWidget::paintEvent(QPaintEvent *)
     // that its right part fills the rest.
     QPainter painter(this);
     painter.drawPixmap(0, 0, background);
-    painter.drawPixmap(width() - background.width(), 0, background);
+    painter.drawPixmap(width() - background.deviceIndependentSize().toSize().width(), 0, background);
 }
 
 void MiscToolsWidget::resizeEvent(QResizeEvent *)

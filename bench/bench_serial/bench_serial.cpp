@@ -108,7 +108,8 @@ void writeAll(int fd, char lineEnd, bool coloured, qint64 total, double paceMBps
     // On a line of its own, so that no carriage return before it lets it
     // overwrite part of a line.
     const QByteArray last = "\x1b[0m\r\n" + endMarker;
-    ::write(fd, last.constData(), size_t(last.size()));
+    if (::write(fd, last.constData(), size_t(last.size())) != last.size())
+        std::fprintf(stderr, "bench_serial: the end marker was not written whole\n");
 }
 
 void wait(int ms)

@@ -22,8 +22,8 @@
 <context>
     <name>BoardList</name>
     <message>
-        <source>Access was denied: install the udev rules (see README)</source>
-        <translation>没有访问权限：请安装 udev 规则（见 README）</translation>
+        <source>Access was denied: run 'tessalink-cli udev' for the steps</source>
+        <translation>没有访问权限：运行 'tessalink-cli udev' 查看设置步骤</translation>
     </message>
 </context>
 </TS>

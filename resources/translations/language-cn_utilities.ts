@@ -30,8 +30,8 @@
 <context>
     <name>TMainWidget</name>
     <message>
-        <source>Board found, but access was denied: install the udev rules (see README)</source>
-        <translation>已找到开发板，但没有访问权限：请安装 udev 规则（见 README）</translation>
+        <source>Board found, but access was denied: run 'tessalink-cli udev' for the steps</source>
+        <translation>已找到开发板，但没有访问权限：运行 'tessalink-cli udev' 查看设置步骤</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 // The messenger between copies of the program, on sockets in a temporary
 // directory: which bytes raise the window, how a leftover socket is taken
-// over and a live one left alone, and how long a second copy waits.
+// over and a live one left alone, how long a second copy waits, and where
+// the program's own socket lies.
 #include "app/instancemessenger.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -124,11 +126,42 @@ private slots:
         QVERIFY2(clock.elapsed() < 1800, qPrintable(QString::number(clock.elapsed())));
     }
 
-    void nameIsPerUser()
+    // The name lies in this user's runtime directory while that is a
+    // directory only this user may enter, else in a directory of the same
+    // kind made in the temporary directory; and it names the user.
+    void nameIsPerUserInAPrivateDirectory_data()
     {
+        QTest::addColumn<QString>("runtimeMode");
+        QTest::addColumn<bool>("inRuntime");
+        QTest::newRow("private runtime directory") << "0700" << true;
+        QTest::newRow("runtime directory others may enter") << "0755" << false;
+        QTest::newRow("no runtime directory") << "" << false;
+    }
+    void nameIsPerUserInAPrivateDirectory()
+    {
+        QFETCH(QString, runtimeMode);
+        QFETCH(bool, inRuntime);
+        QTemporaryDir base;
+        const QString runtime = base.filePath(QStringLiteral("runtime"));
+        const QString tmp = base.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(tmp));
+        QVERIFY(::chmod(QFile::encodeName(runtime).constData(), mode_t(runtimeMode.toInt(nullptr, 8))) == 0);
+        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmpBefore = qgetenv("TMPDIR");
+        if (runtimeMode.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        qputenv("TMPDIR", QFile::encodeName(tmp));
         const QString own = InstanceMessenger::defaultName();
-        QVERIFY(own.startsWith(QStringLiteral("TessalinkWindow-")));
-        QCOMPARE(own.mid(own.indexOf(QLatin1Char('-')) + 1), QString::number(::geteuid()));
+        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        qputenv("TMPDIR", tmpBefore);
+
+        const QString user = QString::number(::geteuid());
+        const QString directory = inRuntime ? runtime : tmp + QStringLiteral("/tessalink-") + user;
+        QCOMPARE(own, directory + QStringLiteral("/TessalinkWindow-") + user);
+        QCOMPARE(QFileInfo(directory).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
     }
 };
 

@@ -37,18 +37,23 @@ private slots:
     }
     void init()
     {
+        // Nor what an earlier run remembered beside the copy (the view).
+        QFile::remove(dir.filePath("settings.ini"));
         QDir(dir.filePath("run")).removeRecursively();
         run.work = dir.filePath("run");
         QVERIFY(run.prepare());
     }
 
-    // Two runs add to one file, each with the lines of its flash.
-    void logsTheViewsLinesAcrossRuns()
+    // Two runs add to one file, each with the lines of its flash: the
+    // flashing view's own under its name, the board's once under "board",
+    // together exactly the lines its log box shows.
+    void logsEachLineOnceAcrossRuns()
     {
         const QByteArray script = "wait-text Board connected\n"
                                   "click Linux\n"
                                   "click Start flashing\n"
                                   "wait-text All operations was completed successfully.\n"
+                                  "show QTextEdit\n"
                                   "click-at 882 13\n";
         QCOMPARE(run.run(script), 0);
         const QDir logs(stateDirectory() + "/tessalink");
@@ -59,17 +64,25 @@ private slots:
         const QStringList first = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
         file.close();
         QVERIFY(!first.isEmpty());
-        const QRegularExpression form(R"(^\[\d\d:\d\d:\d\d\.\d\d\d\] (\w+): .+$)");
+        const QRegularExpression form(R"(^\[\d\d:\d\d:\d\d\.\d\d\d\] (\w+): (.+)$)");
         QSet<QString> views;
+        QStringList texts;
         for (const QString &line : first) {
             const QRegularExpressionMatch match = form.match(line);
             QVERIFY2(match.hasMatch(), qPrintable(line));
             views << match.captured(1);
+            texts << match.captured(2);
         }
-        QCOMPARE(views, QSet<QString>({"androidView", "linuxView", "winCEView", "ubuntuView", "nonOSViewRun",
-                                       "nonOSViewInstall"}));
+        QCOMPARE(views, QSet<QString>({"board", "linuxView"}));
+        // The only log box with text is the Linux view's, which shows the
+        // board's lines as well.
+        const QStringList boxes = run.shown("QTextEdit");
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(texts.join(" | "), boxes.constFirst());
+        QCOMPARE(texts.count("All operations was completed successfully."), 1);
 
-        QCOMPARE(run.run(script), 0);
+        // The second run starts on the Linux view the first one left.
+        QCOMPARE(run.run(QByteArray(script).replace("click Linux\n", "")), 0);
         QCOMPARE(logs.entryList({"tessalink-*.log"}, QDir::Files).size(), 1);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList both = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);

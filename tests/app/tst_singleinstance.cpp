@@ -1,14 +1,17 @@
 // Starts copies of the real program. Each test has its own directory holding
-// the executable and the catalogue (so its own settings.ini) and its own
-// temporary directory, which keys the program's semaphore and shared memory,
-// so these tests meet no copy started elsewhere on the machine. Where a test
-// needs a second user, root runs copies as "nobody" too.
+// the executable and the catalogue (so its own settings.ini), its own runtime
+// directory, where the program keeps its lock and its socket, and its own
+// temporary directory, so these tests meet no copy started elsewhere on the
+// machine. Where a test needs a second user, root runs copies as "nobody"
+// too, or makes a user of its own for the test.
 #include "app/singleinstanceguard.h"
+#include "programrun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSharedMemory>
@@ -16,12 +19,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,24 +37,83 @@ const QString segmentBase = QStringLiteral("CorvidstoneTessalink");
 const QString stderrWarning = QStringLiteral("Cannot check for another running copy");
 const QByteArray raiseReport = "Raise request: window visible, not minimised\n";
 
-// Sets TMPDIR, which keys the semaphores and segments, while it lives.
-class TemporaryDirectoryOverride
+// Sets an environment variable while it lives: TMPDIR, where semaphores
+// and segments are keyed, or XDG_RUNTIME_DIR, where the guard's lock lies.
+class EnvironmentOverride
 {
 public:
-    explicit TemporaryDirectoryOverride(const QString &dir) : before(qgetenv("TMPDIR"))
+    EnvironmentOverride(const char *name, const QString &value) : name(name), before(qgetenv(name))
     {
-        qputenv("TMPDIR", dir.toLocal8Bit());
+        qputenv(name, value.toLocal8Bit());
     }
-    ~TemporaryDirectoryOverride()
+    ~EnvironmentOverride()
     {
         if (before.isNull())
-            qunsetenv("TMPDIR");
+            qunsetenv(name);
         else
-            qputenv("TMPDIR", before);
+            qputenv(name, before);
     }
 
 private:
+    const char *name;
     QByteArray before;
+};
+
+// Whether a live process holds the lock of the file at `path`.
+bool lockIsHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// A user made for the test and removed with it, where root may make one.
+class TestUser
+{
+public:
+    TestUser() : name(QStringLiteral("tlk%1").arg(::getpid()))
+    {
+        if (::geteuid() != 0)
+            return;
+        QProcess add;
+        add.start(QStringLiteral("useradd"),
+                  {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name});
+        if (!add.waitForFinished(30000) || add.exitCode() != 0)
+            return;
+        if (const passwd *entry = ::getpwnam(name.toLocal8Bit().constData())) {
+            uid = entry->pw_uid;
+            gid = entry->pw_gid;
+        }
+    }
+    ~TestUser()
+    {
+        if (uid == 0)
+            return;
+        QProcess remove;
+        remove.start(QStringLiteral("userdel"), {name});
+        remove.waitForFinished(30000);
+    }
+    bool exists() const { return uid != 0; }
+
+    const QString name;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// Acts as `user` (its effective ids) while it lives; root only.
+class ActingAs
+{
+public:
+    explicit ActingAs(const TestUser &user) { ok = ::setegid(user.gid) == 0 && ::seteuid(user.uid) == 0; }
+    ~ActingAs()
+    {
+        if (::seteuid(0) != 0 || ::setegid(0) != 0)
+            qFatal("cannot return to root");
+    }
+    bool ok = false;
 };
 }
 
@@ -63,12 +128,16 @@ private slots:
         QVERIFY(QFile::copy(bin + QStringLiteral("/tessalink"), dir->filePath(QStringLiteral("tessalink"))));
         QVERIFY(QFile::copy(bin + QStringLiteral("/language-cn.qm"), dir->filePath(QStringLiteral("language-cn.qm"))));
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("tmp")));
-        // Readable by every user, and a temporary directory like /tmp.
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("runtime")));
+        // Readable by every user, and a temporary directory like /tmp; the
+        // runtime directory is this user's alone, as a desktop makes it.
         QVERIFY(QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                            | QFile::ReadOther | QFile::ExeOther));
         QVERIFY(::chmod(QFile::encodeName(tmpPath()).constData(), 01777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(runtimePath()).constData(), 0700) == 0);
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), tmpPath());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimePath());
     }
 
     void cleanup()
@@ -107,8 +176,8 @@ private slots:
         QCOMPARE(first->exitCode(), 0);
         // Start-up only reads the settings file; a missing one stays missing.
         QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("settings.ini"))));
-        // An orderly end releases the segment: the next copy starts.
-        QVERIFY(segmentFiles().isEmpty());
+        // An orderly end releases the lock: the next copy starts.
+        QCOMPARE(heldLocks(), 0);
         QProcess *next = start();
         QVERIFY(!next->waitForFinished(1500));
     }
@@ -120,7 +189,9 @@ private slots:
         crashed->kill();
         QVERIFY(crashed->waitForFinished(10000));
         QCOMPARE(crashed->exitStatus(), QProcess::CrashExit);
-        QVERIFY2(!segmentFiles().isEmpty(), "a killed copy leaves its segment behind");
+        // The lock file stays, but the kernel dropped the killed copy's lock.
+        QVERIFY(!lockFiles().isEmpty());
+        QCOMPARE(heldLocks(), 0);
 
         QProcess *next = start();
         QVERIFY2(!next->waitForFinished(2000), "the copy after the crash should keep running");
@@ -198,7 +269,7 @@ private slots:
         QFETCH(QString, firstUser);
         QFETCH(QString, secondUser);
         QFETCH(bool, secondKeptOut);
-        const TemporaryDirectoryOverride tmp(tmpPath());
+        const EnvironmentOverride runtime("XDG_RUNTIME_DIR", runtimePath());
         const SingleInstanceGuard first(semaphoreBase, segmentBase, firstUser);
         QVERIFY(!first.anotherCopyRuns());
         const SingleInstanceGuard second(semaphoreBase, segmentBase, secondUser);
@@ -244,32 +315,116 @@ private slots:
     }
 
     // A segment and a semaphore under a user's own keys that someone else
-    // made (here root, for "nobody"), which that user may not open, keep
-    // no copy of that user out: it runs, unguarded, and says so.
+    // made (here root, for "nobody"), where the program once kept them, keep
+    // no copy of that user out: its lock lies in a directory of its own.
     void someoneElsesObjectsDoNotKeepThisUserOut()
     {
         requireSecondUser();
         const QString user = QString::number(otherUser());
-        const TemporaryDirectoryOverride tmp(tmpPath());
+        const EnvironmentOverride tmp("TMPDIR", tmpPath());
         QSystemSemaphore squattedSemaphore(SingleInstanceGuard::userKey(semaphoreBase, user), 1,
                                            QSystemSemaphore::Open);
         QSharedMemory squattedSegment(SingleInstanceGuard::userKey(segmentBase, user));
         QVERIFY(squattedSegment.create(1));
-        // Without the segment's own lock, which the other user could not
-        // open either, the copy gets as far as attaching to the segment.
         QSystemSemaphore(SingleInstanceGuard::userKey(segmentBase, user), 1, QSystemSemaphore::Create);
 
         QProcess *copy = start(otherUser());
         QVERIFY2(!copy->waitForFinished(2000), "the copy should not be kept out");
+        QVERIFY(waitUntilHolding());
+        QProcess *again = start(otherUser());
+        QVERIFY2(again->waitForFinished(10000), "the copy should hold its guard");
         copy->terminate();
         QVERIFY(copy->waitForFinished(10000));
         QCOMPARE(copy->exitCode(), 0);
-        QVERIFY(copy->readAllStandardError().contains(stderrWarning.toLatin1()));
+        QVERIFY(!copy->readAllStandardError().contains(stderrWarning.toLatin1()));
+    }
+
+    // A second local user who makes, under this user's names, the semaphore
+    // (at 0, which once hung the program before any window), the segment
+    // (which once made it end at once) and a listening socket where the
+    // program kept them, and the directory the program falls back on without
+    // a runtime directory: none of it keeps this user's copy from starting,
+    // and no copy of this user's ever talks to the stranger's socket.
+    void anotherUsersObjectsDoNothing_data()
+    {
+        QTest::addColumn<bool>("runtimeDirectory");
+        QTest::newRow("with a runtime directory") << true;
+        QTest::newRow("without a runtime directory") << false;
+    }
+    void anotherUsersObjectsDoNothing()
+    {
+        QFETCH(bool, runtimeDirectory);
+        requireSecondUser();
+        static const TestUser stranger;
+        if (!stranger.exists())
+            QSKIP("cannot make a user for the test (useradd)");
+        const QString me = SingleInstanceGuard::currentUser();
+        const EnvironmentOverride tmp("TMPDIR", tmpPath());
+        std::unique_ptr<QSystemSemaphore> semaphore;
+        std::unique_ptr<QSharedMemory> segment;
+        QLocalServer oldPlace;
+        QLocalServer fallbackPlace;
+        oldPlace.setSocketOptions(QLocalServer::WorldAccessOption);
+        fallbackPlace.setSocketOptions(QLocalServer::WorldAccessOption);
+        {
+            const ActingAs as(stranger);
+            QVERIFY(as.ok);
+            semaphore = std::make_unique<QSystemSemaphore>(SingleInstanceGuard::userKey(semaphoreBase, me), 0,
+                                                           QSystemSemaphore::Create);
+            segment = std::make_unique<QSharedMemory>(SingleInstanceGuard::userKey(segmentBase, me));
+            QVERIFY(segment->create(1));
+            QVERIFY(oldPlace.listen(QDir(tmpPath()).filePath(QStringLiteral("TessalinkWindow-") + me)));
+            const QString fallback = tmpPath() + QStringLiteral("/tessalink-") + me;
+            QVERIFY(QDir().mkdir(fallback));
+            QVERIFY(::chmod(QFile::encodeName(fallback).constData(), 0777) == 0);
+            QVERIFY(fallbackPlace.listen(QDir(fallback).filePath(QStringLiteral("TessalinkWindow-") + me)));
+        }
+        if (!runtimeDirectory)
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TESSALINK_REPORT_RAISE"), QStringLiteral("1"));
+
+        // The first copy shows its window: the driver says so.
+        QProcess *first = startShowingWindow();
+        QByteArray shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown += first->readAllStandardOutput()).contains("show TMainWidget: "),
+                                 15000);
+        QProcess *second = start();
+        if (runtimeDirectory) {
+            // Kept out by this user's own copy, which it raises.
+            QVERIFY(second->waitForFinished(10000));
+            QCOMPARE(second->exitCode(), 0);
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += first->readAllStandardError()).contains(raiseReport), 5000);
+        } else {
+            // With nowhere safe to meet, each copy runs on its own, unguarded.
+            QVERIFY2(!second->waitForFinished(2000), "an unguarded copy should run");
+            QVERIFY(second->readAllStandardError().contains(stderrWarning.toLatin1()));
+        }
+        QTest::qWait(300);
+        QVERIFY(!oldPlace.hasPendingConnections());
+        QVERIFY(!fallbackPlace.hasPendingConnections());
+        for (QProcess *copy : {first, second}) {
+            if (copy->state() == QProcess::NotRunning)
+                continue;
+            copy->terminate();
+            QVERIFY(copy->waitForFinished(10000));
+            QCOMPARE(copy->exitCode(), 0);
+        }
+        {
+            const ActingAs as(stranger);
+            semaphore.reset();
+            segment.reset();
+            oldPlace.close();
+            fallbackPlace.close();
+            QDir(tmpPath() + QStringLiteral("/tessalink-") + me).removeRecursively();
+        }
     }
 
     void unusableTemporaryDirectoryStillStarts()
     {
-        // A file where the directory should be: no key file can be made.
+        // No runtime directory, and a file where the temporary directory
+        // should be: no lock file can be made.
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         environment.insert(QStringLiteral("TMPDIR"), dir->filePath(QStringLiteral("language-cn.qm")));
         QProcess *only = start();
         QVERIFY2(!only->waitForFinished(2000), "a copy that cannot check should run unguarded");
@@ -281,6 +436,7 @@ private slots:
 
 private:
     QString tmpPath() const { return dir->filePath(QStringLiteral("tmp")); }
+    QString runtimePath() const { return dir->filePath(QStringLiteral("runtime")); }
 
     static uid_t otherUser()
     {
@@ -296,6 +452,24 @@ private:
             if (!(QFileInfo(up.path()).permissions() & QFile::ExeOther))
                 QSKIP("the second user cannot reach the test's directory");
         }
+    }
+
+    // Starts a copy of this user's with the driver, which prints
+    // "show TMainWidget: ..." once the main window shows.
+    QProcess *startShowingWindow()
+    {
+        QFile script(dir->filePath(QStringLiteral("script.txt")));
+        if (!script.open(QIODevice::WriteOnly) || script.write("show TMainWidget\n") <= 0)
+            return nullptr;
+        script.close();
+        ProgramRun driven;
+        driven.driverLibrary = QStringLiteral(DRIVER_LIBRARY);
+        const QProcessEnvironment before = environment;
+        environment.insert(QStringLiteral("LD_PRELOAD"), driven.preload());
+        environment.insert(QStringLiteral("TESSALINK_DRIVER_SCRIPT"), script.fileName());
+        QProcess *process = start();
+        environment = before;
+        return process;
     }
 
     // Starts a copy of the program, as `user` when given.
@@ -325,8 +499,9 @@ private:
     // Where this user's running copy listens for a second one.
     QString socketPath() const
     {
-        return QDir(tmpPath()).filePath(SingleInstanceGuard::userKey(QStringLiteral("TessalinkWindow"),
-                                                                     SingleInstanceGuard::currentUser()));
+        return QDir(runtimePath())
+            .filePath(SingleInstanceGuard::userKey(QStringLiteral("TessalinkWindow"),
+                                                   SingleInstanceGuard::currentUser()));
     }
     // A socket file alone may be a dead copy's: the copy listens once it answers.
     bool waitUntilListening() const
@@ -340,17 +515,31 @@ private:
             10000);
     }
 
-    QStringList segmentFiles() const
+    // The guards' lock files: this user's in the runtime directory, another
+    // user's (who has none given) in a directory of its own in tmp.
+    QStringList lockFiles() const
     {
-        return QDir(tmpPath()).entryList({QStringLiteral("qipc_sharedmemory_*")});
+        QStringList files;
+        QStringList places = {runtimePath()};
+        for (const QString &own : QDir(tmpPath()).entryList({QStringLiteral("tessalink-*")}, QDir::Dirs))
+            places << QDir(tmpPath()).filePath(own);
+        for (const QString &place : places) {
+            for (const QString &name : QDir(place).entryList({QStringLiteral("*.lock")}, QDir::Files))
+                files << QDir(place).filePath(name);
+        }
+        return files;
+    }
+    int heldLocks() const
+    {
+        const QStringList files = lockFiles();
+        return int(std::count_if(files.cbegin(), files.cend(), lockIsHeld));
     }
 
-    // The segment's key file appears while the copy holds the semaphore, so
-    // a copy started afterwards finds the segment. `users` is how many
+    // A copy holds the guard once its lock is taken. `users` is how many
     // users' copies hold one.
     bool waitUntilHolding(int users = 1)
     {
-        if (!QTest::qWaitFor([this, users] { return segmentFiles().size() >= users; }, 10000))
+        if (!QTest::qWaitFor([this, users] { return heldLocks() >= users; }, 10000))
             return false;
         QTest::qWait(500);
         return true;
@@ -362,7 +551,7 @@ private:
     // with, which shares its key.
     void removeLeftovers()
     {
-        const TemporaryDirectoryOverride tmp(tmpPath());
+        const EnvironmentOverride tmp("TMPDIR", tmpPath());
         for (const QString &user : {SingleInstanceGuard::currentUser(), QString::number(otherUser())}) {
             QSharedMemory segment(SingleInstanceGuard::userKey(segmentBase, user));
             if (segment.attach())

@@ -133,7 +133,7 @@ private slots:
     void listingWithoutBackendIsEmpty()
     {
         QVERIFY(BoardList::present(nullptr).isEmpty());
-        QVERIFY(BoardList::accessDeniedHint().contains("udev rules"));
+        QVERIFY(BoardList::accessDeniedHint().contains("tessalink-cli udev"));
     }
 
     // Two links, each pinned to its board and on its own thread, send at the

@@ -498,8 +498,8 @@ private slots:
             << "The board's reply was longer than %1 bytes: %2 more bytes were dropped"
             << QString::fromUtf8("开发板的应答超过 %1 字节：多出的 %2 字节已丢弃");
         QTest::newRow("listed board denied") << "BoardList"
-            << "Access was denied: install the udev rules (see README)"
-            << QString::fromUtf8("没有访问权限：请安装 udev 规则（见 README）");
+            << "Access was denied: run 'tessalink-cli udev' for the steps"
+            << QString::fromUtf8("没有访问权限：运行 'tessalink-cli udev' 查看设置步骤");
         QTest::newRow("keep-alive asked again") << "TUsbDevice" << "No answer from the board: asking again"
                                                 << QString::fromUtf8("开发板没有应答：再问一次");
     }

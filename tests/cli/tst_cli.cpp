@@ -161,7 +161,7 @@ private slots:
         QTest::newRow("no board") << QStringList{"list", "--wait", "1"} << QString() << 3
                                   << "Board is not connected";
         QTest::newRow("access denied") << QStringList{"list", "--wait", "2"} << boardSetting("210", "", ",denied")
-                                       << 4 << "install the udev rules";
+                                       << 4 << "run 'tessalink-cli udev' for the steps";
         QTest::newRow("no configuration file")
             << QStringList{"flash", "--images", dir + "/linux", "--system", "linux"} << board << 5
             << "Cannot find the file \"Corvidstone.ini\"";
@@ -341,8 +341,8 @@ private slots:
         QCOMPARE(run.code, 4);
         QCOMPARE(run.out, QStringLiteral("usb:1-1\tBoard connected ( S5PV210 (210) )\n"
                                          "usb:1-2\tBoard connected ( Exynos4412 (4412) / 8G )\n"
-                                         "usb:1-3\tAccess was denied: install the udev rules (see README)\n"));
-        QVERIFY2(run.err.contains("install the udev rules"), qPrintable(run.err));
+                                         "usb:1-3\tAccess was denied: run 'tessalink-cli udev' for the steps\n"));
+        QVERIFY2(run.err.contains("run 'tessalink-cli udev' for the steps"), qPrintable(run.err));
     }
 
     // A signal mid-transfer ends the run after the packet in hand, names the

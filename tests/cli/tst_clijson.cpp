@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(plain.code, 4);
         QCOMPARE(plain.out,
                  QStringLiteral("usb:1-1\tBoard connected ( Exynos4412 (4412) / 16G / 1G )\n"
-                                "usb:1-2\tAccess was denied: install the udev rules (see README)\n"
+                                "usb:1-2\tAccess was denied: run 'tessalink-cli udev' for the steps\n"
                                 "usb:1-3\tIn use by another program\n"
                                 "usb:1-4\tNot answering: the board does not answer its greeting\n"));
     }

@@ -1,11 +1,13 @@
 #pragma once
 // Runs the real program under the driver (driver.cpp) for end-to-end tests:
 // a private home, configuration, runtime and temporary directory below
-// `work`, the offscreen platform, the simulated board, and a script.
+// `work`, the offscreen platform with one screen of a given size and scale,
+// the simulated board, and a script.
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSize>
 #include <QStringList>
 
 #include <cstdio>
@@ -30,6 +32,11 @@ struct ProgramRun {
     QString board = QStringLiteral("210");   // empty: no simulated board
     QByteArray output;       // what the driver printed in the last run
     QStringList extraEnvironment;   // "NAME=value" entries the program also gets
+    // The screen, in pixels, and the desktop's scale; a screen the main
+    // window fits on unless a test says otherwise.
+    QSize screen = QSize(1920, 1080);
+    QString scale = QStringLiteral("1");
+    bool runtimeDirectory = true; // XDG_RUNTIME_DIR given, as a desktop does
 
     // Creates the private directories; false when it cannot.
     bool prepare() const
@@ -44,6 +51,23 @@ struct ProgramRun {
     }
 
     QString storeDirectory() const { return QDir(work).filePath("store"); }
+    QString runtimeDirectoryPath() const { return QDir(work).filePath("runtime"); }
+
+    // The offscreen platform's description of the screen, written into `work`.
+    QString screenConfiguration() const
+    {
+        const QString path = QDir(work).filePath("screen.json");
+        QFile file(path);
+        const QByteArray json = QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, )"
+                                               R"("width": %1, "height": %2, "logicalDpi": 96, )"
+                                               R"("logicalBaseDpi": 96, "dpr": 1}]})")
+                                    .arg(screen.width())
+                                    .arg(screen.height())
+                                    .toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
+            return QString();
+        return path;
+    }
     QString configDirectory() const { return QDir(work).filePath("config"); }
 
     // What LD_PRELOAD must hold. An address-sanitized driver needs the
@@ -73,10 +97,12 @@ struct ProgramRun {
         env.insert("PATH", "/usr/bin:/bin");
         env.insert("HOME", dir.filePath("home"));
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
-        // Also keeps the single-instance guard's keys apart from other runs.
+        if (runtimeDirectory)
+            env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+        // Where the single-instance guard goes without a runtime directory.
         env.insert("TMPDIR", dir.filePath("tmp"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screenConfiguration());
+        env.insert("QT_SCALE_FACTOR", scale);
         if (!board.isEmpty()) {
             env.insert("TESSALINK_SIMULATED_BOARD", board);
             env.insert("TESSALINK_SIMULATED_BOARD_STORE", storeDirectory());
@@ -137,7 +163,7 @@ struct ProgramRun {
     // "TITLE|TEXT" of every message box the last run came across, in order.
     QStringList boxes() const { return printed(QStringLiteral("box: ")); }
 
-private:
+    // The rest of every line the last run printed that starts with `prefix`.
     QStringList printed(const QString &prefix) const
     {
         QStringList values;

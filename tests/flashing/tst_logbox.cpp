@@ -1,5 +1,7 @@
 // The views' log boxes beyond the window: every line also goes to the
-// session log file, and the box's menu saves what it shows.
+// session log file, once (a board's line under "board", a view's own under
+// the view), and the box's menu saves what it shows.
+#include "flashing/boardlogrecorder.h"
 #include "settings/sessionlog.h"
 #include "tests/flashing/viewfixture.h"
 
@@ -37,11 +39,11 @@ QList<LogLine> fileLines(const QString &directory)
     return lines;
 }
 
-QStringList textsOf(const QList<LogLine> &lines, const QString &view)
+QStringList textsOf(const QList<LogLine> &lines, const QStringList &views)
 {
     QStringList texts;
     for (const LogLine &line : lines) {
-        if (line.view == view)
+        if (views.contains(line.view))
             texts << line.text;
     }
     return texts;
@@ -76,13 +78,15 @@ class TestLogBox : public QObject
     Q_OBJECT
 private slots:
     // A whole run, a board line that looks like markup and the HDMI hint:
-    // each view's lines stand in the file as its box shows them, in order,
-    // under its name and with times that never go back.
-    void everyShownLineReachesTheFile()
+    // each view's box, in order, is its own lines in the file, under its
+    // name, with the board's lines, each in the file once under "board";
+    // times never go back.
+    void everyShownLineReachesTheFileOnce()
     {
         QTemporaryDir state;
         SessionLogInstalled installed(state.path());
         ViewFixture f(QStringLiteral("210"));
+        const BoardLogRecorder recorder(f.front);
         TConfigView *lin = f.view(LinuxView);
         lin->show();
         QVERIFY(f.attach());
@@ -98,16 +102,24 @@ private slots:
             QVERIFY2(!line.view.isEmpty(), qPrintable(line.text));
         for (int i = 1; i < lines.size(); ++i)
             QVERIFY(lines.at(i - 1).time <= lines.at(i).time || lines.at(i).time.startsWith("00:"));
+        const QString board = BoardLogRecorder::tag();
         for (TConfigView *view : f.page.views) {
             const QString name = viewNameForKind(view->viewType);
-            QCOMPARE(textsOf(lines, name), ViewFixture::logText(view).split(QLatin1Char('\n')));
+            QCOMPARE(textsOf(lines, {name, board}), ViewFixture::logText(view).split(QLatin1Char('\n')));
         }
-        const QStringList linuxLines = textsOf(lines, QStringLiteral("linuxView"));
-        QVERIFY(linuxLines.contains(QStringLiteral("bad <b>chip</b> & co")));
+        const QStringList boardLines = textsOf(lines, {board});
+        QCOMPARE(boardLines.count(QStringLiteral("bad <b>chip</b> & co")), 1);
+        // The run's board lines, which the sequence repeats in its own view.
+        QVERIFY(boardLines.contains(QStringLiteral("Send File completed, Waitting...")));
+        const QStringList linuxLines = textsOf(lines, {QStringLiteral("linuxView")});
+        QVERIFY(!linuxLines.contains(QStringLiteral("Send File completed, Waitting...")));
         QCOMPARE(linuxLines.constFirst(),
                  QStringLiteral("Hint: To use only the HDMI output, do not connect the LCD."));
+        QCOMPARE(linuxLines.constLast(), QStringLiteral("All operations was completed successfully."));
     }
 
+    // Board lines the log cannot take say nothing in the views; a view's
+    // own first line tells it, once, in that view.
     void unwritableDirectoryIsToldOncePerView()
     {
         QTemporaryDir state;
@@ -117,13 +129,20 @@ private slots:
         const QString directory = state.filePath(QStringLiteral("file/<b>logs</b>"));
         SessionLogInstalled installed(directory);
         ViewFixture f(QStringLiteral("210"));
+        const BoardLogRecorder recorder(f.front);
         emit f.link->ReportLog(0, QStringLiteral("first"));
-        emit f.link->ReportLog(1, QStringLiteral("second"));
         const QString off = QStringLiteral("The session log is off: %1 cannot be written.")
                                 .arg(QDir::toNativeSeparators(directory));
-        for (TConfigView *view : f.page.views)
-            QCOMPARE(ViewFixture::logText(view).split(QLatin1Char('\n')),
-                     QStringList({"first", off, "second"}));
+        TConfigView *lin = f.view(LinuxView);
+        ViewFixture::setOption(lin->hdmiCheckBox, true);
+        emit f.link->ReportLog(1, QStringLiteral("second"));
+        lin->appendLog(QStringLiteral("third"));
+        const QString hint = QStringLiteral("Hint: To use only the HDMI output, do not connect the LCD.");
+        for (TConfigView *view : f.page.views) {
+            const QStringList expected = view == lin ? QStringList({"first", hint, off, "second", "third"})
+                                                     : QStringList({"first", "second"});
+            QCOMPARE(ViewFixture::logText(view).split(QLatin1Char('\n')), expected);
+        }
         QVERIFY(f.dialogs.messages.isEmpty());
     }
 

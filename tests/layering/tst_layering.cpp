@@ -28,7 +28,8 @@ const QMap<QString, QStringList> &allowedIncludes()
         {"serialterm", {"settings", "widgets"}},
         {"about", {"settings", "widgets"}},
         {"utilities", {"settings", "widgets"}},
-        {"mainwindow", {"about", "boardlink", "flashing", "serialterm", "settings", "utilities", "widgets"}},
+        {"mainwindow",
+         {"about", "boardlink", "flashing", "process", "serialterm", "settings", "utilities", "widgets"}},
         {"app", {"about", "boardlink", "flashing", "mainwindow", "process", "serialterm", "settings", "sim",
                  "utilities", "widgets"}},
         // QtCore only: the port, the logs and the text helpers are all it

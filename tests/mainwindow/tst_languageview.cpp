@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 class TestLanguageView : public QObject
 {
@@ -40,6 +43,7 @@ private slots:
     void cleanup()
     {
         QDir().rmdir(settingsFilePath());
+        // A link is removed as the link, whatever it leads to.
         QFile::remove(settingsFilePath());
         chineseUi = 0;
     }
@@ -116,15 +120,28 @@ private slots:
         QTest::newRow("link through a plain file") << "link";
         // Neither read (the program would hang) nor replaced.
         QTest::newRow("pipe in its place") << "pipe";
+        // Once replaced by a file of 23 bytes, as root did to /dev/zero: a
+        // pipe, and a device node of the test's own (root only), stay.
+        QTest::newRow("link to a pipe") << "linked pipe";
+        QTest::newRow("link to a device") << "linked device";
     }
     void failedWriteIsReportedAndChangesNothing()
     {
         QFETCH(QString, obstacle);
         QTemporaryFile plainFile;
+        QTemporaryDir specialDir;
+        const QByteArray special = QFile::encodeName(specialDir.filePath("special"));
         if (obstacle == "directory") {
             QVERIFY(QDir().mkpath(settingsFilePath()));
         } else if (obstacle == "pipe") {
             QCOMPARE(::mkfifo(QFile::encodeName(settingsFilePath()).constData(), 0600), 0);
+        } else if (obstacle == "linked pipe" || obstacle == "linked device") {
+            if (obstacle == "linked device" && ::geteuid() != 0)
+                QSKIP("only root makes a device node");
+            QCOMPARE(obstacle == "linked pipe" ? ::mkfifo(special.constData(), 0600)
+                                               : ::mknod(special.constData(), S_IFCHR | 0600, makedev(1, 3)),
+                     0);
+            QVERIFY(QFile::link(QFile::decodeName(special), settingsFilePath()));
         } else {
             QVERIFY(plainFile.open());
             QVERIFY(QFile::link(plainFile.fileName() + "/settings.ini", settingsFilePath()));
@@ -140,6 +157,12 @@ private slots:
         QCOMPARE(chineseUi, 0);
         if (obstacle == "pipe")
             QVERIFY(!QFileInfo(settingsFilePath()).isFile());
+        if (obstacle == "linked pipe" || obstacle == "linked device") {
+            struct stat status {};
+            QCOMPARE(::lstat(special.constData(), &status), 0);
+            QCOMPARE(status.st_mode & S_IFMT, mode_t(obstacle == "linked pipe" ? S_IFIFO : S_IFCHR));
+            QVERIFY(QFileInfo(settingsFilePath()).isSymLink());
+        }
     }
 
     void aboutViewShowsTheVersion()

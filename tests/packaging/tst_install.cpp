@@ -51,9 +51,16 @@ private slots:
         for (const char *file : {"bin/tessalink", "bin/tessalink-cli", "lib/tessalink/tessalink",
                                  "lib/tessalink/language-cn.qm",
                                  "lib/udev/rules.d/70-tessalink.rules",
-                                 "share/applications/tessalink.desktop",
-                                 "share/icons/hicolor/64x64/apps/tessalink.png",
+                                 "share/applications/" TESSALINK_APP_ID ".desktop",
+                                 "share/metainfo/" TESSALINK_APP_ID ".metainfo.xml",
+                                 "share/icons/hicolor/16x16/apps/" TESSALINK_APP_ID ".png",
+                                 "share/icons/hicolor/512x512/apps/" TESSALINK_APP_ID ".png",
+                                 "share/icons/hicolor/scalable/apps/" TESSALINK_APP_ID ".svg",
                                  "share/doc/tessalink/copyright", "share/doc/tessalink/changelog.gz",
+                                 "share/doc/tessalink/README.md.gz", "share/doc/tessalink/LICENSE",
+                                 "share/bash-completion/completions/tessalink-cli",
+                                 "share/zsh/vendor-completions/_tessalink-cli",
+                                 "share/fish/vendor_completions.d/tessalink-cli.fish",
                                  "share/man/man1/tessalink.1.gz", "share/man/man1/tessalink-cli.1.gz"})
             QVERIFY2(QFile::exists(prefix() + "/" + file), file);
         // An installed program's directory is not the user's to write.
@@ -110,6 +117,27 @@ private slots:
                          "wait-text 实用工具\n"
                          "click-at 882 13\n"),
                  0);
+    }
+
+    // Root may write the installation, but a choice root makes there would
+    // be every user's: root's goes to root's own file too.
+    void rootKeepsItsOwnSettings()
+    {
+        if (!runningAsRoot())
+            QSKIP("needs root");
+        ProgramRun root = run;
+        root.runAs.clear();
+        root.work = work.filePath("root-run");
+        QVERIFY(root.prepare());
+        QCOMPARE(root.run("wait-text Board connected\n"
+                          "click English / 中文\n"
+                          "click 中文\n"
+                          "box 请重新启动\n"
+                          "click-at 882 13\n"),
+                 0);
+        const QString stored = root.configDirectory() + "/tessalink/settings.ini";
+        QCOMPARE(QSettings(stored, QSettings::IniFormat).value("General/language").toString(), QString("cn"));
+        QVERIFY(!QFile::exists(prefix() + "/lib/tessalink/settings.ini"));
     }
 
     // A settings file beside the installed program, which its user may not

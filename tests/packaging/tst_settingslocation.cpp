@@ -57,6 +57,42 @@ private slots:
         QCOMPARE(fallbackSettingsFile(dir, "/home/user/.config", fakeWritable), portable ? QString() : beside);
     }
 
+    // The real check on the directories themselves: a copy in a directory of
+    // the user's own is portable; a directory of another user's (which root
+    // may write all the same) or an installed program's never is, so root
+    // running the installed program writes its own file, not one every user
+    // would then inherit.
+    void onlyTheUsersOwnCopyIsPortable_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("copy in a directory of its own") << "own" << true;
+        QTest::newRow("installed in <prefix>/lib/tessalink") << "installed" << false;
+        QTest::newRow("directory of another user") << "other user" << false;
+    }
+    void onlyTheUsersOwnCopyIsPortable()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, portable);
+        QTemporaryDir prefix;
+        const QString dir =
+            layout == "installed" ? prefix.filePath("lib/tessalink") : prefix.filePath("copy");
+        QVERIFY(QDir().mkpath(dir));
+        QFile program(dir + "/tessalink");
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.close();
+        if (layout == "installed") {
+            QVERIFY(QDir().mkpath(prefix.filePath("bin")));
+            QVERIFY(QFile::link("../lib/tessalink/tessalink", prefix.filePath("bin/tessalink")));
+        } else if (layout == "other user") {
+            if (geteuid() != 0)
+                QSKIP("only root gives a directory to another user");
+            QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+        }
+        const QString chosen = chooseSettingsFile(dir, "/cfg");
+        QCOMPARE(chosen, portable ? dir + "/settings.ini" : QString("/cfg/tessalink/settings.ini"));
+    }
+
     // The real check, on a directory this process really may not write.
     void lockedDirectoryUsesUserConfig()
     {

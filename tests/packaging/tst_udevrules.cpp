@@ -1,7 +1,9 @@
 // The udev rules grant access to exactly the boards the transport looks
-// for, the safe way. The rules file is read the way udev reads it (keys,
-// operators, glob patterns with "|" alternatives) and evaluated against
-// made-up devices, for every vendor id.
+// for, the safe way: to the user at the seat (uaccess) and, for users who are
+// not (a CI runner, a service), to the group plugdev with mode 0660. The rules
+// file is read the way udev reads it (keys, operators, glob patterns with "|"
+// alternatives) and evaluated against made-up devices, for every vendor id.
+// The package check runs this on the packaged file, named by UDEV_RULES_FILE.
 #include "boardlink/usbtransport.h"
 
 #include <QFile>
@@ -45,6 +47,7 @@ QList<Rule> readRules(const QString &path, QString *error)
     const QRegularExpression term(QStringLiteral(
             "\\G\\s*([A-Z_]+)(?:\\{([^}]*)\\})?\\s*(==|!=|\\+=|-=|:=|=)\\s*\"([^\"]*)\"\\s*(,|$)"));
     const QStringList matchKeys = {QStringLiteral("SUBSYSTEM"), QStringLiteral("ENV"), QStringLiteral("ATTR")};
+    const QStringList assignmentKeys = {QStringLiteral("TAG+="), QStringLiteral("GROUP="), QStringLiteral("MODE=")};
     QList<Rule> rules;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
@@ -60,7 +63,7 @@ QList<Rule> readRules(const QString &path, QString *error)
             }
             const Term t{match.captured(1), match.captured(2), match.captured(3), match.captured(4)};
             const bool known = isMatch(t) ? matchKeys.contains(t.key)
-                                          : t.key == QLatin1String("TAG") && t.op == QLatin1String("+=");
+                                          : assignmentKeys.contains(t.key + t.op);
             if (!known) {
                 *error = QStringLiteral("unexpected term %1%2 in: %3").arg(t.key, t.op, line);
                 return {};
@@ -104,20 +107,39 @@ QString valueOf(const Term &t, const Device &device)
     return t.key == QLatin1String("ENV") ? device.env.value(t.attr) : device.attrs.value(t.attr);
 }
 
-// The tags the rules give the device.
-QSet<QString> tagsFor(const QList<Rule> &rules, const Device &device)
-{
+// What the rules make of the device node: its tags, and its group and mode
+// (empty where no rule sets them: root's group, udev's default mode).
+struct Node {
     QSet<QString> tags;
+    QString group;
+    QString mode;
+};
+
+Node nodeFor(const QList<Rule> &rules, const Device &device)
+{
+    Node node;
     for (const Rule &rule : rules) {
         bool matches = true;
         for (const Term &t : rule) {
             if (isMatch(t))
                 matches = matches && globMatches(t.value, valueOf(t, device)) == (t.op == QLatin1String("=="));
-            else if (matches)
-                tags.insert(t.value);
+            else if (!matches)
+                continue;
+            else if (t.key == QLatin1String("TAG"))
+                node.tags.insert(t.value);
+            else if (t.key == QLatin1String("GROUP"))
+                node.group = t.value;
+            else
+                node.mode = t.value;
         }
     }
-    return tags;
+    return node;
+}
+
+QString rulesFile()
+{
+    const QString named = qEnvironmentVariable("UDEV_RULES_FILE");
+    return named.isEmpty() ? QStringLiteral(UDEV_RULES) : named;
 }
 
 } // namespace
@@ -126,9 +148,10 @@ class TestUdevRules : public QObject
 {
     Q_OBJECT
 private slots:
-    // For every vendor id, the seat's user gets the device exactly when the
-    // transport would take it: a vendor of the list AND the download
-    // interface on the USB device itself.
+    // For every vendor id, the seat's user and the group get the device
+    // exactly when the transport would take it: a vendor of the list AND the
+    // download interface on the USB device itself. Other devices keep what
+    // udev gives them.
     void rulesGrantExactlyTheBoards_data()
     {
         QTest::addColumn<QString>("devtype");
@@ -152,7 +175,7 @@ private slots:
         QFETCH(bool, board);
 
         QString error;
-        const QList<Rule> rules = readRules(QStringLiteral(UDEV_RULES), &error);
+        const QList<Rule> rules = readRules(rulesFile(), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(!rules.isEmpty());
 
@@ -170,11 +193,15 @@ private slots:
             const bool known = isBootloaderInterface(&info) == 0;
             knownVendors += known;
             device.attrs.insert(QStringLiteral("idVendor"), QStringLiteral("%1").arg(vendor, 4, 16, QLatin1Char('0')));
-            const bool granted = tagsFor(rules, device).contains(QStringLiteral("uaccess"));
-            if (granted != (known && board))
-                QFAIL(qPrintable(QStringLiteral("vendor %1: access %2")
+            const Node node = nodeFor(rules, device);
+            const bool seat = node.tags.contains(QStringLiteral("uaccess"));
+            const bool group = node.group == QLatin1String("plugdev") && node.mode == QLatin1String("0660");
+            const bool untouched = node.group.isEmpty() && node.mode.isEmpty();
+            const bool expected = known && board;
+            if (seat != expected || group != expected || (!expected && !untouched))
+                QFAIL(qPrintable(QStringLiteral("vendor %1: seat %2, group \"%3\", mode \"%4\"")
                                          .arg(vendor, 4, 16, QLatin1Char('0'))
-                                         .arg(granted ? "granted" : "refused")));
+                                         .arg(seat ? "granted" : "refused", node.group, node.mode)));
         }
         QCOMPARE(knownVendors, 12);
     }

@@ -1,4 +1,5 @@
 #include "settings/textfile.h"
+#include "widgets/artwork.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -56,6 +57,37 @@ private slots:
         QFETCH(QSize, size);
         QCOMPARE(QPixmap(path).size(), size);
         QCOMPARE(QResource(path).compressionAlgorithm(), QResource::NoCompression);
+        // Its twin at twice the size, for scaled and high-density screens.
+        const QString twin = doubleSizePath(path);
+        QCOMPARE(QPixmap(twin).size(), size * 2);
+        QCOMPARE(QResource(twin).compressionAlgorithm(), QResource::NoCompression);
+    }
+
+    // The window takes the picture itself at the normal scale, so it looks
+    // as it always did, and the twin above it, shown at the same size.
+    void artworkFollowsTheScale_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("doubled");
+        QTest::newRow("100 %") << qreal(1) << false;
+        QTest::newRow("125 %") << qreal(1.25) << true;
+        QTest::newRow("200 %") << qreal(2) << true;
+    }
+    void artworkFollowsTheScale()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(bool, doubled);
+        const QPixmap shown = artworkPixmap(QStringLiteral(":/tabselected.png"), ratio);
+        QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(100, 70));
+        QCOMPARE(shown.size(), doubled ? QSize(200, 140) : QSize(100, 70));
+        if (!doubled)
+            QCOMPARE(shown.toImage(), QPixmap(QStringLiteral(":/tabselected.png")).toImage());
+        // Shrunk by the window as before: the status dots at 12 x 12.
+        const QPixmap dot =
+            resizedArtwork(artworkPixmap(QStringLiteral(":/connected_icon.png"), ratio), QSize(12, 12));
+        QCOMPARE(dot.deviceIndependentSize().toSize(), QSize(12, 12));
+        // A picture without a twin is taken as it is.
+        QCOMPARE(artworkPixmap(QStringLiteral(":/no-such-picture.png"), ratio).isNull(), true);
     }
 
     void text_data()

@@ -53,7 +53,7 @@ class TestPictures : public QObject
     Q_OBJECT
 private slots:
     // A second run, even one started from a desktop that asks Qt for another
-    // platform, draws the same bytes as the first.
+    // platform, draws the same bytes as the first, pictures and icons alike.
     void artworkIsReproducible_data()
     {
         QTest::addColumn<QStringList>("secondEnvironment");
@@ -67,10 +67,12 @@ private slots:
         QVERIFY(work.isValid());
         const QString first = work.filePath(QStringLiteral("first"));
         const QString second = work.filePath(QStringLiteral("second"));
-        QCOMPARE(run(QStringLiteral(ARTWORK_PROGRAM), {first}), 0);
-        QCOMPARE(run(QStringLiteral(ARTWORK_PROGRAM), {second}, secondEnvironment), 0);
+        const auto icons = [](const QString &dir) { return dir + QStringLiteral("/icons"); };
+        QCOMPARE(run(QStringLiteral(ARTWORK_PROGRAM), {first, icons(first)}), 0);
+        QCOMPARE(run(QStringLiteral(ARTWORK_PROGRAM), {second, icons(second)}, secondEnvironment), 0);
         QVERIFY(QDir(first).entryList(QDir::Files).size() > 20);
-        const QStringList differing = differences(first, second);
+        QVERIFY(QDir(icons(first)).entryList(QDir::Files).contains(QStringLiteral("scalable.svg")));
+        const QStringList differing = differences(first, second) + differences(icons(first), icons(second));
         QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QLatin1Char(' '))));
     }
 

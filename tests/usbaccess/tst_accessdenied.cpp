@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(denied.at(0).at(0).toBool(), true);
         QCOMPARE(logs.count(), 1);
         QCOMPARE(logs.at(0).at(0).toInt(), 1);
-        QVERIFY(logs.at(0).at(1).toString().contains("access was denied: install the udev rules"));
+        QVERIFY(logs.at(0).at(1).toString().contains("access was denied: run 'tessalink-cli udev' for the steps"));
 
         // Later polls find the same board: nothing new is said.
         QTest::qWait(2500);

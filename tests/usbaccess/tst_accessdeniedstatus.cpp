@@ -46,7 +46,7 @@ private slots:
         setUsbBackend(&backend);
         TMainWidget window;
         window.show();
-        const QString denied("Board found, but access was denied: install the udev rules (see README)");
+        const QString denied("Board found, but access was denied: run 'tessalink-cli udev' for the steps");
         QTRY_COMPARE_WITH_TIMEOUT(window.statusText->text(), denied, 3000);
         backend.plugged = false;
         QTRY_COMPARE_WITH_TIMEOUT(window.statusText->text(),

@@ -1,9 +1,14 @@
-// Draws every picture of the program's resource bundle, so the artwork can be
-// reproduced and changed in code instead of in an image editor:
-//   artwork [output directory]        (default: resources/images)
+// Draws every picture of the program's resource bundle, each in its size and
+// at twice its size ("name@2x.png", for scaled screens), so the artwork can be
+// reproduced and changed in code instead of in an image editor, and the
+// program's icon for the desktop's icon theme (appicons.cpp):
+//   artwork [output directory] [icons directory]
+//                                (default: resources/images packaging/icons)
 // Text is set in WenQuanYi Micro Hei (Latin and Chinese alike), so the
 // pictures come out the same, byte for byte, wherever the same font and Qt
 // are installed.
+#include "appicons.h"
+
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -36,6 +41,7 @@ const QColor pressRed(217, 93, 77);
 const QColor gold(232, 192, 96);
 
 QString outputDirectory = QStringLiteral("resources/images");
+QString iconsDirectory = QStringLiteral("packaging/icons");
 bool failed = false;
 
 QFont uiFont(int pixelSize, bool bold = false)
@@ -47,19 +53,10 @@ QFont uiFont(int pixelSize, bool bold = false)
     return font;
 }
 
-// Paints into a transparent image of the given size and writes it as PNG.
-void picture(const char *name, int width, int height, const std::function<void(QPainter &)> &draw)
+// Writes `image` as PNG under `name` in the output directory.
+void write(const QImage &image, const QString &name)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        draw(p);
-    }
-    const QString path = QDir(outputDirectory).filePath(QString::fromLatin1(name));
+    const QString path = QDir(outputDirectory).filePath(name);
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     // The resolution written into the file would otherwise follow the screen
     // the platform reports; 96 dpi whatever the machine.
@@ -71,20 +68,61 @@ void picture(const char *name, int width, int height, const std::function<void(Q
     }
 }
 
-// Small pictures that the program shrinks with the fast transformation are
-// drawn at half size and doubled pixel by pixel, so shrinking them back is
-// exact.
-void doubledPicture(const char *name, int width, int height, const std::function<void(QPainter &)> &draw)
+// "name.png" -> "name@2x.png"
+QString doubleSizeName(const char *name)
 {
-    QImage small(width / 2, height / 2, QImage::Format_ARGB32_Premultiplied);
-    small.fill(Qt::transparent);
+    QString twin = QString::fromLatin1(name);
+    return twin.insert(twin.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+}
+
+// Paints into a transparent image of the given size at `scale` times its
+// size.
+QImage paint(int width, int height, int scale, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-        QPainter p(&small);
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (scale != 1)
+            p.scale(scale, scale);
         draw(p);
     }
-    const QImage big = small.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    picture(name, width, height, [&](QPainter &p) { p.drawImage(0, 0, big); });
+    return image;
+}
+
+// Writes the picture in its size, as "name", and at twice its size, drawn
+// anew rather than enlarged, as "name@2x" for scaled and high-density
+// screens.
+void picture(const char *name, int width, int height, const std::function<void(QPainter &)> &draw)
+{
+    write(paint(width, height, 1, draw), QString::fromLatin1(name));
+    write(paint(width, height, 2, draw), doubleSizeName(name));
+}
+
+// Small pictures that the program shrinks with the fast transformation are
+// drawn at half size and doubled pixel by pixel, so shrinking them back is
+// exact; at twice the size the same way.
+void doubledPicture(const char *name, int width, int height, const std::function<void(QPainter &)> &draw)
+{
+    for (int scale : {1, 2}) {
+        QImage small(width / 2 * scale, height / 2 * scale, QImage::Format_ARGB32_Premultiplied);
+        small.fill(Qt::transparent);
+        {
+            QPainter p(&small);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (scale != 1)
+                p.scale(scale, scale);
+            draw(p);
+        }
+        const QImage big =
+            small.scaled(width * scale, height * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QImage drawn =
+            paint(width * scale, height * scale, 1, [&](QPainter &p) { p.drawImage(0, 0, big); });
+        write(drawn, scale == 1 ? QString::fromLatin1(name) : doubleSizeName(name));
+    }
 }
 
 QPolygonF hexagon(QPointF centre, qreal radius)
@@ -718,6 +756,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     if (argc > 1)
         outputDirectory = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2)
+        iconsDirectory = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(outputDirectory);
     if (!QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
         std::fprintf(stderr, "warning: font WenQuanYi Micro Hei is missing; text will differ\n");
@@ -770,5 +810,6 @@ int main(int argc, char *argv[])
     picture("putty.png", 80, 80, [](QPainter &p) { drawTerminal(p); });
     // Transparent filler that the pages stretch to give table rows their height.
     picture("spacer.png", 1, 1, [](QPainter &) {});
+    failed = !writeAppIcons(iconsDirectory) || failed;
     return failed ? 1 : 0;
 }

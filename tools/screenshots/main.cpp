@@ -45,10 +45,9 @@ QString shotDirectory() { return outputDirectory; }
 QString scratchDirectory() { return QDir::tempPath() + QStringLiteral("/tessalink-screenshots"); }
 
 namespace {
-void writeShot(QWidget *widget, const QString &name, const QRect &region = QRect(QPoint(0, 0), QSize(-1, -1)))
+void writeImage(QImage image, const QString &name)
 {
     const QString path = QDir(outputDirectory).filePath(name + QStringLiteral(".png"));
-    QImage image = widget->grab(region).toImage();
     // The resolution written into the file would otherwise follow the screen
     // the platform reports; 96 dpi whatever the machine.
     image.setDotsPerMeterX(3780);
@@ -59,6 +58,11 @@ void writeShot(QWidget *widget, const QString &name, const QRect &region = QRect
         written << QFileInfo(path).fileName();
         std::printf("%s\n", qPrintable(path));
     }
+}
+
+void writeShot(QWidget *widget, const QString &name, const QRect &region = QRect(QPoint(0, 0), QSize(-1, -1)))
+{
+    writeImage(widget->grab(region).toImage(), name);
 }
 
 // Empties the scratch directory, refusing one that is a link or not ours, so
@@ -92,6 +96,8 @@ void saveShot(QWidget *widget, const QString &name)
 
 void saveShotNow(QWidget *widget, const QString &name) { writeShot(widget, name); }
 
+void saveImage(const QImage &image, const QString &name) { writeImage(image, name); }
+
 void saveShotRegion(QWidget *widget, const QRect &region, const QString &name)
 {
     widget->show();
@@ -104,7 +110,27 @@ int main(int argc, char *argv[])
 {
     // Always offscreen: another platform finds other fonts and another
     // screen, and the pictures would depend on the desktop they are made on.
+    // A copy of this program run for the pictures of a scaled screen gets
+    // one screen of that size and scale (see shots_mainwindow.cpp).
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString screen = qEnvironmentVariable(scaledScreenVariable);
+    if (!screen.isEmpty()) {
+        const QString config = QDir::tempPath() + QStringLiteral("/tessalink-screenshots-screen.json");
+        QFile file(config);
+        const QSize size(screen.section('x', 0, 0).toInt(),
+                         screen.section('x', 1).section('@', 0, 0).toInt());
+        const QByteArray json =
+            QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, )"
+                           R"("height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                .arg(size.width())
+                .arg(size.height())
+                .toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
+            return 1;
+        file.close();
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
+        qputenv("QT_SCALE_FACTOR", screen.section('@', 1).toLatin1());
+    }
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty())

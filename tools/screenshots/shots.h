@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+class QImage;
 class QWidget;
 
 using ShotFunction = void (*)();
@@ -24,6 +25,13 @@ void saveShotNow(QWidget *widget, const QString &name);
 
 // Renders the part `region` of `widget`, as saveShot does.
 void saveShotRegion(QWidget *widget, const QRect &region, const QString &name);
+
+// Writes `image` as <output directory>/<name>.png.
+void saveImage(const QImage &image, const QString &name);
+
+// "WIDTHxHEIGHT@SCALE" in the environment of a copy of the program that
+// renders as on such a screen.
+inline constexpr char scaledScreenVariable[] = "TESSALINK_SCREENSHOT_SCREEN";
 
 // The directory the pictures go to.
 QString shotDirectory();

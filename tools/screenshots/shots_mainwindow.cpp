@@ -13,10 +13,21 @@
 #include "settings/appsettings.h"
 #include "sim/simulatedboard.h"
 
+#include "mainwindow/windowfit.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 
@@ -88,7 +99,109 @@ void shootFullSpeedWarning()
     setUsbBackend(nullptr);
 }
 
+// A dark desktop palette, as a dark theme gives it.
+QPalette darkPalette()
+{
+    QPalette dark(QColor(53, 53, 56));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::WindowText, QColor(232, 232, 232));
+        dark.setColor(group, QPalette::Text, QColor(232, 232, 232));
+        dark.setColor(group, QPalette::ButtonText, QColor(232, 232, 232));
+        dark.setColor(group, QPalette::Base, QColor(34, 34, 36));
+        dark.setColor(group, QPalette::Highlight, QColor(61, 111, 196));
+    }
+    return dark;
+}
+
+// The Linux view with a board, on a desktop with a dark palette: the
+// window keeps the colours of its own light backgrounds.
+void shootDarkPalette()
+{
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    SimulatedBoard::Config config;
+    config.extraInfoLines = {QStringLiteral("LCD: W70"), QStringLiteral("NAND: 1G")};
+    SimulatedBoard board(config);
+    setUsbBackend(&board);
+    {
+        TMainWidget window;
+        window.move(0, 0);
+        window.show();
+        waitFor([&] { return !window.hwInfo.isEmpty(); });
+        window.burnSystemWidget->menu->linuxButton->click();
+        saveShot(&window, QStringLiteral("mainwindow-dark-palette"));
+    }
+    setUsbBackend(nullptr);
+    QApplication::setPalette(before);
+}
+
+// The window at 125 % on a 1366 x 768 laptop screen, drawn by a copy of
+// this program that runs on such a screen: the window in its frame that
+// fits the screen, scrolled to the top and to the bottom, on the screen.
+void shootScaledScreen()
+{
+    if (!qEnvironmentVariableIsSet(scaledScreenVariable)) {
+        const QString scratch = scratchDirectory() + QStringLiteral("/scaled");
+        QDir().mkpath(scratch);
+        QProcess copy;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(scaledScreenVariable), QStringLiteral("1366x768@1.25"));
+        env.insert(QStringLiteral("TMPDIR"), scratch);
+        copy.setProcessEnvironment(env);
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start(QApplication::applicationFilePath(), {shotDirectory(), QStringLiteral("scaled-screen")});
+        if (!copy.waitForFinished(120000) || copy.exitCode() != 0)
+            std::fprintf(stderr, "the scaled screen's pictures failed\n");
+        return;
+    }
+    SimulatedBoard::Config config;
+    config.extraInfoLines = {QStringLiteral("LCD: W70"), QStringLiteral("NAND: 1G")};
+    SimulatedBoard board(config);
+    setUsbBackend(&board);
+    {
+        TMainWidget window;
+        WindowFit fit(&window);
+        fit.show();
+        waitFor([&] { return !window.hwInfo.isEmpty(); });
+        window.burnSystemWidget->menu->linuxButton->click();
+        QWidget *shown = fit.topLevel();
+        auto *frame = qobject_cast<QScrollArea *>(shown);
+        for (const bool bottom : {false, true}) {
+            if (frame)
+                frame->verticalScrollBar()->setValue(bottom ? frame->verticalScrollBar()->maximum() : 0);
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            // The screen in its pixels, the window where it stands on it.
+            QScreen *screen = shown->screen();
+            const qreal scale = screen->devicePixelRatio();
+            QImage desktop((screen->geometry().size() * scale), QImage::Format_RGB32);
+            desktop.fill(QColor(47, 52, 59));
+            {
+                QPainter painter(&desktop);
+                // In the screen's pixels, one for one.
+                QImage window = shown->grab().toImage();
+                window.setDevicePixelRatio(1);
+                painter.drawImage(QPoint(qRound(shown->x() * scale), qRound(shown->y() * scale)), window);
+            }
+            desktop.setDevicePixelRatio(1);
+            saveImage(desktop, bottom ? QStringLiteral("mainwindow-125-1366x768-scrolled")
+                                      : QStringLiteral("mainwindow-125-1366x768"));
+        }
+    }
+    setUsbBackend(nullptr);
+}
+
+// Only in the copy that runs on the scaled screen.
+void shootInScaledCopy()
+{
+    if (qEnvironmentVariableIsSet(scaledScreenVariable))
+        shootScaledScreen();
+}
+
 ShotRegistrar registrar("mainwindow", &shootMainWindow);
 ShotRegistrar fullSpeedRegistrar("mainwindow", &shootFullSpeedWarning);
+ShotRegistrar darkRegistrar("mainwindow", &shootDarkPalette);
+ShotRegistrar scaledRegistrar("mainwindow", &shootScaledScreen);
+ShotRegistrar scaledCopyRegistrar("scaled-screen", &shootInScaledCopy);
 
 } // namespace

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace {
-std::mutex &providersMutex()
+// Openings share it, so images of several boards open side by side; an
+// addition or removal waits for the openings under way.
+std::shared_mutex &providersMutex()
 {
-    static std::mutex mutex;
+    static std::shared_mutex mutex;
     return mutex;
 }
 
@@ -24,13 +27,13 @@ std::vector<const ImageSourceProvider *> &providers()
 
 void addImageSourceProvider(const ImageSourceProvider *provider)
 {
-    std::lock_guard<std::mutex> lock(providersMutex());
+    std::unique_lock<std::shared_mutex> lock(providersMutex());
     providers().push_back(provider);
 }
 
 void removeImageSourceProvider(const ImageSourceProvider *provider)
 {
-    std::lock_guard<std::mutex> lock(providersMutex());
+    std::unique_lock<std::shared_mutex> lock(providersMutex());
     auto &list = providers();
     list.erase(std::remove(list.begin(), list.end(), provider), list.end());
 }
@@ -39,7 +42,7 @@ std::unique_ptr<QIODevice> openImageSource(const QString &path, RegularFileOpen 
 {
     if (!path.startsWith(QLatin1Char(':'))) {
         const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        std::lock_guard<std::mutex> lock(providersMutex());
+        std::shared_lock<std::shared_mutex> lock(providersMutex());
         for (const ImageSourceProvider *provider : providers()) {
             if (!provider->serves(absolute))
                 continue;

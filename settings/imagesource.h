@@ -26,7 +26,8 @@ public:
 };
 
 // A provider is consulted from its addition until its removal, which waits
-// for no open device: each device keeps what it needs.
+// for the openings under way but for no open device: each device keeps what
+// it needs.
 void addImageSourceProvider(const ImageSourceProvider *provider);
 void removeImageSourceProvider(const ImageSourceProvider *provider);
 

@@ -18,6 +18,10 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 const int kExitFailed = 1;
@@ -112,8 +116,21 @@ int main(int argc, char *argv[])
 
     const QString dir = QDir::cleanPath(QDir::current().absoluteFilePath(
         parser.isSet(dirOption) ? parser.value(dirOption) : defaultDirectory()));
+    const bool existed = QFileInfo::exists(dir);
     if (!QDir().mkpath(dir))
         return failed(QStringLiteral("cannot make %1").arg(QDir::toNativeSeparators(dir)));
+    if (!existed)
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The boards write into it: a directory of another user's, or a link
+    // put in its place, could send their files anywhere.
+    const QFileInfo served(dir);
+#ifdef Q_OS_UNIX
+    const bool ours = served.ownerId() == uint(::getuid());
+#else
+    const bool ours = true;
+#endif
+    if (served.isSymLink() || !served.isDir() || !ours)
+        return failed(QStringLiteral("%1 is not a directory of yours").arg(QDir::toNativeSeparators(dir)));
     QString store = parser.value(storeOption);
     if (store.isEmpty())
         store = qEnvironmentVariable("TESSALINK_SIMULATED_BOARD_STORE");

@@ -41,6 +41,9 @@ public:
     QString errorString() const { return problem; }
     // The images directory it holds; empty before open() succeeded.
     QString directory() const { return imagesDir; }
+    // The private temporary directory that holds it (the images directory
+    // itself, or the folder above it).
+    QString temporaryPath() const { return temporary ? temporary->path() : QString(); }
     // How many of its images are streamed, and how many were unpacked.
     int streamedCount() const { return int(streamed.size()); }
     int unpackedCount() const { return unpacked; }

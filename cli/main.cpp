@@ -5,6 +5,7 @@
 #include "cli/cliconsole.h"
 #include "cli/clioptions.h"
 #include "cli/clioutput.h"
+#include "cli/outputstyle.h"
 #include "cli/udevcommand.h"
 #include "process/terminationsignals.h"
 #include "settings/sessionlog.h"
@@ -280,9 +281,9 @@ int main(int argc, char *argv[])
     // its own output.
     if (const int at = consoleWordAt(arguments); at > 0)
         return runConsole(arguments.mid(at + 1));
-    const CliOutput::Style style = wantsJson(arguments)     ? CliOutput::Json
-                                   : isatty(fileno(stdout)) ? CliOutput::Terminal
-                                                            : CliOutput::Plain;
+    const CliOutput::Style style =
+        chooseOutputStyle(wantsJson(arguments), optionGiven(arguments, QStringLiteral("--plain")),
+                          isatty(fileno(stdout)), qEnvironmentVariable("TERM"));
     CliOutput output(style, isatty(fileno(stderr)));
     const CliOutcome outcome = parseAndRun(arguments, output);
     // A run that got to its command has said its end already.

@@ -3,6 +3,7 @@
 #include "boardlink/boardreply.h"
 #include "boardlink/cputype.h"
 #include "boardlink/linkthread.h"
+#include "settings/imagesource.h"
 #include "settings/regularfile.h"
 
 #include <QBuffer>
@@ -383,10 +384,9 @@ void TUsbDevCommand::StartSend(const QString &tag, const QString &pathOrText, bo
         source->open(QIODevice::ReadOnly);
     } else {
         // A pipe or a device as the image would hold the link on its open or
-        // never end: only a regular file is sent.
-        auto *file = new QFile(this);
-        openRegularFile(*file, pathOrText);
-        source = file;
+        // never end: only a regular file is sent, or an archive's entry.
+        source = openImageSource(pathOrText).release();
+        source->setParent(this);
     }
     BeginSend(tag);
 }

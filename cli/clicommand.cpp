@@ -8,6 +8,7 @@
 #include "cli/boardfacts.h"
 #include "cli/clioutput.h"
 #include "flashing/imagechecker.h"
+#include "flashing/imagesarchive.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
 #include "flashing/imagesums.h"
@@ -201,6 +202,15 @@ CliOutcome CliCommand::flash()
     choice.lcdType = parser.value(opt.lcd);
     choice.skipCali = parser.isSet(opt.skipCali);
     plan.imagesDir = parser.value(opt.images);
+    // An archive is read into an images directory that lasts the run.
+    ImagesArchive archive;
+    if (ImagesArchive::isArchiveName(plan.imagesDir) && !QFileInfo(plan.imagesDir).isDir()) {
+        if (!archive.open(plan.imagesDir)) {
+            output.printError(archive.errorString());
+            return CliOutcome::fileProblem(archive.errorString());
+        }
+        plan.imagesDir = archive.directory();
+    }
     const QString problem = configFileProblem(plan.imagesDir);
     if (!problem.isEmpty()) {
         output.printError(problem);

@@ -16,6 +16,7 @@ const QList<OptionRow> &optionTable()
 {
     static const QList<OptionRow> rows = {
         {&CliOptions::json, kDownloadModeCommands},
+        {&CliOptions::plain, kDownloadModeCommands},
         {&CliOptions::wait, kDownloadModeCommands},
         {&CliOptions::device, kDownloadModeCommands},
         {&CliOptions::log, kDownloadModeCommands},

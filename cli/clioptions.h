@@ -20,6 +20,8 @@ struct CliOptions {
     // Every command.
     QCommandLineOption json{"json", "Write only JSON Lines on stdout: one JSON object per event "
                                     "(schema 1, see the manual page)."};
+    QCommandLineOption plain{"plain", "Plain lines as in a CI log, none redrawn in place, whatever stdout is "
+                                      "(as with TERM=dumb)."};
     QCommandLineOption wait{"wait", "Wait up to <seconds> for a board to appear.", "seconds"};
     QCommandLineOption device{"device",
                               "Use the board on <port> (as 'list' shows it), or serial:<text> "
@@ -33,7 +35,10 @@ struct CliOptions {
                              "starting.",
                              "n"};
     // flash
-    QCommandLineOption images{"images", "The images directory (holds Corvidstone.ini).", "dir"};
+    QCommandLineOption images{"images",
+                              "The images directory (holds Corvidstone.ini), or a .tar, .tar.gz, .tar.xz or "
+                              ".zip holding it.",
+                              "dir"};
     QCommandLineOption system{"system", "android, wince, linux or ubuntu.", "system"};
     QCommandLineOption only{"only", "Flash only these entries (comma-separated).", "entries"};
     QCommandLineOption skip{"skip", "Leave these entries out (comma-separated).", "entries"};

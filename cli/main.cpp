@@ -5,6 +5,7 @@
 #include "cli/cliconsole.h"
 #include "cli/clioptions.h"
 #include "cli/clioutput.h"
+#include "cli/outputstyle.h"
 #include "cli/udevcommand.h"
 #include "process/terminationsignals.h"
 #include "settings/sessionlog.h"
@@ -283,9 +284,9 @@ int main(int argc, char *argv[])
     // its own output.
     if (const int at = consoleWordAt(arguments); at > 0)
         return runConsole(arguments.mid(at + 1));
-    const CliOutput::Style style = wantsJson(arguments)     ? CliOutput::Json
-                                   : isatty(fileno(stdout)) ? CliOutput::Terminal
-                                                            : CliOutput::Plain;
+    const CliOutput::Style style =
+        chooseOutputStyle(wantsJson(arguments), optionGiven(arguments, QStringLiteral("--plain")),
+                          isatty(fileno(stdout)), qEnvironmentVariable("TERM"));
     CliOutput output(style, isatty(fileno(stderr)));
     // What the run could not allocate ends it with a word, not an abort.
     CliOutcome outcome;

@@ -1,7 +1,7 @@
 #include "flashing/imagesums.h"
 
 #include "boardlink/sha256hash.h"
-#include "settings/regularfile.h"
+#include "settings/imagesource.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -22,15 +22,16 @@ QString stampOf(const QFileInfo &info)
 
 QByteArray ImageSums::readSum(const QString &path, const std::function<bool()> &stop)
 {
-    QFile file;
-    if (openRegularFile(file, path) != RegularFileOpen::Opened)
+    RegularFileOpen opened = RegularFileOpen::Missing;
+    const std::unique_ptr<QIODevice> file = openImageSource(path, &opened);
+    if (opened != RegularFileOpen::Opened)
         return QByteArray();
     Sha256Hash hash;
     std::vector<char> buffer(static_cast<size_t>(kChunk));
     for (;;) {
         if (stop())
             return QByteArray();
-        const qint64 got = file.read(buffer.data(), kChunk);
+        const qint64 got = file->read(buffer.data(), kChunk);
         if (got < 0)
             return QByteArray();
         if (got == 0)

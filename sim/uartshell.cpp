@@ -238,33 +238,45 @@ QByteArray UartShell::enter()
     return out;
 }
 
-QByteArray UartShell::run(const QString &command)
+QByteArray UartShell::run(const QString &command) { return script.run(command); }
+
+// One command of the board, its words as the shell made them.
+QByteArray UartShell::command(const QStringList &words, int &status)
 {
-    const QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString name = words.value(0);
-    const QString rest = command.section(QLatin1Char(' '), 1).trimmed();
+    const QString rest = words.mid(1).join(QLatin1Char(' '));
+    status = 0;
     if (name.isEmpty())
         return {};
     if (name == QLatin1String("help"))
         return "Commands: help, echo, uname [-a], cat /proc/cmdline, sha256sum /boot/zImage, ls /boot, "
                "clear, exit\r\n";
-    if (name == QLatin1String("echo"))
+    if (name == QLatin1String("echo")) {
+        if (words.value(1) == QLatin1String("-n"))
+            return words.mid(2).join(QLatin1Char(' ')).toUtf8();
         return rest.toUtf8() + "\r\n";
+    }
     if (name == QLatin1String("uname"))
         return rest == QLatin1String("-a") ? "Linux corvidstone 3.0.8-sim #1 SMP PREEMPT armv7l GNU/Linux\r\n"
                                            : "Linux\r\n";
-    if (command == QLatin1String("cat /proc/cmdline"))
+    if (words == QStringList{QStringLiteral("cat"), QStringLiteral("/proc/cmdline")})
         return facts.commandLine.toUtf8() + "\r\n";
-    if (command == QLatin1String("sha256sum /boot/zImage"))
+    if (words == QStringList{QStringLiteral("sha256sum"), QStringLiteral("/boot/zImage")}) {
+        status = facts.kernelSize >= 0 ? 0 : 1;
         return facts.kernelSize >= 0 ? facts.kernelSha256 + "  /boot/zImage\r\n"
                                      : "sha256sum: /boot/zImage: No such file or directory\r\n";
+    }
     if (name == QLatin1String("ls"))
         return facts.kernelSize >= 0 ? "zImage\r\n" : "\r\n";
+    // The console's kernel messages: there are no more to quiet.
+    if (name == QLatin1String("dmesg"))
+        return {};
     if (name == QLatin1String("clear"))
         return "\x1b[H\x1b[2J";
     if (name == QLatin1String("exit") || name == QLatin1String("logout")) {
         mode = Mode::Login;
         return "logout\r\n\r\n" + QByteArray(loginPrompt);
     }
+    status = 127;
     return "-sh: " + name.toUtf8() + ": not found\r\n";
 }

@@ -3,7 +3,11 @@
 // is typed there: a Hyperload banner at power-up, a short boot log of what
 // the board holds (its kernel's size and SHA-256, its command line) ending
 // in a login prompt, then a tiny shell with a line editor that redraws as
-// BusyBox's does. Bytes in, bytes out: it does not care who carries them.
+// BusyBox's does, and enough of the shell's language (see ShellScript) for
+// a board farm's tools to run commands in it. Bytes in, bytes out: it does
+// not care who carries them.
+
+#include "sim/shellscript.h"
 
 #include <QByteArray>
 #include <QList>
@@ -44,6 +48,7 @@ private:
     QByteArray escape(const QByteArray &sequence);
     QByteArray enter();
     QByteArray run(const QString &command);
+    QByteArray command(const QStringList &words, int &status);
     QByteArray insert(QChar c);
     QByteArray backspace();
     QByteArray deleteAtCursor();
@@ -53,6 +58,7 @@ private:
 
     Mode mode = Mode::Off;
     Facts facts;
+    ShellScript script{[this](const QStringList &words, int &status) { return command(words, status); }};
     QString line;
     int cursor = 0;
     QByteArray pendingEscape;

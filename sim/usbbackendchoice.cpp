@@ -2,6 +2,7 @@
 
 #include "boardlink/libusbbackend.h"
 #include "boardlink/usbbackendselect.h"
+#include "sim/simboardclient.h"
 #include "sim/simulatedboard.h"
 #include "sim/simulatedbus.h"
 #include "settings/providedports.h"
@@ -54,13 +55,15 @@ std::unique_ptr<UsbBackend> simulatedBackend(const QString &setting,
 std::unique_ptr<UsbBackend> usbBackendFromEnvironment()
 {
     const QString setting = qEnvironmentVariable("TESSALINK_SIMULATED_BOARD");
+    if (setting.startsWith(QLatin1String("connect:")))
+        return SimboardClient::announced(setting.mid(8));
     if (!setting.isEmpty()) {
         std::vector<SimulatedBoard::Config> configs;
         if (SimulatedBus::parseSetting(setting, configs))
             return simulatedBackend(setting, configs);
         qWarning().noquote() << "TESSALINK_SIMULATED_BOARD not understood:" << setting
                              << "(expected a CPU code such as 210 or 4412, optionally ,emmc=16G;"
-                                " several boards separated by ;)";
+                                " several boards separated by ;, or connect:SOCKET)";
     }
     return std::make_unique<LibusbBackend>();
 }

@@ -7,6 +7,8 @@
 // TESSALINK_SIMULATED_BOARD_STORE names the directory where a single
 // simulated board keeps what it receives, and where each of several keeps
 // its own in a folder named after its port with ':' made '_' ("usb_1-2").
+// "connect:SOCKET" uses the boards a tessalink-simboard serves at SOCKET,
+// the same boards for every process (see SimboardClient).
 
 #include <memory>
 

@@ -11,6 +11,7 @@ run_set=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libgl-dev libusb-1.0-0-dev libssl-dev libvterm-dev
+  libarchive-dev                    # images directories handed over as one archive
   dpkg-dev                          # dpkg-buildflags: the package's hardening flags
   fonts-wqy-microhei
 )
@@ -24,21 +25,37 @@ test_set=(
   zsh fish                          # the shell completions
   dbus-daemon passwd                # a private bus for the suspend lock; a second user for the one-copy guard
 )
+# The board-farm engines the integrations are tested with. Their recommends
+# would bring a QEMU for ARM, a kernel image and servers no test starts, so
+# these come without them.
+lean_test_set=(python3-labgrid lava-dispatcher)
 
 case "${1:-test}" in
-  run) packages=("${run_set[@]}") ;;
-  test) packages=("${run_set[@]}" "${test_set[@]}") ;;
+  run) packages=("${run_set[@]}"); lean_packages=() ;;
+  test) packages=("${run_set[@]}" "${test_set[@]}"); lean_packages=("${lean_test_set[@]}") ;;
   *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
 esac
 
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+lean_missing=()
+for p in "${lean_packages[@]}"; do
+  installed "$p" || lean_missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#lean_missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]} ${lean_missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+if [ ${#lean_missing[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${lean_missing[@]}"
+fi

@@ -82,7 +82,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^l/ && $1 ~ /w.$/ {bad=1; print} END {exit bad}
     || fail "world-writable entries"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6serialport6 libusb-1.0-0 libssl3 libvterm0 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6serialport6 libusb-1.0-0 libssl3 libvterm0 libarchive13 qt6-qpa-plugins; do
   [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 # The changelog's newest entry is the package's version, and the metadata's

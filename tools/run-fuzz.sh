@@ -11,7 +11,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_imagesconfig fuzz_boardreply fuzz_serialtext fuzz_terminalparser fuzz_sumfile
-                                     fuzz_xmodemblock)
+                                     fuzz_xmodemblock fuzz_imagesarchive)
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -476,9 +476,12 @@ private slots:
         QCOMPARE(codes.last(), 0);
     }
 
-    // The same for memory, listing boards and flashing them: a link is
-    // started only with room for its thread, and one that runs out of
-    // memory on its way, or a program that does, says so.
+    // The same for memory, listing boards and flashing them: from the
+    // least address space the program starts in, through what a few links
+    // would need, the run ends with its reason and exit code 6; with room
+    // enough it succeeds. (Closer to what every link needs, an allocation
+    // may fail inside the toolkit's own libraries, which end the process on
+    // it; the link's own running out is tested in the board-link tests.)
     void tooLittleMemoryIsSaid()
     {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -489,33 +492,34 @@ private slots:
         const QString setting = QStringList(4, boardSetting("4412", "")).join(';');
         const QList<QStringList> commands = {
             {"list"}, {"flash", "--all", "--images", dir.path(), "--system", "linux"}};
-        QList<int> codes;
-        for (int mib = 40; mib <= 240; mib += 8) {
+        const auto runWithin = [&](int mib, const QStringList &args, QString &err) {
+            QProcess process;
+            process.setChildProcessModifier([mib] {
+                const struct rlimit limit = {rlim_t(mib) << 20, rlim_t(mib) << 20};
+                setrlimit(RLIMIT_AS, &limit);
+            });
+            startCli(process, args, boardEnvironment(setting, store.path()));
+            if (!process.waitForFinished(60000))
+                return -2;
+            err = QString::fromLocal8Bit(process.readAllStandardError());
+            return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        };
+        // 127: too little even to load the libraries, before any of our code runs.
+        int least = 40;
+        QString err;
+        while (least < 200 && runWithin(least, commands.first(), err) == 127)
+            least += 2;
+        QVERIFY2(least < 200, qPrintable(err));
+        for (int mib = least; mib <= least + 24; mib += 4) {
             for (const QStringList &args : commands) {
-                QProcess process;
-                process.setChildProcessModifier([mib] {
-                    const struct rlimit limit = {rlim_t(mib) << 20, rlim_t(mib) << 20};
-                    setrlimit(RLIMIT_AS, &limit);
-                });
-                startCli(process, args, boardEnvironment(setting, store.path()));
-                QVERIFY(process.waitForFinished(60000));
-                const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+                const int code = runWithin(mib, args, err);
                 const QString what = QStringLiteral("%1 MiB, %2: %3").arg(mib).arg(args.first(), err);
-                QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(what));
-                const int code = process.exitCode();
-                // 127: too little even to load the libraries, before any of our code runs.
-                const bool unloadable =
-                    code == 127 && err.contains(QStringLiteral("error while loading shared libraries"));
-                QVERIFY2(code == 0 || code == 6 || unloadable, qPrintable(what));
-                if (code == 6)
-                    QVERIFY2(err.contains(QStringLiteral("memory")), qPrintable(what));
-                codes << code;
+                QVERIFY2(code == 6, qPrintable(what));
+                QVERIFY2(err.contains(QStringLiteral("memory")), qPrintable(what));
             }
         }
-        // Where the limit falls between is not steady: the C library gives
-        // each thread that allocates an arena of address space while it can.
-        QVERIFY(codes.contains(6));
-        QVERIFY(codes.contains(0));
+        for (const QStringList &args : commands)
+            QCOMPARE(runWithin(least + 400, args, err), 0);
     }
 
     // A signal while a large image is read for its sum says so, and nothing

@@ -1,11 +1,14 @@
 // tessalink-cli console run as a CI job and a user run it, against the
 // simulated board's debug UART: the board is booted through the program's
 // board link, as "tessalink-cli boot" boots it, and the console waits for
-// its login prompt, logs in and reads what the board holds.
+// its login prompt, logs in and reads what the board holds; and flash, boot
+// and console each in a process of its own on a board tessalink-simboard
+// serves.
 #include "sim/simulatedboard.h"
 #include "tests/support/patternbytes.h"
 #include "tests/support/polledlink.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/simboardprocess.h"
 
 #include "serialterm/serialport.h"
 
@@ -31,10 +34,11 @@ struct CliResult {
     QString err;
 };
 
-CliResult runConsole(const QStringList &args, int waitMs = 30000)
+CliResult runCli(const QStringList &args, const QProcessEnvironment &env, int waitMs = 30000)
 {
     QProcess process;
-    process.start(cliPath(), QStringList{"console"} + args);
+    process.setProcessEnvironment(env);
+    process.start(cliPath(), args);
     CliResult result;
     if (!process.waitForFinished(waitMs)) {
         process.kill();
@@ -44,6 +48,11 @@ CliResult runConsole(const QStringList &args, int waitMs = 30000)
     result.out = process.readAllStandardOutput();
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+CliResult runConsole(const QStringList &args, int waitMs = 30000)
+{
+    return runCli(QStringList{"console"} + args, QProcessEnvironment::systemEnvironment(), waitMs);
 }
 
 const QByteArray commandLine = "console=ttySAC0,115200 root=/dev/mmcblk0p2 rootwait";
@@ -58,6 +67,7 @@ private slots:
     void init();
     void cleanup();
     void waitsForTheLoginAfterBoot();
+    void watchesTheBoardOtherProcessesFlashedAndBooted();
     void timesOutWithItsOwnCode();
     void saysWhyThePortCannotBeOpened();
     void refusesWrongArguments_data();
@@ -129,6 +139,39 @@ void TestCliConsole::waitsForTheLoginAfterBoot()
     QVERIFY2(run.out.contains("clear\n\\e[H\\e[2Jroot@corvidstone:~# "), run.out.constData());
     QVERIFY(!run.out.contains('\x1b'));
     QVERIFY(!run.out.contains('\r'));
+}
+
+// Three processes, one board: what the first flashed is what the second
+// boots and the third sees on the UART.
+void TestCliConsole::watchesTheBoardOtherProcessesFlashedAndBooted()
+{
+    SimboardProcess served("210,reset=200");
+    QVERIFY2(served.started(), qPrintable(served.errors()));
+    const QString images = QStringLiteral(SAMPLE_IMAGES_DIR);
+    CliResult run = runCli({"flash", "--images", images, "--system", "linux"}, served.environment());
+    QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
+    run = runCli({"boot"}, served.environment());
+    QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
+    run = runConsole({served.uart(), "--timeout", "10", "--expect", "login: *$", "--send", "root", "--expect",
+                      "# $", "--send", "cat /proc/cmdline", "--expect", "init=/linuxrc"});
+    QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
+
+    QFile zImage(images + "/linux/zImage");
+    QVERIFY(zImage.open(QIODevice::ReadOnly));
+    const QByteArray kernel = zImage.readAll();
+    QFile stored(served.store() + "/kern");
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(stored.readAll() == kernel);
+    const QByteArray hash = QCryptographicHash::hash(kernel, QCryptographicHash::Sha256).toHex();
+    QVERIFY2(
+        run.out.contains(QStringLiteral("Kernel: %1 bytes, SHA-256 ").arg(kernel.size()).toUtf8() + hash),
+        run.out.constData());
+    QVERIFY(run.out.contains("root@corvidstone:~# cat /proc/cmdline\n"
+                             "root=/dev/mtdblock4 console=ttySAC0,115200 init=/linuxrc\n"));
+    QCOMPARE(served.stop(), 0);
+    // Stopped, it leaves no socket and no link behind.
+    QVERIFY(!QFile::exists(served.socket()));
+    QVERIFY(!QFileInfo(served.uart()).isSymLink());
 }
 
 void TestCliConsole::timesOutWithItsOwnCode()

@@ -536,7 +536,7 @@ void TConfigView::USBReportLog(int logCatalog, QString msg)
     // While this view's run is under way its sequence reports the board's
     // lines, in order with its own. What the link still reports of a
     // cancelled run would come after the lines that end it.
-    if ((sequence && sequence->isRunning()) || (boardLink && boardLink->isCancelling()))
+    if ((sequence && sequence->isRunning()) || (link && link->isCancelling()))
         return;
     showLogLine(msg, logCatalog == 1 ? FlashSequence::Error : FlashSequence::Info, false);
 }
@@ -698,8 +698,8 @@ bool TConfigView::prepareActions()
     const StepList list = buildStepList(selectionState());
     if (!list.ok()) {
         // A board whose CPU has no default address leaves the field empty.
-        const bool noDefault = list.failure.code == StepListFailure::NoAddress && boardLink
-            && boardLink->IsConnected() && defaultRamAddress(cpuType()).isEmpty();
+        const bool noDefault = list.failure.code == StepListFailure::NoAddress && link && link->IsConnected()
+                               && defaultRamAddress(cpuType()).isEmpty();
         // The message may name a path from the configuration file.
         showPlainInformation(this, tr("Message"),
                              noDefault ? noDefaultAddressMessage(cpuType())
@@ -754,10 +754,10 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
         appendLog(QStringLiteral(
             "<font color=black>-----------------------------------------------------------</font>"));
     busy = true;
-    // A fresh sequence for each run, on the link the program holds now.
+    // A fresh sequence for each run, on the link the view follows now.
     if (sequence)
         sequence->deleteLater();
-    sequence = new FlashSequence(boardLink, this);
+    sequence = new FlashSequence(link, this);
     connect(sequence, &FlashSequence::stepStarted, this,
             [this](int, int, const QString &, const QString &text) { showStep(text); });
     connect(sequence, &FlashSequence::progress, this,
@@ -770,10 +770,13 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
                 showLogLine(text, kind, !run->relaysBoardLine());
             });
     connect(sequence, &FlashSequence::finished, this, &TConfigView::sequenceFinished);
+    connect(sequence, &FlashSequence::finished, this,
+            [this, runLink = link](bool ok) { emit runEnded(runLink, ok); });
     // Images with a sum file are read for their sums before the first step.
     connect(sequence, &FlashSequence::checkingSums, this,
             [this] { progressLabel->setText(tr("Checking the images' SHA-256 ...")); });
     progressLabel->clear();
+    emit runStarted(link);
     sequence->start(stepsOf(actionNames, actionArgs), viewType, runMode);
 }
 
@@ -862,9 +865,15 @@ void TConfigView::installActionRadioButtonClicked()
 
 // ------------------------------------------------- options, board rules
 
-int TConfigView::cpuType() const
+int TConfigView::cpuType() const { return link ? link->cpuTypeValue() : 0; }
+
+void TConfigView::followLink(BoardLink *to)
 {
-    return boardLink ? boardLink->cpuTypeValue() : 0;
+    if (link)
+        link->disconnect(this);
+    link = to;
+    if (link)
+        connectBoardLinkSignals(link, this);
 }
 
 void TConfigView::commandLineTextChanged()

@@ -11,6 +11,7 @@
 
 #include "flashing/flashsteps.h"
 
+class BoardLink;
 class FlashSequence;
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,12 @@ class TConfigView : public QWidget
     Q_OBJECT
 public:
     TConfigView(int kind, QWidget *parent = nullptr);
+
+    // The board link whose reports the view shows and to which its runs
+    // go; null (the default) follows none. A view that follows another link
+    // than before no longer hears of the old one.
+    void followLink(BoardLink *to);
+    BoardLink *followedLink() const { return link; }
 
     void enableControls(bool enabled);
     void updateActionRadioButtons();
@@ -86,6 +93,10 @@ signals:
     void needEnableControler(bool enabled, int elseView);
     void imagesPathUpdated();
     void switchView(QString);
+    // A run on `link` began; it ended (whatever ended it: a success, a
+    // failure, a stop, a cancel or a lost board).
+    void runStarted(BoardLink *link);
+    void runEnded(BoardLink *link, bool ok);
 
 public slots:
     void buttonSelectStatusChanged();
@@ -147,6 +158,7 @@ private:
     // Set once the session log could not take a line of this view, which
     // then says so once and stops trying.
     bool sessionLogOff = false;
+    BoardLink *link = nullptr; // see followLink()
     // The run under way or the last one.
     FlashSequence *sequence = nullptr;
     // The entries whose value the last load refused, with their keys.

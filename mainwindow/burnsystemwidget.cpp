@@ -11,15 +11,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-namespace {
-bool boardConnected()
-{
-    return boardLink && boardLink->IsConnected();
-}
-}
-
-BurnSystemWidget::BurnSystemWidget(QWidget *parent)
-    : QWidget(parent), currentView(QStringLiteral("homeView"))
+BurnSystemWidget::BurnSystemWidget(QWidget *parent, BoardLink *link)
+    : QWidget(parent), currentView(QStringLiteral("homeView")), link(link)
 {
     quickBootButton = new QPushButton(tr("Quick Boot"), this);
     quickBootButton->setStyleSheet(readTextFile(QStringLiteral(":/button3.css")));
@@ -41,10 +34,6 @@ BurnSystemWidget::BurnSystemWidget(QWidget *parent)
     views << homeView << androidView << linuxView << ubuntuView << winCEView << nonOSViewRun
           << nonOSViewInstall << languageSettingView << aboutView;
 
-    connectBoardLinkSignals(homeView);
-    connectBoardLinkSignals(menu);
-    connectBoardLinkSignals(this);
-
     for (QWidget *view : std::as_const(views)) {
         view->hide();
         auto *configView = qobject_cast<TConfigView *>(view);
@@ -53,8 +42,8 @@ BurnSystemWidget::BurnSystemWidget(QWidget *parent)
         connect(configView, &TConfigView::needEnableControler, this, &BurnSystemWidget::needEnableControler);
         connect(configView, &TConfigView::imagesPathUpdated, this, &BurnSystemWidget::imagesPathUpdatedSlot);
         connect(configView, &TConfigView::switchView, this, &BurnSystemWidget::switchView);
-        connectBoardLinkSignals(configView);
     }
+    wireLink();
     views.first()->show();
 
     const bool connected = boardConnected();
@@ -63,6 +52,54 @@ BurnSystemWidget::BurnSystemWidget(QWidget *parent)
         homeView->updatePage(true, tr("Please wait while Tessalink gathers H/W information..."));
     else
         homeView->updatePage(false, QString());
+}
+
+bool BurnSystemWidget::boardConnected() const { return link && link->IsConnected(); }
+
+// Every receiver hears of the link in the same order, whichever link it is:
+// the home view, the menu, this page, then the system views.
+void BurnSystemWidget::wireLink()
+{
+    homeView->followLink(link);
+    menu->followLink(link);
+    if (link)
+        connectBoardLinkSignals(link, this);
+    for (const ConfigViewEntry &entry : configViews())
+        entry.view->followLink(link);
+}
+
+void BurnSystemWidget::followLink(BoardLink *to)
+{
+    if (to == link)
+        return;
+    if (link)
+        link->disconnect(this);
+    link = to;
+    wireLink();
+    catchUp();
+    emit linkFollowed(link);
+}
+
+// What the link reported of its board before it was followed, told again in
+// the order the link tells it: the CPU, the board's information, then that
+// it is there (or that none is).
+void BurnSystemWidget::catchUp()
+{
+    const bool connected = boardConnected();
+    QList<QObject *> receivers = {homeView, menu, this};
+    for (const ConfigViewEntry &entry : configViews())
+        receivers << entry.view;
+    if (connected && link->cpuTypeValue() != 0) {
+        for (QObject *receiver : std::as_const(receivers))
+            QMetaObject::invokeMethod(receiver, "CpuRecognized", Qt::DirectConnection);
+    }
+    if (connected && !link->hwInfo().isEmpty()) {
+        for (QObject *receiver : std::as_const(receivers))
+            QMetaObject::invokeMethod(receiver, "USBNewDeviceAttached", Qt::DirectConnection,
+                                      Q_ARG(QString, link->hwInfo()));
+    }
+    for (QObject *receiver : std::as_const(receivers))
+        QMetaObject::invokeMethod(receiver, "USBConnected", Qt::DirectConnection, Q_ARG(bool, connected));
 }
 
 QList<BurnSystemWidget::ConfigViewEntry> BurnSystemWidget::configViews() const
@@ -102,8 +139,8 @@ void BurnSystemWidget::imagesPathUpdatedSlot()
 
 void BurnSystemWidget::quickStartButtonClicked()
 {
-    if (boardLink)
-        boardLink->Boot();
+    if (link)
+        link->Boot();
 }
 
 void BurnSystemWidget::USBConnected(bool connected)

@@ -18,9 +18,17 @@ class BurnSystemWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BurnSystemWidget(QWidget *parent);
+    // Follows `link` from the start (none while it is null).
+    explicit BurnSystemWidget(QWidget *parent, BoardLink *link = nullptr);
 
     QString currentViewName() const { return currentView; }
+
+    // The views, the side menu and Quick Boot act on `to` and tell of its
+    // board from now on: they are brought up to what is known of it, as if
+    // it had just been found (or lost), and no longer hear of the link
+    // followed before.
+    void followLink(BoardLink *to);
+    BoardLink *followedLink() const { return link; }
 
     TMenu *menu = nullptr;
     THomeView *homeView = nullptr;
@@ -37,6 +45,10 @@ public:
 
     // Its receiver slots stay private; only the link's wiring reaches them.
     template <typename Receiver> friend void connectBoardLinkSignals(BoardLink *, Receiver *);
+
+signals:
+    // After followLink(), once everything on the page follows `link`.
+    void linkFollowed(BoardLink *link);
 
 private slots:
     void needEnableControler(bool enabled, int elseView);
@@ -62,6 +74,10 @@ private:
     };
     QList<ConfigViewEntry> configViews() const;
     TConfigView *configViewNamed(const QString &name) const;
+    bool boardConnected() const;
+    void wireLink();
+    void catchUp();
 
     QString currentView;
+    BoardLink *link = nullptr;
 };

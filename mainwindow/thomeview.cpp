@@ -27,7 +27,7 @@ THomeView::THomeView(QWidget *parent) : QWidget(parent)
     webView->setGeometry(22, 142, 660, 395);
     webView->setFrameShape(QFrame::NoFrame);
     webView->setOpenLinks(false);
-    speedWarning = new UsbSpeedWarning(boardLink, this);
+    speedWarning = new UsbSpeedWarning(nullptr, this);
     // Level with Quick Boot, below the page, where nothing else is drawn.
     speedWarning->setGeometry(22, 586, 660, 30);
 }
@@ -44,6 +44,17 @@ void THomeView::updatePage(bool connected, QString info)
     // Forget the help page's address, so relative references resolve nowhere.
     webView->setSource(QUrl());
     webView->setHtml(connectedPageHtml(page, info));
+}
+
+void THomeView::followLink(BoardLink *to)
+{
+    if (link)
+        link->disconnect(this);
+    link = to;
+    // The warning was connected first when it was made with its link.
+    speedWarning->followLink(link);
+    if (link)
+        connectBoardLinkSignals(link, this);
 }
 
 void THomeView::USBConnected(bool connected)

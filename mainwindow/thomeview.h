@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class BoardLink;
 class QTextBrowser;
 class UsbSpeedWarning;
 
@@ -21,6 +22,9 @@ public:
     explicit THomeView(QWidget *parent);
 
     void updatePage(bool connected, QString info);
+    // Shows what `to` reports (and the speed of its board) from now on,
+    // and no longer what the link followed before did.
+    void followLink(BoardLink *to);
 
     QPixmap background;
     QTextBrowser *webView = nullptr;
@@ -38,4 +42,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    BoardLink *link = nullptr;
 };

@@ -1,11 +1,11 @@
 #include "mainwindow/tmainwidget.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/connectionstatus.h"
 #include "boardlink/usbbackend.h"
 #include "boardlink/usbbackendselect.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/closeconfirmation.h"
-#include "boardlink/connectionstatus.h"
 #include "mainwindow/tabwidget.h"
 #include "mainwindow/terminalmemory.h"
 #include "mainwindow/titlebutton.h"
@@ -59,10 +59,10 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
         artworkPixmap(chineseUi ? QStringLiteral(":/background-cn.png") : QStringLiteral(":/background.png"));
     ui->setupUi(this);
 
-    // The board link comes first: every view reaches it through boardLink
-    // while it is being built.
+    // The board link comes first: every view is given it as it is built.
     boardLink = new BoardLink(this);
-    connectBoardLinkSignals(this);
+    link = boardLink;
+    connectBoardLinkSignals(link, this);
 
     setWindowFlags(Qt::FramelessWindowHint);
     connectedIcon = resizedArtwork(connectedIcon, QSize(12, 12));
@@ -92,7 +92,7 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     miniButton->setAccessibleName(tr("Minimise"));
     connect(miniButton, &QAbstractButton::clicked, this, &TMainWidget::mini);
 
-    burnSystemWidget = new BurnSystemWidget(this);
+    burnSystemWidget = new BurnSystemWidget(this, boardLink);
     burnSystemWidget->show();
 
     miscToolsWidget = new MiscToolsWidget(this);
@@ -104,10 +104,9 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     tabWidget = new TabWidget(this);
     connect(tabWidget, &TabWidget::switchTag, this, &TMainWidget::switchTag);
     connect(tabWidget, &TabWidget::openSerialPortAss, this, &TMainWidget::openSerialPortAss);
-    connect(boardLink, &BoardLink::accessDeniedChanged, this, &TMainWidget::showAccessDenied);
-    connect(boardLink, &BoardLink::linkFailed, this, [this] { updateConnectionStatus(false); });
+    followLinkProblems();
 
-    updateConnectionStatus(boardLink->IsConnected());
+    updateConnectionStatus(link->IsConnected());
 
     // Readable on any desktop palette, with the keyboard and a screen reader.
     new LightPaletteKeeper(this);
@@ -124,10 +123,31 @@ TMainWidget::~TMainWidget()
     delete ui;
     // The link dies with this window, after this part of it is gone: it may
     // no longer call this window's slots, and nothing may reach it later.
-    if (boardLink && boardLink->parent() == this) {
-        boardLink->disconnect(this);
+    if (link)
+        link->disconnect(this);
+    if (boardLink && boardLink->parent() == this)
         boardLink = nullptr;
-    }
+}
+
+// After the page, as when the window was built.
+void TMainWidget::followLinkProblems()
+{
+    connect(link, &BoardLink::accessDeniedChanged, this, &TMainWidget::showAccessDenied);
+    connect(link, &BoardLink::linkFailed, this, [this] { updateConnectionStatus(false); });
+}
+
+void TMainWidget::followLink(BoardLink *to)
+{
+    if (!to || to == link)
+        return;
+    link->disconnect(this);
+    link = to;
+    boardLink = to;
+    hwInfo = link->hwInfo();
+    connectBoardLinkSignals(link, this);
+    burnSystemWidget->followLink(link);
+    followLinkProblems();
+    updateConnectionStatus(link->IsConnected());
 }
 
 void TMainWidget::mini()
@@ -151,7 +171,7 @@ void TMainWidget::USBSendCurrentPos(int) {}
 void TMainWidget::USBNewDeviceAttached(QString HwInfo)
 {
     hwInfo = HwInfo;
-    updateConnectionStatus(boardLink && boardLink->IsConnected());
+    updateConnectionStatus(link && link->IsConnected());
 }
 
 void TMainWidget::CpuRecognized() {}
@@ -165,7 +185,7 @@ void TMainWidget::updateConnectionStatus(bool connected)
         statusText->setText(connectedStatusText(hwInfo));
         return;
     }
-    QString problem = boardLink ? boardLink->startFailure() : QString();
+    QString problem = link ? link->startFailure() : QString();
     UsbBackend *backend = usbBackend();
     if (problem.isEmpty() && backend)
         problem = QString::fromStdString(backend->unavailableReason());
@@ -253,7 +273,7 @@ void TMainWidget::openSerialPortAss()
 void TMainWidget::showAccessDenied(bool denied)
 {
     if (!denied) {
-        updateConnectionStatus(boardLink && boardLink->IsConnected());
+        updateConnectionStatus(link && link->IsConnected());
         return;
     }
     statusIcon->setPixmap(disconnectedIcon);

@@ -51,6 +51,11 @@ public:
     // Asks before a close that would cut a flash short.
     CloseConfirmation *closeConfirmation = nullptr;
 
+    // The link of the board the window works with (the program-wide
+    // boardLink is kept to it): the page and the status line follow it.
+    BoardLink *followedLink() const { return link; }
+    void followLink(BoardLink *to);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -77,4 +82,7 @@ private slots:
 
 private:
     void updateConnectionStatus(bool connected);
+    void followLinkProblems();
+
+    BoardLink *link = nullptr;
 };

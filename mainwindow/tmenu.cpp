@@ -1,5 +1,6 @@
 #include "mainwindow/tmenu.h"
 
+#include "boardlink/boardlink.h"
 #include "mainwindow/menubutton.h"
 #include "widgets/artwork.h"
 
@@ -53,6 +54,15 @@ void TMenu::btnClicked()
     const int index = allButtons.indexOf(sender);
     if (index >= 0 && viewNames[index])
         emit switchView(QString::fromLatin1(viewNames[index]));
+}
+
+void TMenu::followLink(BoardLink *to)
+{
+    if (link)
+        link->disconnect(this);
+    link = to;
+    if (link)
+        connectBoardLinkSignals(link, this);
 }
 
 void TMenu::USBConnected(bool connected)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class BoardLink;
 class MenuButton;
 
 class TMenu : public QWidget
@@ -28,6 +29,10 @@ public:
     QList<MenuButton *> allButtons;
     QList<MenuButton *> visibleButtons;
 
+    // Tells of `to`'s board from now on, and no longer of the link followed
+    // before.
+    void followLink(BoardLink *to);
+
 signals:
     void switchView(QString);
 
@@ -48,6 +53,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    BoardLink *link = nullptr;
+
     MenuButton *addEntry(const QString &text, const QString &icon, int indent, bool dimmed);
     void updateVisibleButtons();
     void layoutButtons();

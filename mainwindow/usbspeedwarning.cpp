@@ -13,8 +13,18 @@ UsbSpeedWarning::UsbSpeedWarning(BoardLink *link, QWidget *parent) : QLabel(pare
                                  "border:1px solid rgb(224,160,0)"));
     setText(tr("Board connected at USB full speed: flashing will be slow; try another port or cable"));
     hide();
-    if (!link)
+    followLink(link);
+}
+
+void UsbSpeedWarning::followLink(BoardLink *to)
+{
+    if (link)
+        link->disconnect(this);
+    link = to;
+    if (!link) {
+        hide();
         return;
+    }
     connect(link, &BoardLink::usbSpeedChanged, this, &UsbSpeedWarning::showSpeed);
     // A board that leaves takes its warning with it, whatever came before.
     connect(link, &BoardLink::Connected, this, [this](bool connected) {

@@ -16,6 +16,12 @@ public:
     // Follows `link` (may be null: then it stays hidden until told).
     explicit UsbSpeedWarning(BoardLink *link, QWidget *parent = nullptr);
 
+    // Follows `to` instead, and shows its board's speed at once.
+    void followLink(BoardLink *to);
+
 public slots:
     void showSpeed(UsbSpeed speed);
+
+private:
+    BoardLink *link = nullptr;
 };

@@ -53,9 +53,24 @@ ViewMemory::ViewMemory(BurnSystemWidget *watchedPage) : QObject(watchedPage), pa
             connect(view->ramAddressEdit, &QLineEdit::textEdited, this, &ViewMemory::addressTyped);
     }
     // After the views, which fill in the CPU's default address first.
-    if (boardLink)
-        connect(boardLink, &BoardLink::CpuRecognized, this, &ViewMemory::boardRecognized);
+    followBoard(page->followedLink());
+    connect(page, &BurnSystemWidget::linkFollowed, this, [this](BoardLink *link) {
+        followBoard(link);
+        if (link && link->IsConnected() && link->cpuTypeValue() != NoCpuType)
+            boardRecognized();
+    });
 }
+
+void ViewMemory::followBoard(BoardLink *link)
+{
+    if (followed)
+        followed->disconnect(this);
+    followed = link;
+    if (followed)
+        connect(followed, &BoardLink::CpuRecognized, this, &ViewMemory::boardRecognized);
+}
+
+int ViewMemory::cpuType() const { return followed ? followed->cpuTypeValue() : NoCpuType; }
 
 QString ViewMemory::rememberedImagesDirectory()
 {
@@ -100,7 +115,7 @@ void ViewMemory::viewChosen(const QString &name)
 
 void ViewMemory::addressTyped(const QString &text)
 {
-    const QString key = addressKey(boardLink ? boardLink->cpuTypeValue() : NoCpuType);
+    const QString key = addressKey(cpuType());
     if (rememberedSettings && !key.isEmpty())
         rememberedSettings->setValue(key, text);
 }
@@ -109,7 +124,7 @@ void ViewMemory::addressTyped(const QString &text)
 // the user has typed one in this run.
 void ViewMemory::boardRecognized()
 {
-    const QString key = addressKey(boardLink ? boardLink->cpuTypeValue() : NoCpuType);
+    const QString key = addressKey(cpuType());
     if (!rememberedSettings || key.isEmpty() || !rememberedSettings->contains(key))
         return;
     const QString address = rememberedSettings->value(key).toString();

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+class BoardLink;
 class BurnSystemWidget;
 
 class ViewMemory : public QObject
@@ -31,6 +32,9 @@ private:
     void viewChosen(const QString &name);
     void addressTyped(const QString &text);
     void boardRecognized();
+    void followBoard(BoardLink *link);
+    int cpuType() const;
 
     BurnSystemWidget *page;
+    BoardLink *followed = nullptr; // the page's link
 };

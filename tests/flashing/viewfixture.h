@@ -125,7 +125,7 @@ struct ViewFixture {
             QObject::connect(view, &TConfigView::imagesPathUpdated, &page,
                              &DownloadPageStandIn::imagesPathUpdatedSlot);
             QObject::connect(view, &TConfigView::switchView, &page, &DownloadPageStandIn::switchView);
-            connectBoardLinkSignals(view);
+            view->followLink(front);
         }
         writeImages();
     }

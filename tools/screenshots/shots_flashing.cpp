@@ -121,7 +121,7 @@ struct DemoRun {
         boardLink = front;
         imagesDirectory = demoImagesDirectory();
         view = new TConfigView(kind);
-        connectBoardLinkSignals(view);
+        view->followLink(front);
         view->imagesPathUpdatedSlot();
         view->show();
         link->poll();

@@ -165,6 +165,11 @@ void BoardLink::follow()
     connect(command, &TUsbDevice::ReportLog, this, &BoardLink::ReportLog);
     connect(command, &TUsbDevice::accessDeniedChanged, this, &BoardLink::accessDeniedChanged);
     connect(command, &TUsbDevice::boardNotAnswering, this, &BoardLink::boardNotAnswering);
+    connect(command, &TUsbDevice::portPinned, this, [this](const QString &port) {
+        pin = port;
+        emit portPinned(port);
+    });
+    connect(command, &TUsbDevice::inUseChanged, this, &BoardLink::inUseChanged);
     connect(command, &TUsbDevCommand::SendFinished, this, &BoardLink::SendFinished);
     connect(command, &TUsbDevCommand::SendMaxSize, this, &BoardLink::SendMaxSize);
     connect(command, &TUsbDevCommand::SendCurrentPos, this, &BoardLink::SendCurrentPos);

@@ -56,7 +56,8 @@ public:
     int cpuTypeValue() const { return cpuType; }
     // The hardware information of the board held, empty while none is.
     QString hwInfo() const { return hardwareInfo; }
-    // The port the link is pinned to, empty when it takes the first board.
+    // The port the link is pinned to, empty when it takes the first board
+    // (until it sees one, for a link that keeps to that board's port).
     QString pinnedPort() const { return pin; }
     // The port of the board held, empty while none is.
     QString port() const { return heldPort; }
@@ -91,6 +92,10 @@ signals:
     void usbSpeedChanged(UsbSpeed speed);
     // A board was found on `port` but did not answer its greeting.
     void boardNotAnswering(const QString &port);
+    // See TUsbDevice::portPinned; pinnedPort() says it already.
+    void portPinned(const QString &port);
+    // See TUsbDevice::inUseChanged.
+    void inUseChanged(bool inUse);
     // See TUsbDevCommand::sentBytesHashed.
     void sentBytesHashed(QByteArray sha256);
     // Everything a cancelOperations() ended has ended, and its reports

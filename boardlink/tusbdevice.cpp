@@ -210,9 +210,12 @@ void TUsbDevice::lookForBoard()
 {
     if (!transport.busMayHaveChanged() && !silentBoardDue())
         return;
-    const std::vector<UsbListedInterface> present = onPinnedPort(transport.listInterfaces());
+    std::vector<UsbListedInterface> present = onPinnedPort(transport.listInterfaces());
+    if (pinOnSight && pin.isEmpty())
+        pinToFirstSeen(present);
     handle = transport.findDevice(present, isBootloaderInterface, boardsLeftAlone(present));
     noteDeniedBoard(handle ? QString() : QString::fromStdString(transport.accessDeniedInterface()));
+    noteBoardInUse(handle ? QString() : QString::fromStdString(transport.busyInterface()));
     if (!handle)
         return;
     const std::string name = handle->name;
@@ -263,6 +266,20 @@ void TUsbDevice::announceSpeed(UsbSpeed linked)
     emit linkSpeedChanged(speed);
     if (usbSpeedIsSlow(speed))
         Log(1, tr("Board connected at USB full speed: flashing will be slow; try another port or cable"));
+}
+
+// The first qualifying interface listed decides, before anything is opened:
+// whatever becomes of that board, no other is ever taken by this link.
+void TUsbDevice::pinToFirstSeen(std::vector<UsbListedInterface> &present)
+{
+    const auto seen = std::find_if(present.begin(), present.end(), [](const UsbListedInterface &listed) {
+        return usbInterfaceQualifies(listed, isBootloaderInterface);
+    });
+    if (seen == present.end())
+        return;
+    pin = QString::fromStdString(usbPortName(seen->name));
+    present = onPinnedPort(std::move(present));
+    emit portPinned(pin);
 }
 
 // A pinned link sees nothing but its port: another board neither is held
@@ -335,4 +352,13 @@ void TUsbDevice::noteDeniedBoard(const QString &interfaceName)
         Log(1, QStringLiteral("Board found (%1), but access was denied: run 'tessalink-cli udev' "
                               "for the steps").arg(interfaceName));
     emit accessDeniedChanged(!interfaceName.isEmpty());
+}
+
+// Another program holding the board looks like no board at all otherwise.
+void TUsbDevice::noteBoardInUse(const QString &interfaceName)
+{
+    if (interfaceName == busyInterface)
+        return;
+    busyInterface = interfaceName;
+    emit inUseChanged(!interfaceName.isEmpty());
 }

@@ -54,6 +54,12 @@ public:
     // the link is used or moved to a thread of its own.
     void pinToPort(const QString &port) { pin = port; }
     QString pinnedPort() const { return pin; }
+    // Unpinned, keeps to the port of the first board it sees (held or not:
+    // one it may not open, one in use, one that does not answer) from then
+    // on, as if pinned there (see portPinned). Set before the link is used,
+    // so that it never takes a board that another link of the program was
+    // given in the meantime.
+    void pinToFirstBoardSeen() { pinOnSight = true; }
     // The port of the board held, empty while none is.
     QString heldPort() const;
     // The link speed of the board held, as its bus reported it when found;
@@ -76,6 +82,13 @@ signals:
     // The board on `port` was found but did not answer its greeting; it is
     // left alone for a while (see silentBoardRetryMs).
     void boardNotAnswering(const QString &port);
+    // A link that keeps to the first board it sees saw it on `port`; from
+    // now on it looks there only. Before anything is opened.
+    void portPinned(const QString &port);
+    // true when a qualifying board is present that another program holds
+    // (it cannot be opened), false when no such board is left; each board
+    // once, like accessDeniedChanged.
+    void inUseChanged(bool inUse);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -108,11 +121,15 @@ private:
     void leaveAlone(const std::string &interfaceName);
     QByteArray loseBoard(bool silent = false);
     void noteDeniedBoard(const QString &interfaceName);
+    void noteBoardInUse(const QString &interfaceName);
+    void pinToFirstSeen(std::vector<UsbListedInterface> &present);
     std::vector<UsbListedInterface> onPinnedPort(std::vector<UsbListedInterface> present) const;
     void announceSpeed(UsbSpeed linked);
 
     QString pin;   // the only port looked at, or empty for any
     QString deniedInterface;   // the board last reported as denied, or empty
+    QString busyInterface;     // the board last reported as in use, or empty
+    bool pinOnSight = false;   // see pinToFirstBoardSeen()
     UsbSpeed speed = UsbSpeed::Unknown;
     bool delivered = false;
     bool polling = false;   // the poll ticks at its interval (after the first look)

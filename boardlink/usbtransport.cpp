@@ -110,6 +110,7 @@ UsbHandle *UsbTransport::findDevice(const std::vector<UsbListedInterface> &prese
                                     const std::vector<std::string> &passOver)
 {
     accessDeniedName.clear();
+    busyName.clear();
     relistDue = false;
     UsbBackend *from = backend();
     if (!from) {
@@ -129,6 +130,8 @@ UsbHandle *UsbTransport::findDevice(const std::vector<UsbListedInterface> &prese
             // A board we may not open still deserves a word to the user.
             if (why == UsbResult::AccessDenied && accessDeniedName.empty())
                 accessDeniedName = listed.name;
+            if (why == UsbResult::Busy && busyName.empty())
+                busyName = listed.name;
             continue;
         }
         if (matchUsbInterface(handle, filter))

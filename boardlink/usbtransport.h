@@ -132,6 +132,9 @@ public:
     // Name of a qualifying interface the last findDevice saw but was not
     // allowed to open (missing permissions); empty when there was none.
     std::string accessDeniedInterface() const { return accessDeniedName; }
+    // Name of a qualifying interface the last findDevice saw but could not
+    // open because another program holds it; empty when there was none.
+    std::string busyInterface() const { return busyName; }
 
     // Safe from any thread, and for good: the transfer in flight is
     // cancelled, so a read waiting for the ten minutes of a low format or a
@@ -157,6 +160,7 @@ private:
     unsigned readLimitMs = kUsbDefaultReadWaitLimitMs;
     unsigned writeLimitMs = kUsbDefaultWriteWaitLimitMs;
     std::string accessDeniedName;
+    std::string busyName;
     // Shared with requestStop() on other threads.
     mutable std::mutex stopMutex;
     bool stopping = false;

@@ -5,7 +5,7 @@
 #include "boardlink/cputype.h"
 #include "boardlink/usbbackend.h"
 #include "boardlink/usbbackendselect.h"
-#include "cli/boardfacts.h"
+#include "boardlink/boardfacts.h"
 #include "cli/clioutput.h"
 #include "flashing/imagechecker.h"
 #include "flashing/imagesarchive.h"

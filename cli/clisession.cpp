@@ -3,7 +3,7 @@
 #include "boardlink/boardlink.h"
 #include "boardlink/boardreply.h"
 #include "boardlink/usbtransport.h"
-#include "cli/boardfacts.h"
+#include "boardlink/boardfacts.h"
 #include "cli/clioutput.h"
 
 #include <QCoreApplication>

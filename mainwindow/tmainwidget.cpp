@@ -1,9 +1,13 @@
 #include "mainwindow/tmainwidget.h"
 
+#include "boardlink/boardfacts.h"
 #include "boardlink/boardlink.h"
+#include "boardlink/boardset.h"
 #include "boardlink/connectionstatus.h"
 #include "boardlink/usbbackend.h"
 #include "boardlink/usbbackendselect.h"
+#include "flashing/tconfigview.h"
+#include "mainwindow/boardlistview.h"
 #include "mainwindow/burnsystemwidget.h"
 #include "mainwindow/closeconfirmation.h"
 #include "mainwindow/tabwidget.h"
@@ -59,8 +63,10 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
         artworkPixmap(chineseUi ? QStringLiteral(":/background-cn.png") : QStringLiteral(":/background.png"));
     ui->setupUi(this);
 
-    // The board link comes first: every view is given it as it is built.
-    boardLink = new BoardLink(this);
+    // The board links come first: every view is given the first one as it is
+    // built, the one the window follows until another board is selected.
+    boards = new BoardSet(this);
+    boardLink = boards->firstLink();
     link = boardLink;
     connectBoardLinkSignals(link, this);
 
@@ -94,6 +100,12 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
 
     burnSystemWidget = new BurnSystemWidget(this, boardLink);
     burnSystemWidget->show();
+    boardList = new BoardListView(boards, burnSystemWidget);
+    connect(boardList, &BoardListView::shownChanged, this,
+            [this] { updateConnectionStatus(link->IsConnected()); });
+    connect(boards, &BoardSet::selectionChanged, this, &TMainWidget::followLink);
+    connect(boards, &BoardSet::newBoard, this, &TMainWidget::announceNewBoard);
+    followRuns();
 
     miscToolsWidget = new MiscToolsWidget(this);
     pages << burnSystemWidget << miscToolsWidget;
@@ -134,6 +146,37 @@ void TMainWidget::followLinkProblems()
 {
     connect(link, &BoardLink::accessDeniedChanged, this, &TMainWidget::showAccessDenied);
     connect(link, &BoardLink::linkFailed, this, [this] { updateConnectionStatus(false); });
+}
+
+// While a run goes on the selection stays where it is, and the list shows
+// the run's board.
+void TMainWidget::followRuns()
+{
+    for (TConfigView *view : burnSystemWidget->findChildren<TConfigView *>()) {
+        connect(view, &TConfigView::runStarted, this, [this](BoardLink *board) {
+            boards->setRunGoing(true);
+            boardList->runStarted(board);
+        });
+        connect(view, &TConfigView::runEnded, this, [this](BoardLink *board, bool ok) {
+            boards->setRunGoing(false);
+            boardList->runEnded(board, ok);
+        });
+    }
+}
+
+// A board the window has not held on its port before, come while a run goes
+// on or after a board was lost: it is not the one that left, and says so.
+void TMainWidget::announceNewBoard(BoardLink *board)
+{
+    const BoardFacts facts = boardFactsFrom(board->hwInfo());
+    const QString identity = facts.lines.isEmpty() ? QString() : facts.lines.join(QStringLiteral(" / "));
+    const QString text = board == link ? tr("A new board on %1: %2").arg(BoardSet::portOf(board), identity)
+                                       : tr("A new board on %1, waiting to be picked in the list: %2")
+                                             .arg(BoardSet::portOf(board), identity);
+    statusIcon->setPixmap(link->IsConnected() ? connectedIcon : disconnectedIcon);
+    statusText->setText(text);
+    for (TConfigView *view : burnSystemWidget->findChildren<TConfigView *>())
+        view->appendLog(QStringLiteral("<font color=blue>%1</font>").arg(text.toHtmlEscaped()));
 }
 
 void TMainWidget::followLink(BoardLink *to)
@@ -181,15 +224,19 @@ void TMainWidget::CpuRecognized() {}
 void TMainWidget::updateConnectionStatus(bool connected)
 {
     statusIcon->setPixmap(connected ? connectedIcon : disconnectedIcon);
+    // With several boards, the line says whose it is.
+    const QString whose = boardList && !boardList->isHidden() && !BoardSet::portOf(link).isEmpty()
+                              ? BoardSet::portOf(link) + QStringLiteral(": ")
+                              : QString();
     if (connected) {
-        statusText->setText(connectedStatusText(hwInfo));
+        statusText->setText(whose + connectedStatusText(hwInfo));
         return;
     }
     QString problem = link ? link->startFailure() : QString();
     UsbBackend *backend = usbBackend();
     if (problem.isEmpty() && backend)
         problem = QString::fromStdString(backend->unavailableReason());
-    statusText->setText(problem.isEmpty() ? notConnectedStatusText() : problem);
+    statusText->setText(whose + (problem.isEmpty() ? notConnectedStatusText() : problem));
 }
 
 void TMainWidget::mousePressEvent(QMouseEvent *event)
@@ -235,6 +282,9 @@ void TMainWidget::resizeEvent(QResizeEvent *)
     versionLabel->setGeometry(w - 141, h - 30, 140, 29);
     tabWidget->move(0, 0);
     miscToolsWidget->setGeometry(5, 73, w - 10, h - 102);
+    // In the side menu, just above Quick Boot.
+    boardList->setGeometry(5, 0, 190, 0);
+    boardList->placeAbove(h - 102 - 40);
 }
 
 void TMainWidget::closeEvent(QCloseEvent *event)

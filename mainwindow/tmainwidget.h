@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+class BoardListView;
+class BoardSet;
 class BurnSystemWidget;
 class CloseConfirmation;
 class MiscToolsWidget;
@@ -51,6 +53,10 @@ public:
     // Asks before a close that would cut a flash short.
     CloseConfirmation *closeConfirmation = nullptr;
 
+    // Every board present, each on a link of its own, and their list.
+    BoardSet *boards = nullptr;
+    BoardListView *boardList = nullptr;
+
     // The link of the board the window works with (the program-wide
     // boardLink is kept to it): the page and the status line follow it.
     BoardLink *followedLink() const { return link; }
@@ -83,6 +89,8 @@ private slots:
 private:
     void updateConnectionStatus(bool connected);
     void followLinkProblems();
+    void followRuns();
+    void announceNewBoard(BoardLink *board);
 
     BoardLink *link = nullptr;
 };

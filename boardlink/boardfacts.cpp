@@ -1,4 +1,4 @@
-#include "cli/boardfacts.h"
+#include "boardlink/boardfacts.h"
 
 namespace {
 const QStringList kMemoryNames = {"RAM", "DDR", "DDR2", "DDR3", "SDRAM", "MEMORY", "MEM"};

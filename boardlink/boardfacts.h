@@ -1,7 +1,8 @@
 #pragma once
-// What a board's hardware information says of it, for `list` and the JSON
-// events: the lines are the board's own ("name: value"), so the names are
-// matched loosely and a fact a board does not report is left empty.
+// What a board's hardware information says of it, for the command line's
+// `list` and JSON events and for the window's list of boards: the lines are
+// the board's own ("name: value"), so the names are matched loosely and a
+// fact a board does not report is left empty.
 
 #include "boardlink/usbbackend.h"
 

@@ -1,0 +1,276 @@
+// The window with several boards on a simulated bus: the list of boards and
+// their states, the selection that decides which board a view flashes, and
+// boards that come and go while a run goes on. Through the real window.
+
+#include "boardlink/boardlink.h"
+#include "boardlink/boardset.h"
+#include "boardlink/usbbackendselect.h"
+#include "flashing/imagesdirectory.h"
+#include "flashing/tconfigview.h"
+#include "mainwindow/boardlistview.h"
+#include "mainwindow/burnsystemwidget.h"
+#include "mainwindow/menubutton.h"
+#include "mainwindow/tmainwidget.h"
+#include "mainwindow/tmenu.h"
+#include "settings/appsettings.h"
+#include "sim/simulatedbus.h"
+#include "tests/support/messageboxcatcher.h"
+#include "tests/support/patternbytes.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+// "210;4412,denied" as TESSALINK_SIMULATED_BOARD has it, quick to answer.
+std::vector<SimulatedBoard::Config> busOf(const QString &setting)
+{
+    std::vector<SimulatedBoard::Config> configs;
+    if (!SimulatedBus::parseSetting(setting, configs))
+        qFatal("bad setting %s", qPrintable(setting));
+    for (SimulatedBoard::Config &config : configs) {
+        config.resetMs = 0;
+        config.busyPolls = 0;
+    }
+    return configs;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+} // namespace
+
+class TestBoardListWindow : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SimulatedBus> bus;
+    std::unique_ptr<TMainWidget> window;
+    QByteArray kernel;
+
+    BurnSystemWidget *page() const { return window->burnSystemWidget; }
+    BoardListView *list() const { return window->boardList; }
+    QString statusLine() const { return window->statusText->text(); }
+
+    void startWindow(const QString &setting, int delayUs = 0)
+    {
+        auto configs = busOf(setting);
+        for (SimulatedBoard::Config &config : configs)
+            config.delayUs = delayUs;
+        bus = std::make_unique<SimulatedBus>(configs);
+        setUsbBackend(bus.get());
+        window = std::make_unique<TMainWidget>();
+        window->show();
+    }
+    // Every board of the bus that can be held is, and listed.
+    void waitForBoards(int present)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(window->boards->presentCount() == present, 10000);
+        for (BoardLink *link : window->boards->links()) {
+            if (window->boards->presence(link) == BoardSet::Connecting)
+                QTRY_VERIFY_WITH_TIMEOUT(window->boards->isReady(link), 10000);
+        }
+    }
+    BoardLink *linkOn(const QString &port) const
+    {
+        for (BoardLink *link : window->boards->links()) {
+            if (BoardSet::portOf(link) == port)
+                return link;
+        }
+        return nullptr;
+    }
+    void pick(const QString &port)
+    {
+        const int row = int(list()->listedLinks().indexOf(linkOn(port)));
+        QVERIFY(row >= 0);
+        const QRect place = list()->visualItemRect(list()->item(row));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, place.center());
+        QTRY_COMPARE_WITH_TIMEOUT(window->followedLink(), linkOn(port), 2000);
+    }
+    void flashLinux()
+    {
+        QTest::mouseClick(page()->menu->linuxButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->linuxView->isVisible(), 5000);
+        QTest::mouseClick(page()->linuxView->oneKeyBurnButton, Qt::LeftButton);
+    }
+    QString log() const { return page()->linuxView->logTextEdit->toPlainText(); }
+
+private slots:
+    void init()
+    {
+        kernel = patternBytes(512 * 1024, 7);
+        writeFile(applicationDirectory() + "images/zImage", kernel);
+        writeFile(applicationDirectory() + "images/Corvidstone.ini", "Linux-Kernel = zImage\n");
+    }
+    void cleanup()
+    {
+        window.reset();
+        setUsbBackend(nullptr);
+        bus.reset();
+        imagesDirectory.clear();
+        QDir(applicationDirectory() + "images").removeRecursively();
+    }
+
+    // One board: no list, and the status line as it always was; two or
+    // more: a row per board, in bus order, saying what the board is.
+    void listShowsEveryBoard_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("one board") << "210" << QStringList{};
+        QTest::newRow("two boards") << "210;4412,emmc=16G"
+                                    << QStringList{"usb:1-1 · 210 · high speed\nready",
+                                                   "usb:1-2 · 4412 · 16G · high speed\nready"};
+        QTest::newRow("three boards, one slow")
+            << "210;4412,emmc=16G;2440,usb=full"
+            << QStringList{"usb:1-1 · 210 · high speed\nready", "usb:1-2 · 4412 · 16G · high speed\nready",
+                           "usb:1-3 · 2440 · full speed\nready"};
+    }
+    void listShowsEveryBoard()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QStringList, rows);
+        startWindow(setting);
+        waitForBoards(std::max(1, int(rows.size())));
+        QTRY_COMPARE_WITH_TIMEOUT(list()->isVisible(), !rows.isEmpty(), 5000);
+        QStringList shown;
+        for (BoardLink *link : list()->listedLinks())
+            shown << list()->rowText(link);
+        if (rows.isEmpty()) {
+            QVERIFY2(statusLine().startsWith("Board connected"), qPrintable(statusLine()));
+            return;
+        }
+        QCOMPARE(shown.join("|"), rows.join("|"));
+        // The first board found is the one worked with, and the line says so.
+        QCOMPARE(window->followedLink(), linkOn("usb:1-1"));
+        QCOMPARE(list()->currentRow(), 0);
+        QVERIFY2(statusLine().startsWith("usb:1-1: Board connected"), qPrintable(statusLine()));
+    }
+
+    // What the list says of a board that cannot be worked with.
+    void listShowsWhyABoardIsNotReady_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("denied") << "4412,denied"
+                                << "denied";
+        QTest::newRow("held by another program") << "4412,held"
+                                                 << "in use";
+        QTest::newRow("silent") << "4412,silent"
+                                << "not answering";
+    }
+    void listShowsWhyABoardIsNotReady()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, state);
+        startWindow("210;" + second);
+        QTRY_VERIFY_WITH_TIMEOUT(linkOn("usb:1-2") && list()->isVisible(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->stateText(linkOn("usb:1-2")), state, 10000);
+        QCOMPARE(list()->stateText(linkOn("usb:1-1")), QString("ready"));
+        QCOMPARE(window->followedLink(), linkOn("usb:1-1"));
+    }
+
+    // Picking a board makes the views, the menu and Quick Boot act on it:
+    // only that board is flashed, the others' stores stay empty.
+    void pickedBoardIsTheOnlyOneFlashed_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("picked");
+        QTest::newRow("first of two") << "210;210" << 0;
+        QTest::newRow("second of two") << "210;210" << 1;
+        QTest::newRow("third of three") << "210;4412;210" << 2;
+    }
+    void pickedBoardIsTheOnlyOneFlashed()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, picked);
+        startWindow(setting);
+        const int count = int(setting.count(';')) + 1;
+        waitForBoards(count);
+        pick(SimulatedBus::portOf(picked));
+        QVERIFY2(statusLine().startsWith(SimulatedBus::portOf(picked) + ": Board connected"),
+                 qPrintable(statusLine()));
+        MessageBoxCatcher catcher;
+        flashLinux();
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("All operations was completed successfully."), 30000);
+        QCOMPARE(catcher.seen, QStringList());
+        for (int i = 0; i < count; ++i) {
+            if (i == picked)
+                QVERIFY(bus->board(i).storedFile("kern") == kernel);
+            else
+                QVERIFY(bus->board(i).storedFile("kern").isEmpty());
+        }
+        QCOMPARE(list()->stateText(linkOn(SimulatedBus::portOf(picked))), QString("done"));
+
+        // Quick Boot boots the picked board too.
+        QTest::mouseClick(page()->quickBootButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(bus->board(picked).commandLog().join("\n").contains("CRVS boot"), 5000);
+        for (int i = 0; i < count; ++i) {
+            if (i != picked)
+                QVERIFY(!bus->board(i).commandLog().join("\n").contains("CRVS boot"));
+        }
+    }
+
+    // While a run goes on the list shows its progress and the selection
+    // stays; a board that arrives meanwhile is listed, announced and waits;
+    // one that leaves again goes from the list.
+    void boardArrivingDuringARunWaits()
+    {
+        startWindow("210;4412", 300);
+        bus->board(1).unplug();
+        waitForBoards(1);
+        QVERIFY(!list()->isVisible());
+        MessageBoxCatcher catcher;
+        flashLinux();
+        BoardLink *first = linkOn("usb:1-1");
+        QTRY_VERIFY_WITH_TIMEOUT(bus->board(0).commandLog().join("\n").contains("CRVS kern"), 5000);
+        bus->board(1).plug();
+        QTRY_VERIFY_WITH_TIMEOUT(linkOn("usb:1-2") && window->boards->isReady(linkOn("usb:1-2")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(list()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(list()->stateText(first).startsWith("flashing "), 5000);
+        QVERIFY2(statusLine().startsWith("A new board on usb:1-2, waiting to be picked"),
+                 qPrintable(statusLine()));
+        QVERIFY(log().contains("A new board on usb:1-2"));
+        QCOMPARE(window->followedLink(), first);
+        // Picked during the run, it is not taken.
+        const int row = int(list()->listedLinks().indexOf(linkOn("usb:1-2")));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->visualItemRect(list()->item(row)).center());
+        QCOMPARE(window->followedLink(), first);
+        QCOMPARE(list()->currentRow(), 0);
+
+        bus->board(1).unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!list()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("All operations was completed successfully."), 60000);
+        QVERIFY(bus->board(0).storedFile("kern") == kernel);
+        QVERIFY(bus->board(1).storedFile("kern").isEmpty());
+        QCOMPARE(catcher.seen, QStringList());
+    }
+
+    // Board 1 lost mid-run is never replaced by board 2: the window keeps
+    // to the lost board, says so, and board 2 stays untouched.
+    void lostBoardIsNotReplacedByAnother()
+    {
+        startWindow("210,lose=kern;210", 0);
+        waitForBoards(2);
+        BoardLink *first = linkOn("usb:1-1");
+        MessageBoxCatcher catcher;
+        flashLinux();
+        QTRY_VERIFY_WITH_TIMEOUT(list()->stateText(first) == "failed", 20000);
+        QCOMPARE(window->followedLink(), first);
+        QVERIFY(bus->board(1).storedFile("kern").isEmpty());
+        QVERIFY(!bus->board(1).commandLog().join("\n").contains("CRVS"));
+        QCOMPARE(list()->stateText(linkOn("usb:1-2")), QString("ready"));
+    }
+};
+
+QTEST_MAIN(TestBoardListWindow)
+#include "tst_boardlistwindow.moc"

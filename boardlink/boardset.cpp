@@ -11,7 +11,8 @@ BoardSet::BoardSet(QObject *parent) : QObject(parent), linkOwner(parent ? parent
     auto first = std::make_unique<TUsbDevCommand>();
     first->pinToFirstBoardSeen();
     auto *link = new BoardLink(std::move(first), linkOwner);
-    entries.append(Entry{link});
+    entries.append(Entry());
+    entries.last().link = link;
     current = link;
     follow(link);
     // Other boards get their links once the first one has seen its board,
@@ -127,7 +128,8 @@ void BoardSet::follow(BoardLink *link)
 BoardLink *BoardSet::addLink(const QString &port)
 {
     auto *link = new BoardLink(port, linkOwner);
-    entries.append(Entry{link});
+    entries.append(Entry());
+    entries.last().link = link;
     entries.last().listed = true;
     follow(link);
     emit linkAdded(link);

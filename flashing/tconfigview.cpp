@@ -1,7 +1,9 @@
 #include "flashing/tconfigview.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/boardset.h"
 #include "boardlink/cputype.h"
+#include "flashing/allboardsrun.h"
 #include "flashing/flashsequence.h"
 #include "flashing/imagesconfig.h"
 #include "flashing/imagesdirectory.h"
@@ -536,7 +538,8 @@ void TConfigView::USBReportLog(int logCatalog, QString msg)
     // While this view's run is under way its sequence reports the board's
     // lines, in order with its own. What the link still reports of a
     // cancelled run would come after the lines that end it.
-    if ((sequence && sequence->isRunning()) || (link && link->isCancelling()))
+    if ((sequence && sequence->isRunning()) || (link && link->isCancelling())
+        || (allRun && allRun->isRunning()))
         return;
     showLogLine(msg, logCatalog == 1 ? FlashSequence::Error : FlashSequence::Info, false);
 }
@@ -631,7 +634,8 @@ void TConfigView::restoreControls()
 
 void TConfigView::USBConnected(bool connected)
 {
-    if (connected)
+    // The other boards of a run on all of them go on; this one fails alone.
+    if (connected || (allRun && allRun->isRunning()))
         return;
     busy = false;
     restoreControls();
@@ -712,7 +716,7 @@ bool TConfigView::prepareActions()
     }
     // A step the board cannot take would stop the run half-way, after the
     // steps before it have changed the board: refuse before sending any.
-    if (!stepsCanStart()) {
+    if (!allBoardsChosen() && !stepsCanStart()) {
         const QString why =
             stepRefusalMessage(stepsOf(actionNames, actionArgs), cpuType(), runMode);
         actionNames.clear();
@@ -754,6 +758,10 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
         appendLog(QStringLiteral(
             "<font color=black>-----------------------------------------------------------</font>"));
     busy = true;
+    if (allBoardsChosen()) {
+        startAllBoards();
+        return;
+    }
     // A fresh sequence for each run, on the link the view follows now.
     if (sequence)
         sequence->deleteLater();
@@ -824,10 +832,13 @@ void TConfigView::USBSendFinished(bool)
 
 void TConfigView::stopSequence()
 {
-    if (!busy || !sequence)
+    if (!busy || (!sequence && !allRun))
         return;
     busy = false;
-    sequence->stop();
+    if (allRun && allRun->isRunning())
+        allRun->stop();
+    else if (sequence)
+        sequence->stop();
     showLogLine(tr("The flash was stopped before its end."), FlashSequence::Error);
     restoreControls();
 }
@@ -835,8 +846,74 @@ void TConfigView::stopSequence()
 // Stops the run after the packet in hand; the board keeps what it took.
 void TConfigView::cancelButtonClicked()
 {
-    if (busy && sequence)
+    if (busy && allRun && allRun->isRunning())
+        allRun->cancel();
+    else if (busy && sequence)
         sequence->cancel();
+}
+
+// ------------------------------------------------------------ all boards
+
+void TConfigView::offerAllBoards(BoardSet *boards)
+{
+    boardSet = boards;
+    allBoardsCheckBox = new QCheckBox(tr("All boards"), this);
+    allBoardsCheckBox->setObjectName(QStringLiteral("allBoardsCheckBox"));
+    // In the log's header row, left of Clear, where nothing else is.
+    allBoardsCheckBox->setGeometry(440, 441, 135, 23);
+    allBoardsCheckBox->hide();
+    connect(boards, &BoardSet::boardChanged, this, &TConfigView::showAllBoardsOffer);
+    showAllBoardsOffer();
+}
+
+void TConfigView::showAllBoardsOffer()
+{
+    const bool several = boardSet->presentCount() >= 2;
+    // While a run on all of them goes on the choice stays as it was.
+    if (allRun && allRun->isRunning())
+        return;
+    if (!several)
+        allBoardsCheckBox->setChecked(false);
+    allBoardsCheckBox->setVisible(several);
+}
+
+bool TConfigView::allBoardsChosen() const
+{
+    return allBoardsCheckBox && allBoardsCheckBox->isVisibleTo(this) && allBoardsCheckBox->isChecked();
+}
+
+// Every board ready as the run starts: one plugged in later waits.
+void TConfigView::startAllBoards()
+{
+    QList<AllBoardsRun::Board> boards;
+    for (BoardLink *board : boardSet->links()) {
+        if (boardSet->isReady(board))
+            boards.append({BoardSet::portOf(board), board});
+    }
+    if (allRun)
+        allRun->deleteLater();
+    allRun = new AllBoardsRun(boards, this);
+    connect(allRun, &AllBoardsRun::logLine, this,
+            [this](const QString &text, FlashSequence::LogKind kind) { showLogLine(text, kind); });
+    connect(allRun, &AllBoardsRun::progress, this, &TConfigView::showProgress);
+    connect(allRun, &AllBoardsRun::boardStarted, this, &TConfigView::runStarted);
+    connect(allRun, &AllBoardsRun::boardEnded, this, &TConfigView::runEnded);
+    connect(allRun, &AllBoardsRun::finished, this, &TConfigView::allBoardsFinished);
+    allBoardsCheckBox->setEnabled(false);
+    progressLabel->setText(tr("Flashing %n board(s) at once ...", nullptr, int(boards.size())));
+    allRun->start(stepsOf(actionNames, actionArgs), viewType, runMode);
+}
+
+void TConfigView::allBoardsFinished(bool ok)
+{
+    showLogLine(tr("%1 of %2 boards done.").arg(allRun->succeeded()).arg(allRun->boardCount()),
+                ok ? FlashSequence::Success : FlashSequence::Error);
+    allBoardsCheckBox->setEnabled(true);
+    if (!busy)
+        return;
+    busy = false;
+    restoreControls();
+    showAllBoardsOffer();
 }
 
 // ------------------------------------------------------------- user bin

@@ -11,7 +11,9 @@
 
 #include "flashing/flashsteps.h"
 
+class AllBoardsRun;
 class BoardLink;
+class BoardSet;
 class FlashSequence;
 class QCheckBox;
 class QComboBox;
@@ -33,6 +35,9 @@ public:
     // than before no longer hears of the old one.
     void followLink(BoardLink *to);
     BoardLink *followedLink() const { return link; }
+    // Offers "All boards" while two boards or more of `boards` are present:
+    // checked, a start runs the selection on every ready board at once.
+    void offerAllBoards(BoardSet *boards);
 
     void enableControls(bool enabled);
     void updateActionRadioButtons();
@@ -61,6 +66,7 @@ public:
     QList<QLineEdit *> fileEdits;
     QList<QPushButton *> browerButtons;
     QStringList selectedFiles;
+    QCheckBox *allBoardsCheckBox = nullptr; // see offerAllBoards()
     QCheckBox *lowFormatCheckBox = nullptr;
     QCheckBox *skipCaliCheckBox = nullptr;
     QCheckBox *hdmiCheckBox = nullptr;
@@ -131,6 +137,10 @@ private:
     void buildEntries(int y0);
     void buildBottom();
     void startSequence(int mode);
+    bool allBoardsChosen() const;
+    void startAllBoards();
+    void allBoardsFinished(bool ok);
+    void showAllBoardsOffer();
     void failSequence();
     void sequenceFinished(bool ok, const QString &reason);
     void showStep(const QString &text);
@@ -161,6 +171,9 @@ private:
     BoardLink *link = nullptr; // see followLink()
     // The run under way or the last one.
     FlashSequence *sequence = nullptr;
+    // The run on every board under way or the last one, and the boards.
+    AllBoardsRun *allRun = nullptr;
+    BoardSet *boardSet = nullptr;
     // The entries whose value the last load refused, with their keys.
     QHash<QString, QString> refusedKeys;
 };

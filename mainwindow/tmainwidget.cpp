@@ -148,17 +148,20 @@ void TMainWidget::followLinkProblems()
     connect(link, &BoardLink::linkFailed, this, [this] { updateConnectionStatus(false); });
 }
 
-// While a run goes on the selection stays where it is, and the list shows
-// the run's board.
+// While a run goes on (on one board or on all) the selection stays where it
+// is, and the list shows each run's board.
 void TMainWidget::followRuns()
 {
     for (TConfigView *view : burnSystemWidget->findChildren<TConfigView *>()) {
+        view->offerAllBoards(boards);
         connect(view, &TConfigView::runStarted, this, [this](BoardLink *board) {
+            ++runsGoing;
             boards->setRunGoing(true);
             boardList->runStarted(board);
         });
         connect(view, &TConfigView::runEnded, this, [this](BoardLink *board, bool ok) {
-            boards->setRunGoing(false);
+            runsGoing = std::max(0, runsGoing - 1);
+            boards->setRunGoing(runsGoing > 0);
             boardList->runEnded(board, ok);
         });
     }

@@ -93,4 +93,5 @@ private:
     void announceNewBoard(BoardLink *board);
 
     BoardLink *link = nullptr;
+    int runsGoing = 0; // boards being flashed
 };

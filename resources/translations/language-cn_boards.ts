@@ -78,4 +78,36 @@
         <translation>%1 上有一块新开发板，等待在列表中选择：%2</translation>
     </message>
 </context>
+<context>
+    <name>AllBoardsRun</name>
+    <message>
+        <source>refused: %1</source>
+        <translation>已拒绝：%1</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>失败：%1</translation>
+    </message>
+</context>
+<context>
+    <name>TConfigView</name>
+    <message>
+        <source>All boards</source>
+        <translation>所有开发板</translation>
+    </message>
+    <message numerus="yes">
+        <source>Flashing %n board(s) at once ...</source>
+        <translation>
+            <numerusform>正在同时烧写 %n 块开发板 ...</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 of %2 boards done.</source>
+        <translation>%2 块开发板中 %1 块完成。</translation>
+    </message>
+</context>
 </TS>

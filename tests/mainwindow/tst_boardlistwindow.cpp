@@ -17,6 +17,7 @@
 #include "tests/support/messageboxcatcher.h"
 #include "tests/support/patternbytes.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -108,7 +109,10 @@ private slots:
     {
         kernel = patternBytes(512 * 1024, 7);
         writeFile(applicationDirectory() + "images/zImage", kernel);
-        writeFile(applicationDirectory() + "images/Corvidstone.ini", "Linux-Kernel = zImage\n");
+        // The ramdisk only a 4412 takes: offered while one is selected.
+        writeFile(applicationDirectory() + "images/ramdisk.img", patternBytes(4096, 3));
+        writeFile(applicationDirectory() + "images/Corvidstone.ini",
+                  "Linux-Kernel = zImage\nLinux-RamDisk = ramdisk.img\n");
     }
     void cleanup()
     {
@@ -253,6 +257,72 @@ private slots:
         QVERIFY(bus->board(0).storedFile("kern") == kernel);
         QVERIFY(bus->board(1).storedFile("kern").isEmpty());
         QCOMPARE(catcher.seen, QStringList());
+    }
+
+    // "All boards" runs the view's selection on every ready board at once:
+    // each gets the kernel byte for byte, or fails (or is refused) alone,
+    // with its own lines tagged with its port and a summary line each.
+    void allBoardsFlashesEveryBoard_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("outcomes"); // per board: done, failed or refused
+        QTest::newRow("two boards") << "210;4412,emmc=16G" << QStringList{"done", "done"};
+        QTest::newRow("three boards") << "210;4412;6410" << QStringList{"done", "done", "done"};
+        QTest::newRow("one of three lost mid-run")
+            << "210;210,lose=kern;210" << QStringList{"done", "failed", "done"};
+        QTest::newRow("one of three refused") << "4412;210;4412" << QStringList{"done", "refused", "done"};
+    }
+    void allBoardsFlashesEveryBoard()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QStringList, outcomes);
+        startWindow(setting, 50);
+        waitForBoards(int(outcomes.size()));
+        QTest::mouseClick(page()->menu->linuxButton, Qt::LeftButton);
+        QCheckBox *all = page()->linuxView->allBoardsCheckBox;
+        QTRY_VERIFY_WITH_TIMEOUT(all->isVisible(), 5000);
+        all->setChecked(true);
+        MessageBoxCatcher catcher;
+        QTest::mouseClick(page()->linuxView->oneKeyBurnButton, Qt::LeftButton);
+        const int done = int(outcomes.count("done"));
+        const QString end = QStringLiteral("%1 of %2 boards done.").arg(done).arg(outcomes.size());
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains(end), qPrintable(log()), 60000);
+        QCOMPARE(catcher.seen, QStringList());
+        for (int i = 0; i < outcomes.size(); ++i) {
+            const QString port = SimulatedBus::portOf(i);
+            const QString outcome = outcomes.at(i);
+            SimulatedBoard &board = bus->board(i);
+            QVERIFY2(log().contains("[" + port + "] " + outcome), qPrintable(port + " " + outcome));
+            if (outcome == "done") {
+                QVERIFY(board.storedFile("kern") == kernel);
+                QVERIFY(log().contains("[" + port + "] All operations was completed successfully."));
+                QCOMPARE(list()->stateText(linkOn(port)), QString("done"));
+            } else if (outcome == "failed") {
+                QVERIFY(board.storedFile("kern").size() < kernel.size());
+                QTRY_COMPARE_WITH_TIMEOUT(list()->stateText(linkOn(port)), QString("failed"), 5000);
+            } else {
+                // Nothing at all was sent to a refused board.
+                QVERIFY(!board.commandLog().join("\n").contains("CRVS"));
+                QVERIFY(log().contains("[" + port + "] refused: The board's CPU (210) cannot take"));
+            }
+        }
+        // The view is idle again, and the choice is kept for the next run.
+        QVERIFY(page()->linuxView->oneKeyBurnButton->isVisible());
+        QVERIFY(all->isChecked());
+    }
+
+    // With one board there is nothing to choose.
+    void allBoardsIsOfferedOnlyWithSeveral()
+    {
+        startWindow("210;4412");
+        waitForBoards(2);
+        QTest::mouseClick(page()->menu->linuxButton, Qt::LeftButton);
+        QCheckBox *all = page()->linuxView->allBoardsCheckBox;
+        QTRY_VERIFY_WITH_TIMEOUT(all->isVisible(), 5000);
+        all->setChecked(true);
+        bus->board(1).unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!all->isVisible(), 5000);
+        QVERIFY(!all->isChecked());
     }
 
     // Board 1 lost mid-run is never replaced by board 2: the window keeps

@@ -60,6 +60,7 @@ void AllBoardsRun::follow(Entry &entry)
     connect(entry.sequence, &FlashSequence::progress, this, [this, index](qint64 sent, qint64 total) {
         entries[index].sent = sent;
         entries[index].total = total;
+        emit boardProgress(entries[index].board.link, sent, total);
         reportProgress();
     });
     connect(entry.sequence, &FlashSequence::finished, this,

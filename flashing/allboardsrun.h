@@ -43,6 +43,8 @@ signals:
     void logLine(const QString &text, FlashSequence::LogKind kind);
     void boardStarted(BoardLink *link);
     void boardEnded(BoardLink *link, bool ok);
+    // The bytes of one board's current step.
+    void boardProgress(BoardLink *link, qint64 sent, qint64 total);
     // The bytes of every board's current step, summed.
     void progress(qint64 sent, qint64 total);
     // Every board has ended; ok only when each one succeeded.

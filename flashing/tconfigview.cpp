@@ -769,8 +769,9 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
     connect(sequence, &FlashSequence::stepStarted, this,
             [this](int, int, const QString &, const QString &text) { showStep(text); });
     connect(sequence, &FlashSequence::progress, this,
-            [this](qint64 sent, qint64 total, qint64 rate, int secondsLeft) {
+            [this, runLink = link](qint64 sent, qint64 total, qint64 rate, int secondsLeft) {
                 showProgress(sent, total);
+                emit runProgress(runLink, sent, total);
                 rateLabel->setText(rateText(rate, secondsLeft));
             });
     connect(sequence, &FlashSequence::logLine, this,
@@ -898,9 +899,11 @@ void TConfigView::startAllBoards()
     connect(allRun, &AllBoardsRun::progress, this, &TConfigView::showProgress);
     connect(allRun, &AllBoardsRun::boardStarted, this, &TConfigView::runStarted);
     connect(allRun, &AllBoardsRun::boardEnded, this, &TConfigView::runEnded);
+    connect(allRun, &AllBoardsRun::boardProgress, this, &TConfigView::runProgress);
     connect(allRun, &AllBoardsRun::finished, this, &TConfigView::allBoardsFinished);
     allBoardsCheckBox->setEnabled(false);
-    progressLabel->setText(tr("Flashing %n board(s) at once ...", nullptr, int(boards.size())));
+    progressLabel->setText(boards.size() == 1 ? tr("Flashing 1 board ...")
+                                              : tr("Flashing %1 boards at once ...").arg(boards.size()));
     allRun->start(stepsOf(actionNames, actionArgs), viewType, runMode);
 }
 

@@ -103,6 +103,8 @@ signals:
     // failure, a stop, a cancel or a lost board).
     void runStarted(BoardLink *link);
     void runEnded(BoardLink *link, bool ok);
+    // The bytes of the current step of the run on `link`.
+    void runProgress(BoardLink *link, qint64 sent, qint64 total);
 
 public slots:
     void buttonSelectStatusChanged();

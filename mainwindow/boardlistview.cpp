@@ -33,25 +33,8 @@ BoardListView::BoardListView(BoardSet *boards, QWidget *parent) : QListWidget(pa
     refresh();
 }
 
-// The list hears of each link's progress itself: the views hear only the
-// selected board's.
 void BoardListView::follow(BoardLink *link)
 {
-    connect(link, &BoardLink::SendMaxSize, this, [this, link](int size) {
-        Run &run = runs[link];
-        run.total = size;
-        run.sent = 0;
-        if (run.state == Flashing)
-            refresh();
-    });
-    connect(link, &BoardLink::SendCurrentPos, this, [this, link](int pos) {
-        Run &run = runs[link];
-        const qint64 before = run.total > 0 ? run.sent * 100 / run.total : 0;
-        run.sent = pos;
-        // A row is written again only when its percent changes.
-        if (run.state == Flashing && run.total > 0 && run.sent * 100 / run.total != before)
-            refresh();
-    });
     connect(link, &BoardLink::NewDeviceAttached, this, &BoardListView::refresh);
     connect(link, &BoardLink::usbSpeedChanged, this, &BoardListView::refresh);
 }
@@ -65,6 +48,18 @@ void BoardListView::runStarted(BoardLink *link)
     }
     runs[link] = Run{Flashing, 0, 0};
     refresh();
+}
+
+void BoardListView::runProgress(BoardLink *link, qint64 sent, qint64 total)
+{
+    Run &run = runs[link];
+    const auto percent = [](const Run &of) { return of.total > 0 ? of.sent * 100 / of.total : -1; };
+    const qint64 before = percent(run);
+    run.sent = sent;
+    run.total = total;
+    // A row is written again only when its percent changes.
+    if (run.state == Flashing && percent(run) != before)
+        refresh();
 }
 
 void BoardListView::runEnded(BoardLink *link, bool ok)
@@ -108,11 +103,12 @@ QString BoardListView::stateText(BoardLink *link) const
     return run.state == Done ? tr("done") : tr("ready");
 }
 
-// "usb:1-2 · 4412 · 1GB / 16GB · high speed" over its state. What the
-// board says of itself is shown as text, as it is.
+// "usb:1-2 · 4412 · 1GB / 16GB" over "high speed · ready". What the board
+// says of itself is shown as text, as it is.
 QString BoardListView::rowText(BoardLink *link) const
 {
     QStringList facts{BoardSet::portOf(link)};
+    QStringList state;
     if (link->IsConnected()) {
         const BoardFacts board = boardFactsFrom(link->hwInfo());
         // The CPU's short code where it is known: the row is narrow.
@@ -129,9 +125,11 @@ QString BoardListView::rowText(BoardLink *link) const
             facts << sizes.join(QStringLiteral(" / "));
         const QString speed = speedText(link);
         if (!speed.isEmpty())
-            facts << speed;
+            state << speed;
     }
-    return facts.join(QStringLiteral(" \u00b7 ")) + QLatin1Char('\n') + stateText(link);
+    state << stateText(link);
+    const QString dot = QStringLiteral(" \u00b7 ");
+    return facts.join(dot) + QLatin1Char('\n') + state.join(dot);
 }
 
 void BoardListView::refresh()

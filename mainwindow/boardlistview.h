@@ -1,7 +1,7 @@
 #pragma once
 // The window's list of boards, in the side menu above Quick Boot: one row
 // per board present (and per board whose last run has not been seen since),
-// with its port, CPU, memory and storage, USB speed and state. Picking a
+// with its port, CPU, memory and storage over its USB speed and state. Picking a
 // row selects that board (not while a run goes on). Shown only while it has
 // two rows or more: with one board the window looks as it always did.
 
@@ -22,6 +22,8 @@ public:
     // A run on `link` began, or ended; its row shows it until the next.
     void runStarted(BoardLink *link);
     void runEnded(BoardLink *link, bool ok);
+    // How far the current step of the run on `link` has come.
+    void runProgress(BoardLink *link, qint64 sent, qint64 total);
 
     // The rows' links, top to bottom, and what a row says of its board.
     QList<BoardLink *> listedLinks() const { return rowLinks; }

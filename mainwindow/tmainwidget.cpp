@@ -159,6 +159,7 @@ void TMainWidget::followRuns()
             boards->setRunGoing(true);
             boardList->runStarted(board);
         });
+        connect(view, &TConfigView::runProgress, boardList, &BoardListView::runProgress);
         connect(view, &TConfigView::runEnded, this, [this](BoardLink *board, bool ok) {
             runsGoing = std::max(0, runsGoing - 1);
             boards->setRunGoing(runsGoing > 0);

@@ -99,11 +99,13 @@
         <source>All boards</source>
         <translation>所有开发板</translation>
     </message>
-    <message numerus="yes">
-        <source>Flashing %n board(s) at once ...</source>
-        <translation>
-            <numerusform>正在同时烧写 %n 块开发板 ...</numerusform>
-        </translation>
+    <message>
+        <source>Flashing 1 board ...</source>
+        <translation>正在烧写 1 块开发板 ...</translation>
+    </message>
+    <message>
+        <source>Flashing %1 boards at once ...</source>
+        <translation>正在同时烧写 %1 块开发板 ...</translation>
     </message>
     <message>
         <source>%1 of %2 boards done.</source>

@@ -131,12 +131,12 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("one board") << "210" << QStringList{};
         QTest::newRow("two boards") << "210;4412,emmc=16G"
-                                    << QStringList{"usb:1-1 · 210 · high speed\nready",
-                                                   "usb:1-2 · 4412 · 16G · high speed\nready"};
+                                    << QStringList{"usb:1-1 · 210\nhigh speed · ready",
+                                                   "usb:1-2 · 4412 · 16G\nhigh speed · ready"};
         QTest::newRow("three boards, one slow")
             << "210;4412,emmc=16G;2440,usb=full"
-            << QStringList{"usb:1-1 · 210 · high speed\nready", "usb:1-2 · 4412 · 16G · high speed\nready",
-                           "usb:1-3 · 2440 · full speed\nready"};
+            << QStringList{"usb:1-1 · 210\nhigh speed · ready", "usb:1-2 · 4412 · 16G\nhigh speed · ready",
+                           "usb:1-3 · 2440\nfull speed · ready"};
     }
     void listShowsEveryBoard()
     {
@@ -228,7 +228,9 @@ private slots:
     // one that leaves again goes from the list.
     void boardArrivingDuringARunWaits()
     {
-        startWindow("210;4412", 300);
+        // Slow enough for board 2 to be found well before board 1 is done, on a
+        // loaded machine too.
+        startWindow("210;4412", 4000);
         bus->board(1).unplug();
         waitForBoards(1);
         QVERIFY(!list()->isVisible());

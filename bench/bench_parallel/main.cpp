@@ -3,15 +3,28 @@
 // `tessalink-cli flash --all` as a script would (the whole run, from the
 // command's start to its exit), and in this process with one pinned board
 // link on its own thread and one flashing sequence per board (the flashing
-// alone). Prints the aggregate rate per count (best of three runs) and, last,
-// how close 8 boards come to 8 times one with the command line.
+// alone). Then the window (offscreen) with 1 and 4 boards, the 4 with "All
+// boards", while a 5 ms timer measures the window's longest stall. Prints
+// the aggregate rate per count (best of three runs) and, last, how close 8
+// boards come to 8 times one with the command line, 4 to 4 times one in the
+// window, and that stall.
 
 #include "boardlink/boardlink.h"
+#include "boardlink/boardset.h"
 #include "boardlink/tusbdevcommand.h"
+#include "boardlink/usbbackendselect.h"
 #include "flashing/flashsequence.h"
 #include "flashing/flashsteps.h"
+#include "flashing/imagesdirectory.h"
+#include "flashing/tconfigview.h"
+#include "mainwindow/burnsystemwidget.h"
+#include "mainwindow/menubutton.h"
+#include "mainwindow/tmainwidget.h"
+#include "mainwindow/tmenu.h"
 #include "sim/simulatedbus.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,7 +33,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -195,14 +211,100 @@ Result flashAllWithCommandLine(int count, const QString &imagesDir, const QStrin
     return result;
 }
 
+// The longest time the window's event loop went without running a 5 ms
+// timer, from restart() on.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+    void restart()
+    {
+        last = clock.nsecsElapsed();
+        longest = 0;
+    }
+    double longestMs() const { return std::max(longest, clock.nsecsElapsed() - last) / 1e6; }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
+// The window on `count` boards, their links attached before the clock
+// starts; the Linux view's start (with "All boards" for several) to the
+// view's last line, as a user sees it. The longest stall meanwhile goes to
+// `stallMs` when it is the worst yet.
+Result flashAllInWindow(int count, const QString &imagesDir, const QString &image, const QString &storeDir,
+                        double &stallMs)
+{
+    SimulatedBus bus(boardConfigs(count, storeDir));
+    setUsbBackend(&bus);
+    imagesDirectory = imagesDir;
+    Result result;
+    {
+        TMainWidget window;
+        window.show();
+        const bool attached = waitFor(
+            [&] {
+                int ready = 0;
+                for (BoardLink *link : window.boards->links())
+                    ready += window.boards->isReady(link) && link->cpuTypeValue() != 0 ? 1 : 0;
+                return ready == count;
+            },
+            10000);
+        TConfigView *view = window.burnSystemWidget->linuxView;
+        window.burnSystemWidget->menu->linuxButton->click();
+        view->imagesPathUpdatedSlot();
+        if (!attached || !view->isVisible()) {
+            std::fprintf(stderr, "window, %d boards: not every board was attached\n", count);
+            setUsbBackend(nullptr);
+            return {};
+        }
+        view->allBoardsCheckBox->setChecked(count > 1);
+        const QString end = count > 1 ? QStringLiteral("%1 of %1 boards done.").arg(count)
+                                      : QStringLiteral("All operations was completed successfully.");
+        StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        view->oneKeyBurnButton->click();
+        const bool done = waitFor([&] { return !view->busy && clock.elapsed() > 20; }, 10 * 60 * 1000)
+                          && view->logTextEdit->toPlainText().contains(end);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        stallMs = std::max(stallMs, meter.longestMs());
+        if (done)
+            result = {true, seconds};
+    }
+    setUsbBackend(nullptr);
+    for (int i = 0; result.ok && i < count; ++i) {
+        if (!sameFile(bus.board(i).storedFilePath(QStringLiteral("kern")), image)) {
+            std::fprintf(stderr, "window, %d boards: board %d stored something else\n", count, i + 1);
+            return {};
+        }
+    }
+    return result;
+}
+
 using FlashRun = std::function<Result(int count, const QString &storeDir)>;
 
-// Best of kRuns per count, a line per count; gives the scaling at 8 boards.
-bool measure(const char *label, qint64 size, const FlashRun &flash, const QString &workDir,
-             double &scaling)
+// Best of kRuns per count, a line per count; gives the scaling at the
+// largest count.
+bool measure(const char *label, qint64 size, const FlashRun &flash, const QString &workDir, double &scaling,
+             const std::vector<int> &counts = {std::begin(kCounts), std::end(kCounts)})
 {
     double single = 0, eight = 0;
-    for (int count : kCounts) {
+    for (int count : counts) {
         Result run;
         for (int i = 0; i < kRuns; ++i) {
             const QString store = QDir(workDir).filePath(
@@ -221,10 +323,10 @@ bool measure(const char *label, qint64 size, const FlashRun &flash, const QStrin
         std::fflush(stdout);
         if (count == 1)
             single = aggregate;
-        if (count == 8)
+        if (count == counts.back())
             eight = aggregate;
     }
-    scaling = eight / (8 * single);
+    scaling = eight / (counts.back() * single);
     std::printf("%-13s scaling %.3f\n", label, scaling);
     return true;
 }
@@ -233,16 +335,22 @@ bool measure(const char *label, qint64 size, const FlashRun &flash, const QStrin
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The window runs offscreen unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-            "Flashes the same image to 1, 2, 4 and 8 simulated 210 boards at once (510-byte\n"
-            "packets, 125 us per bulk transfer), in this process (one pinned board link on\n"
-            "its own thread and one flashing sequence per board) and with\n"
-            "\"tessalink-cli flash --all\" (the whole command, start to exit). Prints the\n"
-            "aggregate MB/s per count (best of 3 runs) and, last, the command line's\n"
-            "\"scaling <aggregate at 8 / (8 x one board)>\"; 1.00 is perfect, the goal is\n"
-            "at least 0.9."));
+    parser.setApplicationDescription(
+        QStringLiteral("Flashes the same image to 1, 2, 4 and 8 simulated 210 boards at once (510-byte\n"
+                       "packets, 125 us per bulk transfer), in this process (one pinned board link on\n"
+                       "its own thread and one flashing sequence per board) and with\n"
+                       "\"tessalink-cli flash --all\" (the whole command, start to exit). Prints the\n"
+                       "aggregate MB/s per count (best of 3 runs). Then the window (offscreen) flashes\n"
+                       "1 board, and 4 with \"All boards\", while a 5 ms timer measures its longest\n"
+                       "stall. Last: \"scaling <aggregate at 8 / (8 x one board)>\" of the command\n"
+                       "line, \"window <aggregate at 4 / (4 x one board)>\" and \"stall <ms>\"; a\n"
+                       "scaling of 1.00 is perfect, the goal is at least 0.9, and a stall of at most\n"
+                       "50 ms."));
     parser.addHelpOption();
     QCommandLineOption sizeOption(QStringLiteral("size"),
                                   QStringLiteral("Image size in MiB (default 4)."),
@@ -280,8 +388,15 @@ int main(int argc, char **argv)
                                    return flashAllWithCommandLine(count, work.path(), image, store);
                                },
                                work.path(), commandLine);
-    if (!ok)
+    double window = 0, stallMs = 0;
+    const bool windowOk = ok
+                          && measure("window", size,
+                                     [&](int count, const QString &store) {
+                                         return flashAllInWindow(count, work.path(), image, store, stallMs);
+                                     },
+                                     work.path(), window, {1, 4});
+    if (!windowOk)
         return 1;
-    std::printf("scaling %.3f\n", commandLine);
+    std::printf("scaling %.3f window %.3f stall %.1f ms\n", commandLine, window, stallMs);
     return 0;
 }

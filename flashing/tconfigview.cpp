@@ -1,6 +1,7 @@
 #include "flashing/tconfigview.h"
 
 #include "boardlink/boardlink.h"
+#include "boardlink/boardreply.h"
 #include "boardlink/boardset.h"
 #include "boardlink/cputype.h"
 #include "flashing/allboardsrun.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -741,6 +743,10 @@ void TConfigView::oneKeyBurnButtonClicked_Func()
 {
     if (busy)
         return;
+    if (!askForBoardIfLost()) {
+        setActionButtonsEnabled(true);
+        return;
+    }
     if (!prepareActions()) {
         setActionButtonsEnabled(true);
         return;
@@ -876,6 +882,38 @@ void TConfigView::showAllBoardsOffer()
     if (!several)
         allBoardsCheckBox->setChecked(false);
     allBoardsCheckBox->setVisible(several);
+}
+
+// The board this view followed was lost and has not come back: another
+// board present is never flashed in its place unasked. The user picks one
+// (it becomes the selected board) or none (nothing is sent). With no other
+// board ready the run goes on, and says the board is missing.
+bool TConfigView::askForBoardIfLost()
+{
+    if (!boardSet || !link || link->IsConnected() || allBoardsChosen())
+        return true;
+    QList<BoardLink *> ready;
+    QStringList names;
+    for (BoardLink *board : boardSet->links()) {
+        if (!boardSet->isReady(board))
+            continue;
+        ready << board;
+        names << QStringLiteral("%1 (%2)").arg(BoardSet::portOf(board),
+                                               cpuCodeForType(board->cpuTypeValue()));
+    }
+    if (ready.isEmpty())
+        return true;
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("whichBoardDialog"));
+    dialog.setWindowTitle(tr("Message"));
+    dialog.setLabelText(tr("The board on %1 was lost and has not come back. Which board is to be flashed?")
+                            .arg(BoardSet::portOf(link)));
+    dialog.setComboBoxItems(names);
+    dialog.setComboBoxEditable(false);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    BoardLink *chosen = ready.value(int(names.indexOf(dialog.textValue())));
+    return chosen && boardSet->select(chosen) && link == chosen;
 }
 
 bool TConfigView::allBoardsChosen() const

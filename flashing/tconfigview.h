@@ -140,6 +140,7 @@ private:
     void buildBottom();
     void startSequence(int mode);
     bool allBoardsChosen() const;
+    bool askForBoardIfLost();
     void startAllBoards();
     void allBoardsFinished(bool ok);
     void showAllBoardsOffer();

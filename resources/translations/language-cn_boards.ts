@@ -108,6 +108,10 @@
         <translation>正在同时烧写 %1 块开发板 ...</translation>
     </message>
     <message>
+        <source>The board on %1 was lost and has not come back. Which board is to be flashed?</source>
+        <translation>%1 上的开发板已断开且未重新连接。要烧写哪一块开发板？</translation>
+    </message>
+    <message>
         <source>%1 of %2 boards done.</source>
         <translation>%2 块开发板中 %1 块完成。</translation>
     </message>

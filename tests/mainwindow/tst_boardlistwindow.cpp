@@ -19,10 +19,12 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -325,6 +327,61 @@ private slots:
         bus->board(1).unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!all->isVisible(), 5000);
         QVERIFY(!all->isChecked());
+    }
+
+    // A retry after board 1 was lost (and has not come back) asks which
+    // board to flash: board 2 is flashed only when the user picks it.
+    void retryAfterALostBoardAsksWhichBoard_data()
+    {
+        QTest::addColumn<bool>("pick");
+        QTest::newRow("board 2 picked") << true;
+        QTest::newRow("none picked") << false;
+    }
+    void retryAfterALostBoardAsksWhichBoard()
+    {
+        QFETCH(bool, pick);
+        startWindow("210,lose=kern;210");
+        waitForBoards(2);
+        BoardLink *first = linkOn("usb:1-1");
+        MessageBoxCatcher catcher;
+        flashLinux();
+        QTRY_COMPARE_WITH_TIMEOUT(list()->stateText(first), QString("failed"), 20000);
+        bus->board(0).unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(page()->linuxView->oneKeyBurnButton->isVisible(), 5000);
+
+        QStringList offered;
+        QString asked;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dialog = page()->linuxView->findChild<QInputDialog *>("whichBoardDialog");
+            if (!dialog || !dialog->isVisible())
+                return;
+            asked = dialog->labelText();
+            offered = dialog->comboBoxItems();
+            if (pick) {
+                dialog->setTextValue(offered.value(0));
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        answer.start();
+        QTest::mouseClick(page()->linuxView->oneKeyBurnButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 5000);
+        QCOMPARE(asked, QString("The board on usb:1-1 was lost and has not come back. "
+                                "Which board is to be flashed?"));
+        QCOMPARE(offered, QStringList{"usb:1-2 (210)"});
+        if (pick) {
+            QTRY_VERIFY_WITH_TIMEOUT(bus->board(1).storedFile("kern") == kernel, 30000);
+            QCOMPARE(window->followedLink(), linkOn("usb:1-2"));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!page()->linuxView->busy);
+            QVERIFY(!bus->board(1).commandLog().join("\n").contains("CRVS"));
+            QCOMPARE(window->followedLink(), first);
+        }
+        QVERIFY(bus->board(0).storedFile("kern").size() < kernel.size());
     }
 
     // Board 1 lost mid-run is never replaced by board 2: the window keeps

@@ -129,6 +129,7 @@ void CliSession::boardReady()
 {
     deadline.stop();
     state = Working;
+    readyCpu = textOrNull(cpuCodeForType(boardLink->cpuTypeValue()));
     event(QStringLiteral("board"), facts(QStringLiteral("ready")));
     output.record(port(), QStringLiteral("board ready: %1")
                               .arg(boardFactsFrom(boardLink->hwInfo()).lines.join(QStringLiteral(" / "))));
@@ -338,7 +339,9 @@ void CliSession::event(const QString &name, QJsonObject fields)
         return;
     if (!port().isEmpty())
         fields.insert(QStringLiteral("port"), port());
-    if (boardLink && boardLink->IsConnected() && !fields.contains(QStringLiteral("cpu")))
+    if (!fields.contains(QStringLiteral("cpu")) && !readyCpu.isUndefined())
+        fields.insert(QStringLiteral("cpu"), readyCpu);
+    else if (boardLink && boardLink->IsConnected() && !fields.contains(QStringLiteral("cpu")))
         fields.insert(QStringLiteral("cpu"), textOrNull(cpuCodeForType(boardLink->cpuTypeValue())));
     output.event(name, fields);
 }

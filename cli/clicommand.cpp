@@ -159,6 +159,10 @@ CliCommand::CliCommand(QCommandLineParser &p, const CliOptions &o, CliOutput &ou
     const auto flag = stopped;
     QObject::connect(&stopSignals, &TerminationSignals::arrived, &output, [flag] { *flag = true; });
     QObject::connect(&output, &CliOutput::closedUnderRun, &output, [flag] { *flag = true; });
+    // The first event may have found stdout closed already, before anyone
+    // listened: the run must not go on unheard.
+    if (output.closed())
+        *flag = true;
 }
 
 int CliCommand::waitSeconds() const

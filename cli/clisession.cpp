@@ -139,6 +139,10 @@ void CliSession::boardReady()
         warn(QCoreApplication::translate(
             "TUsbDevice",
             "Board connected at USB full speed: flashing will be slow; try another port or cable"));
+    // A stdout closed under the lines above has ended the session already:
+    // its work must not start after the run said nothing was sent.
+    if (state != Working)
+        return;
     const std::optional<CliOutcome> over = work(*this);
     if (over)
         complete(*over);

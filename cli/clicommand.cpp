@@ -188,6 +188,15 @@ CliOutcome CliCommand::flash()
     SelectionOptions &choice = plan.choice;
     choice.only = listValue(parser, opt.only);
     choice.skip = listValue(parser, opt.skip);
+    // An empty value (a script's unset variable) narrows nothing: taken as
+    // no option, it would turn a narrowed run into a full one, low format
+    // and all.
+    for (const QCommandLineOption *option : {&opt.only, &opt.skip}) {
+        if (parser.isSet(*option) && listValue(parser, *option).isEmpty())
+            return usageError(output, QStringLiteral("--%1 names no entry: give the entries, separated by "
+                                                     "commas, or leave the option out.")
+                                          .arg(option->names().constFirst()));
+    }
     const QString unknown = unknownEntryName(plan.kind, choice.only + choice.skip);
     if (!unknown.isEmpty())
         return usageError(

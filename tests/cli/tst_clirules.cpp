@@ -66,6 +66,13 @@ private slots:
             << "unexpected \"Linux-Kernel\": flash takes no words besides its options. Entries for --only "
                "and "
                "--skip are separated by commas";
+        // `--only "$ENTRIES"` in a script whose variable is empty.
+        QTest::newRow("an empty --only") << QStringList{"--only", ""} << board << 2 << QStringList()
+                                         << "--only names no entry";
+        QTest::newRow("--only of commas alone") << QStringList{"--only", ","} << board << 2 << QStringList()
+                                                << "--only names no entry";
+        QTest::newRow("an empty --skip") << QStringList{"--skip", ""} << board << 2 << QStringList()
+                                         << "--skip names no entry";
         QTest::newRow("an option flash does not take") << QStringList{"--address", "20000000"} << board << 2
                                                        << QStringList() << "flash does not take --address";
         QTest::newRow("both low-format options") << QStringList{"--low-format", "--no-low-format"} << board

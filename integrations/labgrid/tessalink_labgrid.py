@@ -231,8 +231,10 @@ class TessalinkDriver(Driver):
         if not images:
             raise UsageError(2, "usage", "flash() needs images, or the driver's images attribute")
         args = ["--images", self._path(images), "--system", system or self.system]
+        # An empty selection is passed on, for tessalink-cli to refuse: left
+        # out, it would make a narrowed run a full one.
         for option, names in (("--only", only), ("--skip", skip)):
-            if names:
+            if names is not None:
                 args += [option, names if isinstance(names, str) else ",".join(names)]
         if low_format is True:
             args.append("--low-format")

@@ -3,6 +3,7 @@ flash, a boot and a login on the UART through labgrid's own serial and
 shell drivers; a board lost mid-flash; each exit-code class as its error."""
 
 import hashlib
+import pathlib
 
 import pytest
 
@@ -55,6 +56,19 @@ def test_each_exit_code_class_is_its_error(target, tessalink, other_simboard, mo
         call(driver)
     assert raised.value.code == code
     assert raised.value.reason
+
+
+@pytest.mark.parametrize("narrowed", [{"only": []}, {"only": ""}, {"skip": ()}])
+def test_an_empty_selection_flashes_nothing(target, tessalink, other_simboard, narrowed):
+    # An empty list is still a selection: taken as none, it was a full run,
+    # low format and all.
+    served = other_simboard("210")
+    driver = target.get_driver("TessalinkDriver")
+    target.activate(driver)
+    with pytest.raises(tessalink.UsageError, match="names no entry"):
+        driver.flash(**narrowed)
+    assert not (pathlib.Path(served.dir.name) / "store" / "commands.log").exists() \
+        or b"CRVS" not in served.stored("commands.log")
 
 
 def test_errors_and_events_are_read_strictly(tessalink):

@@ -323,6 +323,11 @@ CliOutcome CliCommand::install() { return userBin(UserBinInstallView); }
 CliOutcome CliCommand::userBin(int kind)
 {
     const QString file = parser.positionalArguments().value(1);
+    // An empty name (a script's empty variable) names no file.
+    if (file.isEmpty())
+        return usageError(output, QStringLiteral("give one user bin file: the name is empty."));
+    if (parser.isSet(opt.hyperload) && parser.value(opt.hyperload).isEmpty())
+        return usageError(output, QStringLiteral("--hyperload needs a file: the name is empty."));
     QString address = parser.value(opt.address);
     if (address.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         address.remove(0, 2);

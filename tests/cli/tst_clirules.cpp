@@ -241,6 +241,12 @@ private slots:
                                 << 3 << "Board found on usb:1-1, but it does not answer";
         QTest::newRow("boot command lost on the way")
             << QStringList{"boot"} << boardSetting("210", "", ",lose=boot") << 1 << "Boot Failed";
+        QTest::newRow("an empty user bin name")
+            << QStringList{"install", ""} << boardSetting("210") << 2
+            << "give one user bin file: the name is empty.";
+        QTest::newRow("an empty --hyperload")
+            << QStringList{"install", "$BIN", "--hyperload", ""} << boardSetting("210") << 2
+            << "--hyperload needs a file: the name is empty.";
         QTest::newRow("--wait beyond the timer")
             << QStringList{"info", "--wait", "3000000"} << boardSetting("210") << 2
             << "--wait takes whole seconds, from 0 to 2147483.";

@@ -89,6 +89,9 @@ bool ImagesArchive::open(const QString &path)
 {
     archivePath = QFileInfo(path).absoluteFilePath();
     const QFileInfo info(path);
+    if (!info.exists())
+        return fail(
+            QStringLiteral("The images archive \"%1\" does not exist.").arg(QDir::toNativeSeparators(path)));
     if (!info.isFile())
         return fail(QStringLiteral("The images archive \"%1\" is not a regular file.")
                         .arg(QDir::toNativeSeparators(path)));

@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 
+#include <sys/stat.h>
+
 class TestCliArchive : public QObject
 {
     Q_OBJECT
@@ -81,6 +83,30 @@ private slots:
         const CliResult run = flash(archive, store.path());
         QCOMPARE(run.code, 5);
         QVERIFY2(run.err.contains("\"../evil\", a name that leads outside the images directory"),
+                 qPrintable(run.err));
+        QVERIFY(operationTags(store.path()).isEmpty());
+    }
+
+    // An archive that is not there, or is no file, is named as such.
+    void namesAnArchiveThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing") << "gone.tar.gz" << "does not exist";
+        QTest::newRow("a pipe") << "pipe.tar" << "is not a regular file";
+    }
+    void namesAnArchiveThatIsNoFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, said);
+        QTemporaryDir work;
+        const QString archive = work.filePath(name);
+        if (name.startsWith("pipe") && ::mkfifo(QFile::encodeName(archive).constData(), 0600) != 0)
+            QSKIP("no FIFO here");
+        QTemporaryDir store;
+        const CliResult run = flash(archive, store.path());
+        QCOMPARE(run.code, 5);
+        QVERIFY2(run.err.contains(QStringLiteral("The images archive \"%1\" %2").arg(archive, said)),
                  qPrintable(run.err));
         QVERIFY(operationTags(store.path()).isEmpty());
     }

@@ -68,6 +68,7 @@ private slots:
     void cleanup();
     void waitsForTheLoginAfterBoot();
     void watchesTheBoardOtherProcessesFlashedAndBooted();
+    void aSecondServerLeavesTheFirstAlone();
     void timesOutWithItsOwnCode();
     void saysWhyThePortCannotBeOpened();
     void refusesWrongArguments_data();
@@ -172,6 +173,28 @@ void TestCliConsole::watchesTheBoardOtherProcessesFlashedAndBooted()
     // Stopped, it leaves no socket and no link behind.
     QVERIFY(!QFile::exists(served.socket()));
     QVERIFY(!QFileInfo(served.uart()).isSymLink());
+}
+
+// A second tessalink-simboard on a directory already served is refused,
+// and leaves the first one's UART names where they were: a farm's console
+// keeps its port.
+void TestCliConsole::aSecondServerLeavesTheFirstAlone()
+{
+    SimboardProcess served("210");
+    QVERIFY2(served.started(), qPrintable(served.errors()));
+    const QString pty = QFileInfo(served.uart()).symLinkTarget();
+    QVERIFY(!pty.isEmpty());
+    QProcess second;
+    second.start(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("tessalink-simboard"),
+                 {"--dir", served.directory(), "4412"});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(second.readAllStandardError().contains("another server answers"), "");
+    QCOMPARE(QFileInfo(served.uart()).symLinkTarget(), pty);
+    QVERIFY(QFileInfo::exists(served.uart()));
+    const CliResult listed = runCli({"list"}, served.environment());
+    QCOMPARE(listed.code, 0);
+    QVERIFY2(listed.out.contains("S5PV210"), qPrintable(listed.out));
 }
 
 void TestCliConsole::timesOutWithItsOwnCode()

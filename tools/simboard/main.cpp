@@ -155,8 +155,7 @@ int main(int argc, char *argv[])
         if (pty.isEmpty())
             return failed(QStringLiteral("no pseudo-terminal for the UART of %1").arg(port));
         ptys << pty;
-        uarts.append(
-            {port, QDir(dir).filePath(QStringLiteral("uart-") + SimulatedBus::storeNameOf(port))});
+        uarts.append({port, QDir(dir).filePath(QStringLiteral("uart-") + SimulatedBus::storeNameOf(port))});
     }
 
     // The socket first: a second server on a directory already served is

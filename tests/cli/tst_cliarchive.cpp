@@ -73,6 +73,27 @@ private slots:
         QVERIFY(operationTags(store.path()).isEmpty());
     }
 
+    // A sum list past the size of what is unpacked (sums of many other
+    // files) is read as in the directory, not as a stand-in of zeros.
+    void readsALargeSumListAsTheDirectoryDoes()
+    {
+        QList<ArchiveItem> items = treeItems(images.path());
+        for (ArchiveItem &item : items) {
+            if (item.name != "SHA256SUMS")
+                continue;
+            for (int i = 0; item.data.size() < (3 << 19); ++i)
+                item.data += QByteArray::number(i).rightJustified(64, '0') + "  other/file"
+                             + QByteArray::number(i) + ".img\n";
+        }
+        QTemporaryDir work;
+        const QString archive = work.filePath("many-sums.tar.gz");
+        QVERIFY(writeArchive(archive, items));
+        QTemporaryDir store;
+        const CliResult run = flash(archive, store.path());
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY(storeContents(store.path()) == storeContents(directoryStore.path()));
+    }
+
     void refusesAnArchiveThatLeadsElsewhere()
     {
         QTemporaryDir work;
@@ -92,8 +113,10 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("said");
-        QTest::newRow("missing") << "gone.tar.gz" << "does not exist";
-        QTest::newRow("a pipe") << "pipe.tar" << "is not a regular file";
+        QTest::newRow("missing") << "gone.tar.gz"
+                                 << "does not exist";
+        QTest::newRow("a pipe") << "pipe.tar"
+                                << "is not a regular file";
     }
     void namesAnArchiveThatIsNoFile()
     {

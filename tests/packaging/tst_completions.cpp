@@ -108,7 +108,7 @@ private slots:
             QVERIFY2(QFile::exists(kDir + QLatin1Char('/') + QLatin1String(name)), name);
         QVERIFY(files.isValid());
         QVERIFY(QDir(files.path()).mkpath(QStringLiteral("sub")));
-        for (const char *name : {"led.bin", "sum.txt"}) {
+        for (const char *name : {"led.bin", "sum.txt", "images.tar.gz", "images.zip", "images.txt"}) {
             QFile file(files.filePath(QLatin1String(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -132,6 +132,9 @@ private slots:
             << QStringList{"tessalink-cli", "flash", "--system", "=", "u"} << QStringList{"ubuntu"};
         QTest::newRow("a directory, not a file")
             << QStringList{"tessalink-cli", "flash", "--images", dir + "/s"} << QStringList{dir + "/sub"};
+        QTest::newRow("an images archive, not another file")
+            << QStringList{"tessalink-cli", "flash", "--images", dir + "/i"}
+            << QStringList{dir + "/images.tar.gz", dir + "/images.zip"};
         QTest::newRow("the user bin")
             << QStringList{"tessalink-cli", "run", dir + "/le"} << QStringList{dir + "/led.bin"};
         QTest::newRow("a free value")
@@ -194,6 +197,26 @@ private slots:
         for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             words << line.section(QLatin1Char('\t'), 0, 0);
         QCOMPARE(words, (QStringList{"flash", "android", "linux", "ubuntu", "wince"}));
+    }
+
+    // --images offers directories and images archives, nothing else, also
+    // after "--images=".
+    void fishCompletesImagesArchives()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("fish")).isEmpty())
+            QSKIP("fish is not installed");
+        const QString script = QStringLiteral("source '%1/tessalink-cli.fish'; cd '%2'; "
+                                              "complete -C 'tessalink-cli flash --images '; "
+                                              "complete -C 'tessalink-cli flash --images=i'")
+                                   .arg(kDir, files.path());
+        const Run r =
+            run(QStringLiteral("fish"), {QStringLiteral("--no-config"), QStringLiteral("-c"), script});
+        QCOMPARE(r.code, 0);
+        QStringList words;
+        for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            words << line.section(QLatin1Char('\t'), 0, 0);
+        QCOMPARE(words, (QStringList{"images.tar.gz", "images.zip", "sub/", "--images=images.tar.gz",
+                                     "--images=images.zip"}));
     }
 
     void zshReadsItsScript()

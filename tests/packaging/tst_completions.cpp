@@ -219,6 +219,48 @@ private slots:
                                      "--images=images.zip"}));
     }
 
+    // zsh's completion, run in an interactive zsh on a pseudo-terminal: the
+    // line as it stands after Tab.
+    void zshCompletesWords_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a command") << "tessalink-cli fl"
+                                   << "tessalink-cli flash ";
+        QTest::newRow("a switch of a command") << "tessalink-cli list --js"
+                                               << "tessalink-cli list --json ";
+        QTest::newRow("an option taking a value") << "tessalink-cli flash --sys"
+                                                  << "tessalink-cli flash --system=";
+        QTest::newRow("an option's words") << "tessalink-cli flash --system=u"
+                                           << "tessalink-cli flash --system=ubuntu ";
+        QTest::newRow("an images archive, not another file") << "tessalink-cli flash --images images.t"
+                                                             << "tessalink-cli flash --images images.tar.gz ";
+        QTest::newRow("a command taking a file") << "tessalink-cli run --dry"
+                                                 << "tessalink-cli run --dry-run ";
+    }
+    void zshCompletesWords()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        if (QStandardPaths::findExecutable(QStringLiteral("zsh")).isEmpty())
+            QSKIP("zsh is not installed");
+        // A widget bound to ^G prints the line; zpty -r waits for it.
+        const QString script = QStringLiteral(
+            "zmodload zsh/zpty || exit 3\n"
+            "zpty z 'zsh -f -i'\n"
+            "zpty -w z \"PS1=''; fpath=(${(q)1} \\$fpath); autoload -Uz compinit; compinit -u -D; cd "
+            "${(q)2}\"\n"
+            "zpty -w z 'show() { print -r -- \"BUF\"\"FER<$BUFFER>\" }; zle -N show; bindkey \"^G\" show'\n"
+            "zpty -w -n z \"$3\"$'\\t\\a'\n"
+            "zpty -r z out '*BUFFER<*>*' || exit 4\n"
+            "print -r -- ${${out##*BUFFER<}%%>*}\n"
+            "zpty -d z\n");
+        const Run r = run(QStringLiteral("zsh"), {QStringLiteral("-f"), QStringLiteral("-c"), script,
+                                                  QStringLiteral("zsh"), kDir, files.path(), typed});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, expected + QLatin1Char('\n'));
+    }
+
     void zshReadsItsScript()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("zsh")).isEmpty())

@@ -218,11 +218,14 @@ QString zshCompletion(const CompletionModel &model)
         "        argument)\n            case $line[1] in\n");
     for (const CompletionCommand &command : model.commands) {
         s += QStringLiteral("                %1)\n                    _arguments \\\n").arg(command.name);
-        s += zshSpecs(model, command.options, QStringLiteral("                        "));
+        QString specs = zshSpecs(model, command.options, QStringLiteral("                        "));
+        // A command without words takes no argument spec: a rest spec with
+        // an empty action ('*: :') keeps _arguments from offering the options.
         if (command.arguments.contains(kFile))
-            s += QStringLiteral("                        '*:file:_files'\n");
-        else
-            s += QStringLiteral("                        '*: :'\n");
+            specs += QStringLiteral("                        '*:file:_files'\n");
+        else if (specs.endsWith(QLatin1String(" \\\n")))
+            specs = specs.chopped(3) + QLatin1Char('\n');
+        s += specs;
         s += QStringLiteral("                    ;;\n");
     }
     s += QStringLiteral("            esac\n            ;;\n    esac\n}\n\n%1 \"$@\"\n").arg(function);

@@ -73,6 +73,14 @@ bool ImagesArchive::isArchiveName(const QString &path)
     return false;
 }
 
+QStringList ImagesArchive::endings()
+{
+    QStringList names;
+    for (const char *ending : kEndings)
+        names << QLatin1String(ending);
+    return names;
+}
+
 struct archive *ImagesArchive::newReader(const QString &path, QString *why)
 {
     struct archive *reader = archive_read_new();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "serialterm/bytebacklog.h"
+#include "serialterm/serialport.h"
 
 #include "serialterm/xmodemsender.h"
 
@@ -114,6 +115,9 @@ private:
     void setCodeTexts();
     void showOpenState();
     void reportOpenFailure();
+    void reportRefusedSettings();
+    QString refusalText(SerialPort::Setting setting, int index, const QString &reason) const;
+    void keepFraming(QComboBox *box, int kept, SerialPort::Setting setting, int refusedIndex);
     static QString permissionHint(const QString &group);
     void appendWarning(const QString &line);
     void appendNote(const QString &line);

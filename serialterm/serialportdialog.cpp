@@ -177,6 +177,10 @@ void SerialPortDialog::fillBoxes()
 
 void SerialPortDialog::addExtraLayouts()
 {
+    // The room a larger window gives goes to the boxes and the screen; the
+    // settings column keeps its width. Shared out evenly, the left column
+    // would get nothing until the window was twice its width.
+    ui->horizontalLayout->setStretchFactor(ui->leftColumn, 1);
     optionsRow = new QHBoxLayout;
     optionsRow->setSpacing(6);
     ui->leftColumn->insertLayout(1, optionsRow);

@@ -207,10 +207,16 @@ void TestTerminalScreen::followsTheViewsSizeAndAnswersOnlyWhenAsked()
     };
     QVERIFY(fits());
     const QSize before(screen()->columns(), screen()->rows());
+    const int settingsWidth = terminal->widget<QWidget>("openCloseButton")->width();
     terminal->dialog.resize(terminal->dialog.width() + 100 * view()->cellSize().width(),
                             terminal->dialog.height() + 10 * view()->cellSize().height());
     QTRY_VERIFY(screen()->columns() > before.width() && screen()->rows() > before.height());
     QVERIFY(fits());
+    // The room given to the window goes to the screen, not to the port's
+    // settings beside it.
+    QVERIFY2(screen()->columns() >= before.width() + 99,
+             qPrintable(QStringLiteral("%1 -> %2 columns").arg(before.width()).arg(screen()->columns())));
+    QCOMPARE(terminal->widget<QWidget>("openCloseButton")->width(), settingsWidth);
     QCOMPARE(pty->readFor(200), QByteArray());
 
     pty->write("\x1b[5;7H\x1b[6n");

@@ -145,6 +145,7 @@ SerialPortDialog::~SerialPortDialog()
     // apply it to the port deleted here.
     ui->baudRateBox->disconnect(this);
     ui->baudRateBox->lineEdit()->disconnect(this);
+    closePort();
     delete ui;
     delete port;
     delete sendingStream;
@@ -364,12 +365,29 @@ void SerialPortDialog::showOpenState()
     portControls->showPortState();
 }
 
+// A transfer running on the port is cancelled while the board can still be
+// told, so that its receiver or sender stops at once instead of waiting
+// out its own time-outs on a silent line.
+void SerialPortDialog::closePort()
+{
+    if (!port->isOpen())
+        return;
+    if (modemSender && modemSender->isRunning()) {
+        modemSender->cancel();
+        modemSender->repeatCancelNow();
+    }
+    if (fileReceive && fileReceive->isRunning())
+        fileReceive->cancel();
+    port->device()->waitForBytesWritten(500);
+    port->close();
+}
+
 void SerialPortDialog::onPortNameChanged(QString)
 {
     // The new name is used at the next opening.
     reconnector->stop();
     if (port->isOpen()) {
-        port->close();
+        closePort();
         showOpenState();
     }
 }
@@ -469,7 +487,7 @@ void SerialPortDialog::onOpenCloseButtonClicked()
 {
     reconnector->stop();
     if (port->isOpen()) {
-        port->close();
+        closePort();
     } else {
         port->setPortName(ui->portBox->currentText());
         if (!port->open())

@@ -114,6 +114,7 @@ private:
     void sendAnswer(const QByteArray &bytes);
     void setCodeTexts();
     void showOpenState();
+    void closePort();
     void reportOpenFailure();
     void reportRefusedSettings();
     QString refusalText(SerialPort::Setting setting, int index, const QString &reason) const;

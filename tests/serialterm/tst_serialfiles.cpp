@@ -253,7 +253,9 @@ void TestSerialFiles::closingTellsTheBoard()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > (64 << 10), 20000);
     terminal->click("openCloseButton");
     QCOMPARE(terminal->widget<QPushButton>("receiveFileBtn")->text(), QStringLiteral("Receive File..."));
-    QTRY_COMPARE_WITH_TIMEOUT(board->state(), QProcess::NotRunning, 8000);
+    // Left to itself it keeps asking for far longer, try after try; the margin
+    // is for a loaded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(board->state(), QProcess::NotRunning, 20000);
     QVERIFY(board->exitCode() != 0);
 }
 

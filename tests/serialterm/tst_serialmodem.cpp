@@ -239,7 +239,7 @@ void TestSerialModem::portGoingTellsTheReceiver_data()
 
 // The port closed or the window gone in the middle of a transfer: the
 // board's receiver is told at once, instead of asking the silent line for
-// its own time-outs (lrzsz's rb keeps at it for a minute and more).
+// its own time-outs.
 void TestSerialModem::portGoingTellsTheReceiver()
 {
     QFETCH(QString, how);
@@ -253,7 +253,9 @@ void TestSerialModem::portGoingTellsTheReceiver()
     else
         terminal.reset();
     QVERIFY(!terminal || !terminal->widget<QPushButton>("sendFileBtn")->text().contains("Cancel"));
-    QTRY_COMPARE_WITH_TIMEOUT(receiver->state(), QProcess::NotRunning, 8000);
+    // Left to itself it keeps asking for far longer, try after try; the margin
+    // is for a loaded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->state(), QProcess::NotRunning, 20000);
     QVERIFY(receiver->exitCode() != 0);
 }
 

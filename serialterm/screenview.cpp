@@ -22,13 +22,13 @@ constexpr int accessibilityDelayMs = 250;
 constexpr int marginX = 3;
 constexpr int marginY = 1;
 
-QColor colourOf(const TerminalColour &c, const QColor &fallback)
+QColor colourOf(const TerminalColour &c, const QColor &fallback, const QColor &base)
 {
     if (c.kind == TerminalColour::Default)
         return fallback;
     if (c.kind == TerminalColour::Rgb)
         return QColor::fromRgb(QRgb(c.value));
-    return TerminalRenderer::paletteColour(int(c.value));
+    return TerminalRenderer::paletteColour(int(c.value), base);
 }
 
 QString cellText(char32_t c) { return QString::fromUcs4(&c, 1); }
@@ -243,8 +243,8 @@ void ScreenView::paintLine(QPainter &painter, int index, int y) const
     const int cursorRow = terminal->scrollbackCount() + terminal->cursor().y();
     const int cursorColumn = terminal->cursor().x();
     for (const ScreenRun &run : line.runs) {
-        QColor foreground = colourOf(run.style.foreground, text);
-        QColor background = colourOf(run.style.background, base);
+        QColor foreground = colourOf(run.style.foreground, text, base);
+        QColor background = colourOf(run.style.background, base, base);
         if (run.style.inverse)
             std::swap(foreground, background);
         if (background != base)

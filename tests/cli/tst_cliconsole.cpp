@@ -74,6 +74,8 @@ private slots:
     void refusesWrongArguments_data();
     void refusesWrongArguments();
     void isAnInteractiveTerminal();
+    void sendsWhatTheEscapesName_data();
+    void sendsWhatTheEscapesName();
 
 private:
     void boot();
@@ -285,6 +287,33 @@ void TestCliConsole::isAnInteractiveTerminal()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(boardPort.readFor(100), QByteArray());
+}
+
+void TestCliConsole::sendsWhatTheEscapesName_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("controls") << R"(a\tb\e[A\r\n\\\c)" << QByteArray("a\tb\x1b[A\r\n\\");
+    QTest::newRow("bytes") << R"(\x03\x1B\xfF\c)" << QByteArray("\x03\x1b\xff");
+    QTest::newRow("Enter added") << "reset" << QByteArray("reset\r");
+    QTest::newRow("UTF-8") << "echo 温度" << QByteArray("echo \xe6\xb8\xa9\xe5\xba\xa6\r");
+    // What is not two hexadecimal digits after \x is sent as typed, not
+    // read as a number of some other form.
+    QTest::newRow("no digits") << R"(\xZZ\c)" << QByteArray(R"(\xZZ)");
+    QTest::newRow("one digit") << R"(\x4g\c)" << QByteArray(R"(\x4g)");
+    QTest::newRow("sign") << R"(\x+1\x-1\c)" << QByteArray(R"(\x+1\x-1)");
+    QTest::newRow("blank") << R"(\x 1\c)" << QByteArray(R"(\x 1)");
+    QTest::newRow("at the end") << R"(\x4)" << QByteArray("\\x4\r");
+}
+
+void TestCliConsole::sendsWhatTheEscapesName()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, sent);
+    PtyPair boardPort;
+    const CliResult run = runConsole({boardPort.slavePath, "--send", text});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(boardPort.readFor(200), sent);
 }
 
 QTEST_GUILESS_MAIN(TestCliConsole)

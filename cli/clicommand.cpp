@@ -159,6 +159,10 @@ CliCommand::CliCommand(QCommandLineParser &p, const CliOptions &o, CliOutput &ou
     const auto flag = stopped;
     QObject::connect(&stopSignals, &TerminationSignals::arrived, &output, [flag] { *flag = true; });
     QObject::connect(&output, &CliOutput::closedUnderRun, &output, [flag] { *flag = true; });
+    // The first event may have found stdout closed already, before anyone
+    // listened: the run must not go on unheard.
+    if (output.closed())
+        *flag = true;
 }
 
 int CliCommand::waitSeconds() const
@@ -184,6 +188,15 @@ CliOutcome CliCommand::flash()
     SelectionOptions &choice = plan.choice;
     choice.only = listValue(parser, opt.only);
     choice.skip = listValue(parser, opt.skip);
+    // An empty value (a script's unset variable) narrows nothing: taken as
+    // no option, it would turn a narrowed run into a full one, low format
+    // and all.
+    for (const QCommandLineOption *option : {&opt.only, &opt.skip}) {
+        if (parser.isSet(*option) && listValue(parser, *option).isEmpty())
+            return usageError(output, QStringLiteral("--%1 names no entry: give the entries, separated by "
+                                                     "commas, or leave the option out.")
+                                          .arg(option->names().constFirst()));
+    }
     const QString unknown = unknownEntryName(plan.kind, choice.only + choice.skip);
     if (!unknown.isEmpty())
         return usageError(
@@ -310,6 +323,11 @@ CliOutcome CliCommand::install() { return userBin(UserBinInstallView); }
 CliOutcome CliCommand::userBin(int kind)
 {
     const QString file = parser.positionalArguments().value(1);
+    // An empty name (a script's empty variable) names no file.
+    if (file.isEmpty())
+        return usageError(output, QStringLiteral("give one user bin file: the name is empty."));
+    if (parser.isSet(opt.hyperload) && parser.value(opt.hyperload).isEmpty())
+        return usageError(output, QStringLiteral("--hyperload needs a file: the name is empty."));
     QString address = parser.value(opt.address);
     if (address.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         address.remove(0, 2);

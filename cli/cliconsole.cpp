@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <cctype>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -196,10 +197,11 @@ QByteArray unescapeConsoleText(const QString &text)
         case 'e': out.append('\x1b'); break;
         case '\\': out.append('\\'); break;
         case 'x': {
-            bool ok = false;
-            const int value = in.mid(i + 1, 2).toInt(&ok, 16);
-            if (ok && i + 2 < in.size()) {
-                out.append(char(value));
+            // Two hexadecimal digits exactly: a number parser would also
+            // take a sign or a blank there, and send a byte not written.
+            const QByteArray digits = in.mid(i + 1, 2);
+            if (digits.size() == 2 && std::isxdigit(uchar(digits[0])) && std::isxdigit(uchar(digits[1]))) {
+                out.append(char(digits.toInt(nullptr, 16)));
                 i += 2;
             } else {
                 out.append("\\x");

@@ -129,6 +129,7 @@ void CliSession::boardReady()
 {
     deadline.stop();
     state = Working;
+    readyCpu = textOrNull(cpuCodeForType(boardLink->cpuTypeValue()));
     event(QStringLiteral("board"), facts(QStringLiteral("ready")));
     output.record(port(), QStringLiteral("board ready: %1")
                               .arg(boardFactsFrom(boardLink->hwInfo()).lines.join(QStringLiteral(" / "))));
@@ -138,6 +139,10 @@ void CliSession::boardReady()
         warn(QCoreApplication::translate(
             "TUsbDevice",
             "Board connected at USB full speed: flashing will be slow; try another port or cable"));
+    // A stdout closed under the lines above has ended the session already:
+    // its work must not start after the run said nothing was sent.
+    if (state != Working)
+        return;
     const std::optional<CliOutcome> over = work(*this);
     if (over)
         complete(*over);
@@ -338,7 +343,9 @@ void CliSession::event(const QString &name, QJsonObject fields)
         return;
     if (!port().isEmpty())
         fields.insert(QStringLiteral("port"), port());
-    if (boardLink && boardLink->IsConnected() && !fields.contains(QStringLiteral("cpu")))
+    if (!fields.contains(QStringLiteral("cpu")) && !readyCpu.isUndefined())
+        fields.insert(QStringLiteral("cpu"), readyCpu);
+    else if (boardLink && boardLink->IsConnected() && !fields.contains(QStringLiteral("cpu")))
         fields.insert(QStringLiteral("cpu"), textOrNull(cpuCodeForType(boardLink->cpuTypeValue())));
     output.event(name, fields);
 }

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -110,6 +111,9 @@ private:
     State state = Idle;
     CliOutcome result;
     bool denied = false;
+    // The CPU code of the board once it was ready: events about it name it
+    // also after it left (a boot, a board lost mid-run).
+    QJsonValue readyCpu{QJsonValue::Undefined};
     QTimer deadline;
     QTimer bootDeadline;
     int viewKind = 0;

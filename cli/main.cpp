@@ -281,9 +281,13 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSALINK_VERSION));
     const QStringList arguments = QCoreApplication::arguments();
     // The serial console needs no board in download mode: its own options,
-    // its own output.
-    if (const int at = consoleWordAt(arguments); at > 0)
-        return runConsole(arguments.mid(at + 1));
+    // its own output. Words before the command word are its too, so that
+    // one it does not take (--json, a typo) is refused rather than dropped.
+    if (const int at = consoleWordAt(arguments); at > 0) {
+        QStringList words = arguments.mid(1);
+        words.removeAt(at - 1);
+        return runConsole(words);
+    }
     const CliOutput::Style style =
         chooseOutputStyle(wantsJson(arguments), optionGiven(arguments, QStringLiteral("--plain")),
                           isatty(fileno(stdout)), qEnvironmentVariable("TERM"));

@@ -83,13 +83,25 @@ QString documentation()
 }
 
 // How to call this program: by name where that is this copy.
+// The path as one word for a POSIX shell, so that the step runs as printed
+// wherever the program lies (a folder named "My tools", say); quoted only
+// where a shell would split or expand it.
+QString shellWord(const QString &path)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+:@%=,-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+           + QLatin1Char('\'');
+}
+
 QString selfName()
 {
     const QString self = QCoreApplication::applicationFilePath();
     const QString found = QStandardPaths::findExecutable(QStringLiteral("tessalink-cli"));
     if (!found.isEmpty() && QFileInfo(found).canonicalFilePath() == QFileInfo(self).canonicalFilePath())
         return QStringLiteral("tessalink-cli");
-    return self;
+    return shellWord(self);
 }
 
 QString installedLine(const UdevState &state)

@@ -24,17 +24,6 @@ QString trView(const char *text)
     return QCoreApplication::translate("TConfigView", text);
 }
 
-bool sendsFile(BoardCommand command)
-{
-    switch (command) {
-    case BoardCommand::None:
-    case BoardCommand::LowFormat:
-    case BoardCommand::SendLcdType:
-    case BoardCommand::SendAddrOfUserBin:
-    case BoardCommand::SendCmdLine: return false;
-    default: return true;
-    }
-}
 }
 
 FlashSequence::FlashSequence(BoardLink *boardLink, QObject *parent)
@@ -97,7 +86,7 @@ bool FlashSequence::start(const QList<FlashStep> &steps, int viewKind, int runMo
     // Nothing is sent before every file can be, and agrees with its sum file.
     QStringList files;
     for (const FlashStep &step : steps) {
-        if (sendsFile(stepCall(step, link->cpuTypeValue(), runMode).command))
+        if (commandSendsFile(stepCall(step, link->cpuTypeValue(), runMode).command))
             files.append(step.arg);
     }
     delete checker;
@@ -179,7 +168,7 @@ void FlashSequence::runStep()
 
 bool FlashSequence::stepSendsFile() const
 {
-    return sendsFile(stepCall(stepList.at(current), link->cpuTypeValue(), mode).command);
+    return commandSendsFile(stepCall(stepList.at(current), link->cpuTypeValue(), mode).command);
 }
 
 QString FlashSequence::stepTitle() const
@@ -264,7 +253,7 @@ qint64 FlashSequence::stepSize(const FlashStep &step) const
     const BoardCommand command = stepCall(step, link->cpuTypeValue(), mode).command;
     if (command == BoardCommand::SendCmdLine)
         return step.arg.toLatin1().size();
-    return sendsFile(command) ? QFileInfo(step.arg).size() : 0;
+    return commandSendsFile(command) ? QFileInfo(step.arg).size() : 0;
 }
 
 void FlashSequence::onConnected(bool connected)

@@ -368,9 +368,9 @@ QString stepKey(int kind, const QString &stepName)
     return stepLabel(stepName);
 }
 
-bool stepArgIsFile(const FlashStep &step)
+bool commandSendsFile(BoardCommand command)
 {
-    switch (fileCommandFor(step.name)) {
+    switch (command) {
     case BoardCommand::None:
     case BoardCommand::LowFormat:
     case BoardCommand::SendLcdType:
@@ -378,6 +378,11 @@ bool stepArgIsFile(const FlashStep &step)
     case BoardCommand::SendCmdLine: return false;
     default: return true;
     }
+}
+
+bool stepArgIsFile(const FlashStep &step)
+{
+    return commandSendsFile(fileCommandFor(step.name));
 }
 
 QString stepLabel(const QString &stepName)

@@ -169,6 +169,8 @@ QString stepRefusalMessage(const QList<FlashStep> &steps, int cpuType, int runMo
 // key ("Linux-Kernel"), or for a step that is no entry of the file
 // "LowFormat", "LCD-Type", "RAM-Address", "Hyperload" or "UserBin".
 QString stepKey(int kind, const QString &stepName);
+// Whether the command sends a file (rather than a value or nothing).
+bool commandSendsFile(BoardCommand command);
 // Whether the step sends a file (its argument is a path), on any board.
 bool stepArgIsFile(const FlashStep &step);
 // A step's label as a person reads it: "Linux Kernel", "LowFormat".

@@ -2,6 +2,7 @@
 
 #include "flashing/archiveentrydevice.h"
 #include "flashing/imagesconfig.h"
+#include "settings/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,15 @@ QString cleanName(const QByteArray &raw)
 
 QString shown(const QByteArray &raw) { return QString::fromUtf8(raw); }
 
+// The engine reads these itself, as text files of up to kTextFileLimit: a
+// stand-in of zeros would read as a broken configuration or sum file.
+bool readAsText(const QString &name)
+{
+    const QString base = name.section(QLatin1Char('/'), -1);
+    return base == QLatin1String(kBoardConfigFileName) || base == QLatin1String("SHA256SUMS")
+           || base.endsWith(QLatin1String(".sha256"));
+}
+
 } // namespace
 
 ImagesArchive::~ImagesArchive()
@@ -61,6 +71,14 @@ bool ImagesArchive::isArchiveName(const QString &path)
             return true;
     }
     return false;
+}
+
+QStringList ImagesArchive::endings()
+{
+    QStringList names;
+    for (const char *ending : kEndings)
+        names << QLatin1String(ending);
+    return names;
 }
 
 struct archive *ImagesArchive::newReader(const QString &path, QString *why)
@@ -89,6 +107,9 @@ bool ImagesArchive::open(const QString &path)
 {
     archivePath = QFileInfo(path).absoluteFilePath();
     const QFileInfo info(path);
+    if (!info.exists())
+        return fail(
+            QStringLiteral("The images archive \"%1\" does not exist.").arg(QDir::toNativeSeparators(path)));
     if (!info.isFile())
         return fail(QStringLiteral("The images archive \"%1\" is not a regular file.")
                         .arg(QDir::toNativeSeparators(path)));
@@ -203,7 +224,8 @@ bool ImagesArchive::unpack(const QList<Entry> &entries, const QString &root)
             continue;
         }
         QDir().mkpath(QFileInfo(target).path());
-        if (!entry.sizeKnown || entry.size <= kUnpackedAtMost) {
+        if (!entry.sizeKnown || entry.size <= kUnpackedAtMost
+            || (readAsText(entry.name) && entry.size <= kTextFileLimit)) {
             toUnpack.insert(entry.rawName);
             continue;
         }

@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -33,6 +34,8 @@ public:
 
     // Whether `path` names a kind of archive this reads (by its ending).
     static bool isArchiveName(const QString &path);
+    // Those endings (".tar", ".zip", ...), in lower case.
+    static QStringList endings();
     // A reader of the kinds taken, open on `path`; null with the reason.
     static struct archive *newReader(const QString &path, QString *why);
 

@@ -22,13 +22,13 @@ constexpr int accessibilityDelayMs = 250;
 constexpr int marginX = 3;
 constexpr int marginY = 1;
 
-QColor colourOf(const TerminalColour &c, const QColor &fallback)
+QColor colourOf(const TerminalColour &c, const QColor &fallback, const QColor &base)
 {
     if (c.kind == TerminalColour::Default)
         return fallback;
     if (c.kind == TerminalColour::Rgb)
         return QColor::fromRgb(QRgb(c.value));
-    return TerminalRenderer::paletteColour(int(c.value));
+    return TerminalRenderer::paletteColour(int(c.value), base);
 }
 
 QString cellText(char32_t c) { return QString::fromUcs4(&c, 1); }
@@ -122,6 +122,7 @@ ScreenView::ScreenView(TerminalScreen *screen, QWidget *parent)
     const QFontMetrics metrics(baseFont);
     cell = QSize(qMax(1, metrics.horizontalAdvance(QLatin1Char('M'))), qMax(1, metrics.height()));
     ascent = metrics.ascent();
+    makeStyledFonts();
     setFocusPolicy(Qt::ClickFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
@@ -198,20 +199,26 @@ void ScreenView::fitScreen()
     terminal->setSize(qMax(2, area.height() / cell.height()), qMax(2, area.width() / cell.width()));
 }
 
-// Bold and italic letters of a monospaced font may be wider than its
-// regular ones; their spacing is set so that they keep to the grid.
 QFont ScreenView::fontFor(bool bold, bool italic, bool underline) const
 {
-    QFont font = baseFont;
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(underline);
-    if (bold || italic) {
-        const int advance = QFontMetrics(font).horizontalAdvance(QLatin1Char('M'));
-        if (advance != cell.width())
-            font.setLetterSpacing(QFont::AbsoluteSpacing, cell.width() - advance);
+    return styledFonts[(bold ? 4 : 0) | (italic ? 2 : 0) | (underline ? 1 : 0)];
+}
+
+// A monospaced font's letters advance by a fraction of a pixel more or
+// less than the whole-pixel cells, and bold or italic ones may be wider
+// still; their spacing is set so that a run of any length keeps to the
+// grid.
+void ScreenView::makeStyledFonts()
+{
+    for (int style = 0; style < 8; ++style) {
+        QFont &font = styledFonts[style];
+        font = baseFont;
+        font.setBold(style & 4);
+        font.setItalic(style & 2);
+        font.setUnderline(style & 1);
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, cell.width() - advance);
     }
-    return font;
 }
 
 void ScreenView::paintEvent(QPaintEvent *)
@@ -236,8 +243,8 @@ void ScreenView::paintLine(QPainter &painter, int index, int y) const
     const int cursorRow = terminal->scrollbackCount() + terminal->cursor().y();
     const int cursorColumn = terminal->cursor().x();
     for (const ScreenRun &run : line.runs) {
-        QColor foreground = colourOf(run.style.foreground, text);
-        QColor background = colourOf(run.style.background, base);
+        QColor foreground = colourOf(run.style.foreground, text, base);
+        QColor background = colourOf(run.style.background, base, base);
         if (run.style.inverse)
             std::swap(foreground, background);
         if (background != base)

@@ -76,10 +76,12 @@ private:
     void showLine(int index);
     void paintLine(QPainter &painter, int index, int y) const;
     QFont fontFor(bool bold, bool italic, bool underline) const;
+    void makeStyledFonts();
     void notifyAccessibility();
 
     TerminalScreen *terminal;
     QFont baseFont;
+    QFont styledFonts[8]; // by fontFor()'s arguments
     QSize cell;
     int ascent = 0;
     bool following = true;

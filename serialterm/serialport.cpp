@@ -55,36 +55,53 @@ bool SerialPort::setBaudRate(int baud)
     return true;
 }
 
-void SerialPort::setDataBits(int bits)
+bool SerialPort::setDataBits(int bits)
 {
+    if (!control([this, bits] { return serial->setDataBits(QSerialPort::DataBits(bits)); }))
+        return false;
     current.dataBits = bits;
-    serial->setDataBits(QSerialPort::DataBits(bits));
+    return true;
 }
 
-void SerialPort::setParity(Parity parity)
+bool SerialPort::setParity(Parity parity)
 {
+    const QSerialPort::Parity qtParity = parity == OddParity    ? QSerialPort::OddParity
+                                         : parity == EvenParity ? QSerialPort::EvenParity
+                                                                : QSerialPort::NoParity;
+    if (!control([this, qtParity] { return serial->setParity(qtParity); }))
+        return false;
     current.parity = parity;
-    serial->setParity(parity == OddParity    ? QSerialPort::OddParity
-                      : parity == EvenParity ? QSerialPort::EvenParity
-                                             : QSerialPort::NoParity);
+    return true;
 }
 
-void SerialPort::setStopBits(StopBits stopBits)
+bool SerialPort::setStopBits(StopBits stopBits)
 {
+    const QSerialPort::StopBits qtStopBits =
+        stopBits == TwoStop ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    if (!control([this, qtStopBits] { return serial->setStopBits(qtStopBits); }))
+        return false;
     current.stopBits = stopBits;
-    serial->setStopBits(stopBits == TwoStop ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    return true;
 }
 
 void SerialPort::setTimeout(int ms) { current.timeoutMs = ms; }
 
 void SerialPort::setQueryMode(QueryMode queryMode) { mode = queryMode; }
 
+// What the device refuses (a pseudo-terminal has no parity and always 8
+// data bits) is noted and left as the device has it; the port stays open.
 void SerialPort::applySettings()
 {
-    setBaudRate(current.baudRate);
-    setDataBits(current.dataBits);
-    setParity(current.parity);
-    setStopBits(current.stopBits);
+    const Settings chosen = current;
+    refused.clear();
+    const auto note = [this](bool taken, Setting setting) {
+        if (!taken)
+            refused.append({setting, controlFailure});
+    };
+    note(setBaudRate(chosen.baudRate), Speed);
+    note(setDataBits(chosen.dataBits), DataBits);
+    note(setParity(chosen.parity), ParitySetting);
+    note(setStopBits(chosen.stopBits), StopBitsSetting);
 }
 
 bool SerialPort::open()

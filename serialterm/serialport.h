@@ -9,6 +9,7 @@
 #include "serialterm/portlock.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -29,6 +30,11 @@ public:
     enum QueryMode { Polling = 0, EventDriven = 1 };
     // Why the last open() failed, as far as the terminal tells the user.
     enum OpenFailure { NoFailure, NoSuchPort, PermissionDenied, PortBusy, OtherFailure };
+    enum Setting { Speed, DataBits, ParitySetting, StopBitsSetting };
+    struct Refusal {
+        Setting setting;
+        QString reason;
+    };
 
     struct Settings {
         int baudRate = 115200;
@@ -46,9 +52,11 @@ public:
     void setPortName(const QString &name);
     // False where the open port refuses the speed; it keeps the one before.
     bool setBaudRate(int baud);
-    void setDataBits(int bits);
-    void setParity(Parity parity);
-    void setStopBits(StopBits stopBits);
+    // False where the open port refuses the framing (a pseudo-terminal
+    // takes neither parity nor fewer data bits); it keeps the one before.
+    bool setDataBits(int bits);
+    bool setParity(Parity parity);
+    bool setStopBits(StopBits stopBits);
     // Kept for the settings record; Qt's port does not block, so nothing
     // waits on it.
     void setTimeout(int ms);
@@ -61,6 +69,9 @@ public:
     // were before.
     bool reopen();
     OpenFailure openFailure() const { return failure; }
+    // The settings the device did not take at the last opening: it is open
+    // with its own instead, and settings() still holds the ones chosen.
+    QList<Refusal> refusedSettings() const { return refused; }
     // The program that holds a busy port, where it can be told.
     PortHolder holder() const { return heldBy; }
     // The device last opened (or being opened).
@@ -127,6 +138,7 @@ private:
     QString name;
     OpenFailure failure = NoFailure;
     Settings current;
+    QList<Refusal> refused;
     QueryMode mode;
     bool closing = false;
     // Set while a speed, line or break request runs: the port reports its

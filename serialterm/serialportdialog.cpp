@@ -145,6 +145,7 @@ SerialPortDialog::~SerialPortDialog()
     // apply it to the port deleted here.
     ui->baudRateBox->disconnect(this);
     ui->baudRateBox->lineEdit()->disconnect(this);
+    closePort();
     delete ui;
     delete port;
     delete sendingStream;
@@ -177,6 +178,10 @@ void SerialPortDialog::fillBoxes()
 
 void SerialPortDialog::addExtraLayouts()
 {
+    // The room a larger window gives goes to the boxes and the screen; the
+    // settings column keeps its width. Shared out evenly, the left column
+    // would get nothing until the window was twice its width.
+    ui->horizontalLayout->setStretchFactor(ui->leftColumn, 1);
     optionsRow = new QHBoxLayout;
     optionsRow->setSpacing(6);
     ui->leftColumn->insertLayout(1, optionsRow);
@@ -360,12 +365,29 @@ void SerialPortDialog::showOpenState()
     portControls->showPortState();
 }
 
+// A transfer running on the port is cancelled while the board can still be
+// told, so that its receiver or sender stops at once instead of waiting
+// out its own time-outs on a silent line.
+void SerialPortDialog::closePort()
+{
+    if (!port->isOpen())
+        return;
+    if (modemSender && modemSender->isRunning()) {
+        modemSender->cancel();
+        modemSender->repeatCancelNow();
+    }
+    if (fileReceive && fileReceive->isRunning())
+        fileReceive->cancel();
+    port->device()->waitForBytesWritten(500);
+    port->close();
+}
+
 void SerialPortDialog::onPortNameChanged(QString)
 {
     // The new name is used at the next opening.
     reconnector->stop();
     if (port->isOpen()) {
-        port->close();
+        closePort();
         showOpenState();
     }
 }
@@ -387,16 +409,71 @@ void SerialPortDialog::onBaudRateTyped()
     ui->baudRateBox->setEditText(QString::number(port->settings().baudRate));
 }
 
+// A framing the open port refuses is said in a line, and the box shows the
+// one the port kept, as for a speed.
 void SerialPortDialog::onParityChanged(int idx)
 {
-    port->setParity(SerialPort::Parity(ui->parityBox->itemData(idx).toInt()));
+    const auto parity = SerialPort::Parity(ui->parityBox->itemData(idx).toInt());
+    if (parity != port->settings().parity && !port->setParity(parity))
+        keepFraming(ui->parityBox, port->settings().parity, SerialPort::ParitySetting, idx);
 }
 
-void SerialPortDialog::onDataBitsChanged(int idx) { port->setDataBits(ui->dataBitsBox->itemData(idx).toInt()); }
+void SerialPortDialog::onDataBitsChanged(int idx)
+{
+    const int bits = ui->dataBitsBox->itemData(idx).toInt();
+    if (bits != port->settings().dataBits && !port->setDataBits(bits))
+        keepFraming(ui->dataBitsBox, port->settings().dataBits, SerialPort::DataBits, idx);
+}
 
 void SerialPortDialog::onStopBitsChanged(int idx)
 {
-    port->setStopBits(SerialPort::StopBits(ui->stopBitsBox->itemData(idx).toInt()));
+    const auto stopBits = SerialPort::StopBits(ui->stopBitsBox->itemData(idx).toInt());
+    if (stopBits != port->settings().stopBits && !port->setStopBits(stopBits))
+        keepFraming(ui->stopBitsBox, port->settings().stopBits, SerialPort::StopBitsSetting, idx);
+}
+
+void SerialPortDialog::keepFraming(QComboBox *box, int kept, SerialPort::Setting setting, int refusedIndex)
+{
+    appendWarning(refusalText(setting, refusedIndex, port->controlError()));
+    box->setCurrentIndex(box->findData(kept));
+}
+
+// What the port said no to, with the box's item at `index` (or the speed
+// chosen) for the value.
+QString SerialPortDialog::refusalText(SerialPort::Setting setting, int index, const QString &reason) const
+{
+    const QString name = port->portName();
+    switch (setting) {
+    case SerialPort::Speed: break;
+    case SerialPort::DataBits:
+        return tr("The port %1 does not take %2 data bits: %3")
+            .arg(name, ui->dataBitsBox->itemText(index), reason);
+    case SerialPort::ParitySetting:
+        return tr("The port %1 does not take the parity %2: %3")
+            .arg(name, ui->parityBox->itemText(index), reason);
+    case SerialPort::StopBitsSetting:
+        return tr("The port %1 does not take %2 stop bits: %3")
+            .arg(name, ui->stopBitsBox->itemText(index), reason);
+    }
+    return tr("The port %1 does not take the speed %2: %3")
+        .arg(name, QString::number(port->settings().baudRate), reason);
+}
+
+// The device opened with its own framing where it took not the one chosen;
+// the boxes keep the choice, for a port that takes it.
+void SerialPortDialog::reportRefusedSettings()
+{
+    const SerialPort::Settings chosen = port->settings();
+    for (const SerialPort::Refusal &refusal : port->refusedSettings()) {
+        int index = 0;
+        if (refusal.setting == SerialPort::DataBits)
+            index = ui->dataBitsBox->findData(chosen.dataBits);
+        else if (refusal.setting == SerialPort::ParitySetting)
+            index = ui->parityBox->findData(chosen.parity);
+        else if (refusal.setting == SerialPort::StopBitsSetting)
+            index = ui->stopBitsBox->findData(chosen.stopBits);
+        appendWarning(refusalText(refusal.setting, index, refusal.reason));
+    }
 }
 
 void SerialPortDialog::onQueryModeChanged(int idx)
@@ -410,11 +487,13 @@ void SerialPortDialog::onOpenCloseButtonClicked()
 {
     reconnector->stop();
     if (port->isOpen()) {
-        port->close();
+        closePort();
     } else {
         port->setPortName(ui->portBox->currentText());
         if (!port->open())
             reportOpenFailure();
+        else
+            reportRefusedSettings();
     }
     showOpenState();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "serialterm/bytebacklog.h"
+#include "serialterm/serialport.h"
 
 #include "serialterm/xmodemsender.h"
 
@@ -113,7 +114,11 @@ private:
     void sendAnswer(const QByteArray &bytes);
     void setCodeTexts();
     void showOpenState();
+    void closePort();
     void reportOpenFailure();
+    void reportRefusedSettings();
+    QString refusalText(SerialPort::Setting setting, int index, const QString &reason) const;
+    void keepFraming(QComboBox *box, int kept, SerialPort::Setting setting, int refusedIndex);
     static QString permissionHint(const QString &group);
     void appendWarning(const QString &line);
     void appendNote(const QString &line);

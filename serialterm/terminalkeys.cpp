@@ -27,6 +27,14 @@ bool isFind(const QKeyEvent *key)
 {
     return key->key() == Qt::Key_F && modifiersOf(key) == copyPasteModifiers;
 }
+// Tab and Shift+Tab are the board's (completion); with Ctrl they move the
+// focus on and back, as in other views that take Tab, so that the keyboard
+// alone can leave the terminal.
+bool isFocusMove(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+           && modifiersOf(key).testFlag(Qt::ControlModifier) && !modifiersOf(key).testFlag(Qt::AltModifier);
+}
 }
 
 TerminalKeys::TerminalKeys(QPlainTextEdit *view) : TerminalKeys(view, [view] { view->copy(); }) {}
@@ -72,12 +80,12 @@ void TerminalKeys::showActive()
 void TerminalKeys::showToolTip()
 {
     view->setToolTip(tr("Terminal mode: keys typed here go to the open port. "
-                        "Ctrl+Shift+C copies, Ctrl+Shift+V pastes, Ctrl+Shift+F finds."));
+                        "Ctrl+Shift+C copies, Ctrl+Shift+V pastes, Ctrl+Shift+F finds, Ctrl+Tab moves on."));
 }
 
 bool TerminalKeys::takesKey(const QKeyEvent *key) const
 {
-    return isCopy(key) || isPaste(key) || isFind(key)
+    return isCopy(key) || isPaste(key) || isFind(key) || isFocusMove(key)
            || !keyBytes(key->key(), key->modifiers(), key->text(), lineEnding).isEmpty();
 }
 
@@ -89,6 +97,14 @@ void TerminalKeys::press(const QKeyEvent *key)
     }
     if (isFind(key)) {
         emit findRequested();
+        return;
+    }
+    if (isFocusMove(key)) {
+        // The window moves the focus as for a plain Tab or Shift+Tab.
+        const bool back = key->key() == Qt::Key_Backtab || modifiersOf(key).testFlag(Qt::ShiftModifier);
+        QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                      back ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(view->window(), &tab);
         return;
     }
     QByteArray bytes;

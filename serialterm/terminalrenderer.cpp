@@ -13,11 +13,11 @@ QColor blend(const QColor &a, const QColor &b)
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
-QColor colour(const TerminalColour &c)
+QColor colour(const TerminalColour &c, const QColor &base)
 {
     if (c.kind == TerminalColour::Rgb)
         return QColor::fromRgb(QRgb(c.value));
-    return TerminalRenderer::paletteColour(int(c.value));
+    return TerminalRenderer::paletteColour(int(c.value), base);
 }
 }
 
@@ -333,6 +333,18 @@ QColor TerminalRenderer::paletteColour(int index)
     return QColor(grey, grey, grey);
 }
 
+QColor TerminalRenderer::paletteColour(int index, const QColor &base)
+{
+    // Light and bright tones for a dark desktop palette, where the dark
+    // ones (blue, purple, the greys) would hardly show.
+    static const QRgb onDark[16] = {0x5A5A5A, 0xE85A5A, 0x4EC24E, 0xD8B440, 0x6E96FF, 0xD478E4,
+                                    0x3EC4CC, 0xC8C8C8, 0x909090, 0xFF7A7A, 0x7CE07C, 0xF2D862,
+                                    0x96B4FF, 0xF098FA, 0x74E4EC, 0xF4F4F4};
+    if (index >= 0 && index < 16 && base.lightnessF() < 0.5)
+        return QColor::fromRgb(onDark[index]);
+    return paletteColour(index);
+}
+
 QTextCharFormat TerminalRenderer::format(const TerminalStyle &style) const
 {
     if (style == lastStyle)
@@ -342,11 +354,13 @@ QTextCharFormat TerminalRenderer::format(const TerminalStyle &style) const
     const QColor base = edit->palette().base().color();
     const bool ownForeground =
         style.foreground.kind != TerminalColour::Default || style.faint || style.inverse;
-    QColor foreground = style.foreground.kind == TerminalColour::Default ? text : colour(style.foreground);
+    QColor foreground =
+        style.foreground.kind == TerminalColour::Default ? text : colour(style.foreground, base);
     if (style.faint)
         foreground = blend(foreground, base);
     const bool ownBackground = style.background.kind != TerminalColour::Default || style.inverse;
-    QColor background = style.background.kind == TerminalColour::Default ? base : colour(style.background);
+    QColor background =
+        style.background.kind == TerminalColour::Default ? base : colour(style.background, base);
     if (style.inverse)
         std::swap(foreground, background);
     if (ownForeground)

@@ -43,6 +43,9 @@ public:
     // The colour of one of the 256 palette entries; the first 16 are dark
     // enough to read on a white background.
     static QColor paletteColour(int index);
+    // The same on a background `base`: on a dark one the first 16 are
+    // light enough to read there.
+    static QColor paletteColour(int index, const QColor &base);
     QTextCharFormat format(const TerminalStyle &style) const;
 
 signals:

@@ -41,6 +41,11 @@ XmodemSender::XmodemSender(QIODevice *device, QObject *parent) : QObject(parent)
         if (state == State::WaitStart && settlingRequest)
             takeRequest(settlingRequest);
     });
+    // A receiver that purges its input after each answer can lose the
+    // cancel's first pair; once it has purged, the second one reaches it.
+    cancelRepeat.setSingleShot(true);
+    cancelRepeat.setInterval(4 * AnswerDelayMs);
+    connect(&cancelRepeat, &QTimer::timeout, this, &XmodemSender::repeatCancelNow);
     connect(device, &QIODevice::readyRead, this, &XmodemSender::readAnswers);
 }
 
@@ -65,6 +70,8 @@ void XmodemSender::start(Protocol p, const QByteArray &bytes, const QString &nam
     startTail.clear();
     settlingRequest = 0;
     settle.stop();
+    cancelRepeat.stop();
+    cancelRepeatDue = false;
     if (data.isEmpty() && protocol == Protocol::Xmodem) {
         // Only a size in the header could tell the receiver; it would
         // otherwise keep no file at all.
@@ -83,13 +90,19 @@ void XmodemSender::cancel()
     if (state == State::Idle)
         return;
     device->write(QByteArray(2, Xmodem::Can));
-    // A receiver that purges its input after each answer can lose the
-    // first pair; once it has purged, the second one reaches it.
-    QTimer::singleShot(4 * AnswerDelayMs, this, [this] {
-        if (state == State::Idle && device->isOpen())
-            device->write(QByteArray(2, Xmodem::Can));
-    });
+    cancelRepeatDue = true;
+    cancelRepeat.start();
     finish(false, tr("The transfer was cancelled."));
+}
+
+void XmodemSender::repeatCancelNow()
+{
+    if (!cancelRepeatDue)
+        return;
+    cancelRepeatDue = false;
+    cancelRepeat.stop();
+    if (state == State::Idle && device->isOpen())
+        device->write(QByteArray(2, Xmodem::Can));
 }
 
 void XmodemSender::noticeStartRequests(const QByteArray &bytes)

@@ -34,8 +34,12 @@ public:
     // Blocks of 1024 bytes when `blockSize` is 1024, else of 128; a tail
     // of up to 128 bytes always goes in a short block.
     void start(Protocol protocol, const QByteArray &data, const QString &fileName, int blockSize = 1024);
-    // Stops a running transfer and tells the receiver so (CAN CAN).
+    // Stops a running transfer and tells the receiver so (CAN CAN, and
+    // again a moment later).
     void cancel();
+    // Sends the cancel's repeat now if it is still due: the port is about
+    // to close, and the moment later would find it closed.
+    void repeatCancelNow();
     bool isRunning() const { return state != State::Idle; }
     bool usesChecksums() const { return check == Xmodem::Check::Sum; }
 
@@ -109,6 +113,8 @@ private:
     QByteArray startTail;
     char settlingRequest = 0;
     QTimer settle;
+    QTimer cancelRepeat;
+    bool cancelRepeatDue = false;
     int startMs = 10000;
     int idleMs = 60000;
 };

@@ -64,25 +64,11 @@ public:
 
     bool deviceDescriptor(UsbDeviceDescriptor &out) override
     {
-        QByteArray reply;
-        if (!request(SimboardWire::DeviceDescriptor, QByteArray(), kControlWaitMs, reply))
-            return false;
-        QDataStream in(reply);
-        in.setVersion(QDataStream::Qt_6_0);
-        bool ok = false;
-        in >> ok;
-        return SimboardWire::take(in, out) && ok;
+        return askDescriptor(SimboardWire::DeviceDescriptor, out);
     }
     bool interfaceDescriptor(UsbInterfaceDescriptor &out) override
     {
-        QByteArray reply;
-        if (!request(SimboardWire::InterfaceDescriptor, QByteArray(), kControlWaitMs, reply))
-            return false;
-        QDataStream in(reply);
-        in.setVersion(QDataStream::Qt_6_0);
-        bool ok = false;
-        in >> ok;
-        return SimboardWire::take(in, out) && ok;
+        return askDescriptor(SimboardWire::InterfaceDescriptor, out);
     }
     bool serialNumber(std::string &out) override
     {
@@ -180,6 +166,20 @@ private:
             return true;
         lose();
         return false;
+    }
+    // A descriptor the server reads from the board it serves: the answer
+    // leads with whether the board gave one.
+    template <typename Descriptor>
+    bool askDescriptor(quint8 code, Descriptor &out)
+    {
+        QByteArray reply;
+        if (!request(code, QByteArray(), kControlWaitMs, reply))
+            return false;
+        QDataStream in(reply);
+        in.setVersion(QDataStream::Qt_6_0);
+        bool ok = false;
+        in >> ok;
+        return SimboardWire::take(in, out) && ok;
     }
     // A connection that failed once is out of step with the server: the
     // interface is dead, as after an unplug.

@@ -7,7 +7,8 @@
 #  - the software-centre metadata (appstreamcli --pedantic), the desktop
 #    entry (desktop-file-validate), every icon size, the shell completions
 #    where each shell looks, each read by its shell;
-#  - the packaged udev rules, evaluated for the group as for the seat's user;
+#  - the packaged udev rules, read by udevadm (as root) and evaluated for the
+#    group as for the seat's user;
 #  - installed into a fresh root (or unpacked there), the program starts
 #    offscreen with the simulated board, finds it and ends with 0 when its
 #    close button is clicked; the command line lists the board and prints
@@ -175,6 +176,23 @@ echo "package check: completions for bash, zsh and fish installed and read"
 UDEV_RULES_FILE="$root/usr/lib/udev/rules.d/70-tessalink.rules" \
     "$build/tests/packaging/tst_udevrules/tst_udevrules" -silent >/dev/null \
     || fail "the packaged udev rules do not give the boards to plugdev and the seat alike"
+# udev's own parser reads them without a complaint. It runs in a mount
+# namespace of its own where they are the only rules, so that nothing on
+# the machine changes and no other rule runs (under a second).
+only_rules="$work/udev-rules"
+mkdir "$only_rules"
+cp "$root/usr/lib/udev/rules.d/70-tessalink.rules" "$only_rules/"
+if [ "$(id -u)" -eq 0 ] && [ -e /sys/devices/virtual/mem/null ] \
+    && parsed=$(unshare -m sh -c 'for d in /usr/lib/udev/rules.d /etc/udev/rules.d /run/udev/rules.d; do
+        [ ! -d "$d" ] || mount --bind "$1" "$d" || exit 1; done
+        udevadm test --action=add /sys/devices/virtual/mem/null' - "$only_rules" 2>&1); then
+  grep -q 'Reading rules file: .*/70-tessalink.rules' <<<"$parsed" || fail "udevadm did not read the rules:
+$parsed"
+  ! grep -E '70-tessalink\.rules:[0-9]+' <<<"$parsed" || fail "udevadm complains about the rules"
+  echo "package check: udevadm reads the rules without a complaint"
+else
+  echo "package check: udevadm's reading of the rules skipped (it needs root and a mount namespace of its own)"
+fi
 # After install, udev runs the rules again for the boards' vendors only.
 postinst=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst)
 ! grep 'udevadm trigger' <<<"$postinst" | grep -v -- '--attr-match=idVendor=' \

@@ -134,7 +134,7 @@ class TessalinkBoard(Resource):
             raise ValueError("TessalinkBoard takes a port or a serial number, not both")
 
     @property
-    def device(self):
+    def cli_device(self):
         """What tessalink-cli's --device takes, or None for the one board."""
         if self.serial:
             return f"serial:{self.serial}"
@@ -146,8 +146,11 @@ class TessalinkBoard(Resource):
 class TessalinkUSBBoard(USBResource):
     """A board found by udev on its download interface."""
 
+    # Not "device": USBResource keeps the matched udev device under that name.
     @property
-    def device(self):
+    def cli_device(self):
+        """What tessalink-cli's --device takes: the port, or None while the
+        board is not there."""
         path = self.path  # the USB device's sysfs name, "1-2.4"
         return f"usb:{path}" if path else None
 
@@ -189,8 +192,13 @@ class TessalinkDriver(Driver):
     def _cli(self, command, *args):
         """Runs one command; its events on success, else the error raised."""
         argv = [self.tool, command, "--json", "--wait", str(self.wait)]
-        if self.board.device:
-            argv += ["--device", self.board.device]
+        device = self.board.cli_device
+        # Without its port, a udev-matched board would become whichever one
+        # board is attached.
+        if device is None and isinstance(self.board, TessalinkUSBBoard):
+            raise NoBoardError(3, "no-board", "the board matched by udev is not there")
+        if device:
+            argv += ["--device", device]
         argv += [str(a) for a in args]
         self.logger.debug("running %s", argv)
         try:
@@ -231,8 +239,10 @@ class TessalinkDriver(Driver):
         if not images:
             raise UsageError(2, "usage", "flash() needs images, or the driver's images attribute")
         args = ["--images", self._path(images), "--system", system or self.system]
+        # An empty selection is passed on, for tessalink-cli to refuse: left
+        # out, it would make a narrowed run a full one.
         for option, names in (("--only", only), ("--skip", skip)):
-            if names:
+            if names is not None:
                 args += [option, names if isinstance(names, str) else ",".join(names)]
         if low_format is True:
             args.append("--low-format")

@@ -23,8 +23,8 @@
 <context>
     <name>TerminalKeys</name>
     <message>
-        <source>Terminal mode: keys typed here go to the open port. Ctrl+Shift+C copies, Ctrl+Shift+V pastes, Ctrl+Shift+F finds.</source>
-        <translation>终端模式：在此输入的按键将发送到已打开的串口。Ctrl+Shift+C 复制，Ctrl+Shift+V 粘贴，Ctrl+Shift+F 查找。</translation>
+        <source>Terminal mode: keys typed here go to the open port. Ctrl+Shift+C copies, Ctrl+Shift+V pastes, Ctrl+Shift+F finds, Ctrl+Tab moves on.</source>
+        <translation>终端模式：在此输入的按键将发送到已打开的串口。Ctrl+Shift+C 复制，Ctrl+Shift+V 粘贴，Ctrl+Shift+F 查找，Ctrl+Tab 移到下一项。</translation>
     </message>
 </context>
 <context>

@@ -74,6 +74,18 @@
         <translation>串口 %1 不支持波特率 %2：%3</translation>
     </message>
     <message>
+        <source>The port %1 does not take %2 data bits: %3</source>
+        <translation>串口 %1 不支持 %2 位数据位：%3</translation>
+    </message>
+    <message>
+        <source>The port %1 does not take the parity %2: %3</source>
+        <translation>串口 %1 不支持校验方式 %2：%3</translation>
+    </message>
+    <message>
+        <source>The port %1 does not take %2 stop bits: %3</source>
+        <translation>串口 %1 不支持 %2 位停止位：%3</translation>
+    </message>
+    <message>
         <source>Reconnected to %1.</source>
         <translation>已重新连接到 %1。</translation>
     </message>

@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 
+#include <sys/stat.h>
+
 class TestCliArchive : public QObject
 {
     Q_OBJECT
@@ -71,6 +73,27 @@ private slots:
         QVERIFY(operationTags(store.path()).isEmpty());
     }
 
+    // A sum list past the size of what is unpacked (sums of many other
+    // files) is read as in the directory, not as a stand-in of zeros.
+    void readsALargeSumListAsTheDirectoryDoes()
+    {
+        QList<ArchiveItem> items = treeItems(images.path());
+        for (ArchiveItem &item : items) {
+            if (item.name != "SHA256SUMS")
+                continue;
+            for (int i = 0; item.data.size() < (3 << 19); ++i)
+                item.data += QByteArray::number(i).rightJustified(64, '0') + "  other/file"
+                             + QByteArray::number(i) + ".img\n";
+        }
+        QTemporaryDir work;
+        const QString archive = work.filePath("many-sums.tar.gz");
+        QVERIFY(writeArchive(archive, items));
+        QTemporaryDir store;
+        const CliResult run = flash(archive, store.path());
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY(storeContents(store.path()) == storeContents(directoryStore.path()));
+    }
+
     void refusesAnArchiveThatLeadsElsewhere()
     {
         QTemporaryDir work;
@@ -81,6 +104,32 @@ private slots:
         const CliResult run = flash(archive, store.path());
         QCOMPARE(run.code, 5);
         QVERIFY2(run.err.contains("\"../evil\", a name that leads outside the images directory"),
+                 qPrintable(run.err));
+        QVERIFY(operationTags(store.path()).isEmpty());
+    }
+
+    // An archive that is not there, or is no file, is named as such.
+    void namesAnArchiveThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing") << "gone.tar.gz"
+                                 << "does not exist";
+        QTest::newRow("a pipe") << "pipe.tar"
+                                << "is not a regular file";
+    }
+    void namesAnArchiveThatIsNoFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, said);
+        QTemporaryDir work;
+        const QString archive = work.filePath(name);
+        if (name.startsWith("pipe") && ::mkfifo(QFile::encodeName(archive).constData(), 0600) != 0)
+            QSKIP("no FIFO here");
+        QTemporaryDir store;
+        const CliResult run = flash(archive, store.path());
+        QCOMPARE(run.code, 5);
+        QVERIFY2(run.err.contains(QStringLiteral("The images archive \"%1\" %2").arg(archive, said)),
                  qPrintable(run.err));
         QVERIFY(operationTags(store.path()).isEmpty());
     }

@@ -68,11 +68,14 @@ private slots:
     void cleanup();
     void waitsForTheLoginAfterBoot();
     void watchesTheBoardOtherProcessesFlashedAndBooted();
+    void aSecondServerLeavesTheFirstAlone();
     void timesOutWithItsOwnCode();
     void saysWhyThePortCannotBeOpened();
     void refusesWrongArguments_data();
     void refusesWrongArguments();
     void isAnInteractiveTerminal();
+    void sendsWhatTheEscapesName_data();
+    void sendsWhatTheEscapesName();
 
 private:
     void boot();
@@ -174,6 +177,28 @@ void TestCliConsole::watchesTheBoardOtherProcessesFlashedAndBooted()
     QVERIFY(!QFileInfo(served.uart()).isSymLink());
 }
 
+// A second tessalink-simboard on a directory already served is refused,
+// and leaves the first one's UART names where they were: a farm's console
+// keeps its port.
+void TestCliConsole::aSecondServerLeavesTheFirstAlone()
+{
+    SimboardProcess served("210");
+    QVERIFY2(served.started(), qPrintable(served.errors()));
+    const QString pty = QFileInfo(served.uart()).symLinkTarget();
+    QVERIFY(!pty.isEmpty());
+    QProcess second;
+    second.start(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath("tessalink-simboard"),
+                 {"--dir", served.directory(), "4412"});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(second.readAllStandardError().contains("another server answers"), "");
+    QCOMPARE(QFileInfo(served.uart()).symLinkTarget(), pty);
+    QVERIFY(QFileInfo::exists(served.uart()));
+    const CliResult listed = runCli({"list"}, served.environment());
+    QCOMPARE(listed.code, 0);
+    QVERIFY2(listed.out.contains("S5PV210"), qPrintable(listed.out));
+}
+
 void TestCliConsole::timesOutWithItsOwnCode()
 {
     const CliResult run = runConsole({board->uartPath(), "--timeout", "0.5", "--expect", "login:"});
@@ -200,26 +225,39 @@ void TestCliConsole::saysWhyThePortCannotBeOpened()
 
 void TestCliConsole::refusesWrongArguments_data()
 {
+    QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("said");
-    QTest::newRow("no port") << QStringList() << "console needs a port";
-    QTest::newRow("two ports") << QStringList{"ttyA", "ttyB"} << "one too many";
-    QTest::newRow("bad pattern") << QStringList{"ttyA", "--expect", "("}
+    const QStringList none;
+    QTest::newRow("no port") << none << QStringList() << "console needs a port";
+    QTest::newRow("two ports") << none << QStringList{"ttyA", "ttyB"} << "one too many";
+    QTest::newRow("bad pattern") << none << QStringList{"ttyA", "--expect", "("}
                                  << "--expect needs a regular expression";
-    QTest::newRow("bad time-out") << QStringList{"ttyA", "--timeout", "soon", "--expect", "x"}
+    QTest::newRow("bad time-out") << none << QStringList{"ttyA", "--timeout", "soon", "--expect", "x"}
                                   << "--timeout needs";
-    QTest::newRow("bad speed") << QStringList{"ttyA", "--baud", "fast"} << "--baud needs";
-    QTest::newRow("unknown option") << QStringList{"ttyA", "--json"} << "unknown option \"--json\"";
-    QTest::newRow("no terminal, no steps") << QStringList{"ttyA"} << "console needs a terminal";
+    QTest::newRow("bad speed") << none << QStringList{"ttyA", "--baud", "fast"} << "--baud needs";
+    QTest::newRow("unknown option") << none << QStringList{"ttyA", "--json"} << "unknown option \"--json\"";
+    QTest::newRow("no terminal, no steps") << none << QStringList{"ttyA"} << "console needs a terminal";
+    // Before the command word a word is the console's as well: --json
+    // would otherwise be dropped, and the board's output reach a reader of
+    // JSON Lines.
+    QTest::newRow("--json before the word")
+        << QStringList{"--json"} << QStringList{"ttyA", "--expect", "x"} << "unknown option \"--json\"";
+    QTest::newRow("a typo before the word")
+        << QStringList{"--plain", "--bogus"} << QStringList{"ttyA", "--expect", "x"}
+        << "unknown option \"--plain\"";
 }
 
 void TestCliConsole::refusesWrongArguments()
 {
+    QFETCH(QStringList, before);
     QFETCH(QStringList, args);
     QFETCH(QString, said);
-    const CliResult run = runConsole(args);
+    const CliResult run =
+        runCli(before + QStringList{"console"} + args, QProcessEnvironment::systemEnvironment());
     QCOMPARE(run.code, 2);
     QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    QCOMPARE(run.out, QByteArray());
 }
 
 // On a terminal: keys go to the board as typed, the board's output comes
@@ -249,6 +287,33 @@ void TestCliConsole::isAnInteractiveTerminal()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(boardPort.readFor(100), QByteArray());
+}
+
+void TestCliConsole::sendsWhatTheEscapesName_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("controls") << R"(a\tb\e[A\r\n\\\c)" << QByteArray("a\tb\x1b[A\r\n\\");
+    QTest::newRow("bytes") << R"(\x03\x1B\xfF\c)" << QByteArray("\x03\x1b\xff");
+    QTest::newRow("Enter added") << "reset" << QByteArray("reset\r");
+    QTest::newRow("UTF-8") << "echo 温度" << QByteArray("echo \xe6\xb8\xa9\xe5\xba\xa6\r");
+    // What is not two hexadecimal digits after \x is sent as typed, not
+    // read as a number of some other form.
+    QTest::newRow("no digits") << R"(\xZZ\c)" << QByteArray(R"(\xZZ)");
+    QTest::newRow("one digit") << R"(\x4g\c)" << QByteArray(R"(\x4g)");
+    QTest::newRow("sign") << R"(\x+1\x-1\c)" << QByteArray(R"(\x+1\x-1)");
+    QTest::newRow("blank") << R"(\x 1\c)" << QByteArray(R"(\x 1)");
+    QTest::newRow("at the end") << R"(\x4)" << QByteArray("\\x4\r");
+}
+
+void TestCliConsole::sendsWhatTheEscapesName()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, sent);
+    PtyPair boardPort;
+    const CliResult run = runConsole({boardPort.slavePath, "--send", text});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(boardPort.readFor(200), sent);
 }
 
 QTEST_GUILESS_MAIN(TestCliConsole)

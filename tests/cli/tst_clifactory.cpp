@@ -210,6 +210,33 @@ private slots:
                 || QFileInfo(store.filePath("fsig")).size() < (4 << 20));
     }
 
+    // A reader gone before the board is ready (it took the first event
+    // only, and the board comes half a second later): the run ends there,
+    // and nothing of its work follows, not even the warning of a low format
+    // that will never be sent. A stdout closed from the start (`>&-`) ends
+    // the run before the board is touched.
+    void closedOutputBeforeTheBoard_data()
+    {
+        QTest::addColumn<QString>("shell");
+        QTest::newRow("the reader took one line")
+            << "\"$0\" \"$@\" | head -n 1 > /dev/null; exit ${PIPESTATUS[0]}";
+        QTest::newRow("closed from the start") << "exec \"$0\" \"$@\" >&-";
+    }
+    void closedOutputBeforeTheBoard()
+    {
+        QFETCH(QString, shell);
+        QProcess process;
+        process.setProcessEnvironment(env(boardSetting("210", "", ",arrive=500")));
+        process.start(QStringLiteral("bash"), {"-c", shell, cliPath(), "flash", "--images", images.path(),
+                                               "--system", "linux", "--low-format", "--json"});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 130);
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(err.contains("Standard output was closed."), qPrintable(err));
+        QVERIFY2(!err.contains("will be erased"), qPrintable(err));
+        QCOMPARE(operationTags(store.path()), QStringList());
+    }
+
     // Every event goes to --log FILE and to the session log the window
     // writes too, one line each, with the time and the port.
     void logsEveryEvent()

@@ -62,6 +62,16 @@ private:
                 && (event.value("key").toString().isEmpty() || event.value("label").toString().isEmpty()))
                 return fail("a step without its key and label", event);
         }
+        // Once a board is identified, every event about it names its CPU,
+        // also after it left (a boot, a board lost mid-run).
+        QMap<QString, QJsonValue> cpus;
+        for (const QJsonObject &event : events) {
+            const QString port = event.value("port").toString();
+            if (event.value("event") == "board" && event.value("state") == "ready")
+                cpus.insert(port, event.value("cpu"));
+            else if (cpus.contains(port) && event.value("cpu") != cpus.value(port))
+                return fail("an event about an identified board without its CPU", event);
+        }
         // Every board heard of ends, once, with its last event.
         QSet<QString> ended;
         for (const QJsonObject &event : events) {

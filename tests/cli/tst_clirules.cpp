@@ -66,6 +66,13 @@ private slots:
             << "unexpected \"Linux-Kernel\": flash takes no words besides its options. Entries for --only "
                "and "
                "--skip are separated by commas";
+        // `--only "$ENTRIES"` in a script whose variable is empty.
+        QTest::newRow("an empty --only")
+            << QStringList{"--only", ""} << board << 2 << QStringList() << "--only names no entry";
+        QTest::newRow("--only of commas alone")
+            << QStringList{"--only", ","} << board << 2 << QStringList() << "--only names no entry";
+        QTest::newRow("an empty --skip")
+            << QStringList{"--skip", ""} << board << 2 << QStringList() << "--skip names no entry";
         QTest::newRow("an option flash does not take") << QStringList{"--address", "20000000"} << board << 2
                                                        << QStringList() << "flash does not take --address";
         QTest::newRow("both low-format options") << QStringList{"--low-format", "--no-low-format"} << board
@@ -234,6 +241,11 @@ private slots:
                                 << 3 << "Board found on usb:1-1, but it does not answer";
         QTest::newRow("boot command lost on the way")
             << QStringList{"boot"} << boardSetting("210", "", ",lose=boot") << 1 << "Boot Failed";
+        QTest::newRow("an empty user bin name") << QStringList{"install", ""} << boardSetting("210") << 2
+                                                << "give one user bin file: the name is empty.";
+        QTest::newRow("an empty --hyperload")
+            << QStringList{"install", "$BIN", "--hyperload", ""} << boardSetting("210") << 2
+            << "--hyperload needs a file: the name is empty.";
         QTest::newRow("--wait beyond the timer")
             << QStringList{"info", "--wait", "3000000"} << boardSetting("210") << 2
             << "--wait takes whole seconds, from 0 to 2147483.";

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -61,6 +63,32 @@ private slots:
         QVERIFY2(run.err.contains(QStringLiteral("for vendor in ") + vendors.join(QLatin1Char(' ')) + "; do"),
                  qPrintable(run.err));
         QVERIFY(run.err.contains(QStringLiteral("--subsystem-match=usb --attr-match=idVendor=$vendor")));
+    }
+
+    // The install step runs as printed, from a folder whose name a shell
+    // would split or expand: its first half prints the rules.
+    void installStepRunsAsPrinted()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("my tools $HOME 'x'"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString copy = folder + QStringLiteral("/tessalink-cli");
+        QVERIFY(QFile::copy(
+            QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath(QStringLiteral("tessalink-cli")), copy));
+        QProcess process;
+        process.start(copy, {QStringLiteral("udev")});
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        const QRegularExpression step(QStringLiteral("^     (.*) \\| sudo tee "),
+                                      QRegularExpression::MultilineOption);
+        const QString command = step.match(err).captured(1);
+        QVERIFY2(!command.isEmpty(), qPrintable(err));
+        QProcess shell;
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+        QVERIFY(shell.waitForFinished(30000));
+        QCOMPARE(shell.exitCode(), 0);
+        QCOMPARE(shell.readAllStandardOutput(), packagedRules());
     }
 
     // Nothing but the rules may reach stdout: a wrong word gives a usage

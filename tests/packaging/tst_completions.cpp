@@ -108,7 +108,7 @@ private slots:
             QVERIFY2(QFile::exists(kDir + QLatin1Char('/') + QLatin1String(name)), name);
         QVERIFY(files.isValid());
         QVERIFY(QDir(files.path()).mkpath(QStringLiteral("sub")));
-        for (const char *name : {"led.bin", "sum.txt"}) {
+        for (const char *name : {"led.bin", "sum.txt", "images.tar.gz", "images.zip", "images.txt"}) {
             QFile file(files.filePath(QLatin1String(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -132,6 +132,9 @@ private slots:
             << QStringList{"tessalink-cli", "flash", "--system", "=", "u"} << QStringList{"ubuntu"};
         QTest::newRow("a directory, not a file")
             << QStringList{"tessalink-cli", "flash", "--images", dir + "/s"} << QStringList{dir + "/sub"};
+        QTest::newRow("an images archive, not another file")
+            << QStringList{"tessalink-cli", "flash", "--images", dir + "/i"}
+            << QStringList{dir + "/images.tar.gz", dir + "/images.zip"};
         QTest::newRow("the user bin")
             << QStringList{"tessalink-cli", "run", dir + "/le"} << QStringList{dir + "/led.bin"};
         QTest::newRow("a free value")
@@ -194,6 +197,68 @@ private slots:
         for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             words << line.section(QLatin1Char('\t'), 0, 0);
         QCOMPARE(words, (QStringList{"flash", "android", "linux", "ubuntu", "wince"}));
+    }
+
+    // --images offers directories and images archives, nothing else, also
+    // after "--images=".
+    void fishCompletesImagesArchives()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("fish")).isEmpty())
+            QSKIP("fish is not installed");
+        const QString script = QStringLiteral("source '%1/tessalink-cli.fish'; cd '%2'; "
+                                              "complete -C 'tessalink-cli flash --images '; "
+                                              "complete -C 'tessalink-cli flash --images=i'")
+                                   .arg(kDir, files.path());
+        const Run r =
+            run(QStringLiteral("fish"), {QStringLiteral("--no-config"), QStringLiteral("-c"), script});
+        QCOMPARE(r.code, 0);
+        QStringList words;
+        for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            words << line.section(QLatin1Char('\t'), 0, 0);
+        QCOMPARE(words, (QStringList{"images.tar.gz", "images.zip", "sub/", "--images=images.tar.gz",
+                                     "--images=images.zip"}));
+    }
+
+    // zsh's completion, run in an interactive zsh on a pseudo-terminal: the
+    // line as it stands after Tab.
+    void zshCompletesWords_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a command") << "tessalink-cli fl"
+                                   << "tessalink-cli flash ";
+        QTest::newRow("a switch of a command") << "tessalink-cli list --js"
+                                               << "tessalink-cli list --json ";
+        QTest::newRow("an option taking a value") << "tessalink-cli flash --sys"
+                                                  << "tessalink-cli flash --system=";
+        QTest::newRow("an option's words") << "tessalink-cli flash --system=u"
+                                           << "tessalink-cli flash --system=ubuntu ";
+        QTest::newRow("an images archive, not another file") << "tessalink-cli flash --images images.t"
+                                                             << "tessalink-cli flash --images images.tar.gz ";
+        QTest::newRow("a command taking a file") << "tessalink-cli run --dry"
+                                                 << "tessalink-cli run --dry-run ";
+    }
+    void zshCompletesWords()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        if (QStandardPaths::findExecutable(QStringLiteral("zsh")).isEmpty())
+            QSKIP("zsh is not installed");
+        // A widget bound to ^G prints the line; zpty -r waits for it.
+        const QString script = QStringLiteral(
+            "zmodload zsh/zpty || exit 3\n"
+            "zpty z 'zsh -f -i'\n"
+            "zpty -w z \"PS1=''; fpath=(${(q)1} \\$fpath); autoload -Uz compinit; compinit -u -D; cd "
+            "${(q)2}\"\n"
+            "zpty -w z 'show() { print -r -- \"BUF\"\"FER<$BUFFER>\" }; zle -N show; bindkey \"^G\" show'\n"
+            "zpty -w -n z \"$3\"$'\\t\\a'\n"
+            "zpty -r z out '*BUFFER<*>*' || exit 4\n"
+            "print -r -- ${${out##*BUFFER<}%%>*}\n"
+            "zpty -d z\n");
+        const Run r = run(QStringLiteral("zsh"), {QStringLiteral("-f"), QStringLiteral("-c"), script,
+                                                  QStringLiteral("zsh"), kDir, files.path(), typed});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, expected + QLatin1Char('\n'));
     }
 
     void zshReadsItsScript()

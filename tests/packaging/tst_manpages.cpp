@@ -96,6 +96,42 @@ private slots:
                  qPrintable(QStringLiteral("not in OPTIONS: ") + missing.join(QLatin1Char(' '))));
     }
 
+    // And the other way: each option the pages describe under a heading of
+    // their own is one a --help lists, so that none stays in a page after
+    // the program has dropped it. The window's page holds exactly its
+    // --help's options.
+    void describesOnlyOptionsTheProgramsTake()
+    {
+        const QString cliPage =
+            section(manPage(QStringLiteral("tessalink-cli.1")), QStringLiteral("OPTIONS"));
+        const QString windowPage = section(manPage(QStringLiteral("tessalink.1")), QStringLiteral("OPTIONS"));
+        const QString heading = QStringLiteral("^\\.T[PQ]\n[^\n]*?(--[a-z][a-z-]*)");
+        const QString listed = QStringLiteral("^  (?:-\\w, )?(--[a-z][a-z-]*)");
+        const QString help = cliHelp({QStringLiteral("--help")});
+        QStringList taken = captures(help, listed);
+        for (const QString &command :
+             captures(help, QStringLiteral("^Commands: (.*)$")).value(0).split(QStringLiteral(", ")))
+            taken += captures(cliHelp({command, QStringLiteral("--help")}), listed);
+        QStringList stale;
+        for (const QString &option : captures(cliPage, heading)) {
+            if (!taken.contains(option))
+                stale << option;
+        }
+        QVERIFY2(stale.isEmpty(),
+                 qPrintable(QStringLiteral("no --help lists: ") + stale.join(QLatin1Char(' '))));
+
+        QProcess window;
+        window.start(QDir(qEnvironmentVariable("TESSALINK_BIN_DIR")).filePath(QStringLiteral("tessalink")),
+                     {QStringLiteral("--help")});
+        QVERIFY(window.waitForFinished(30000));
+        QStringList described = captures(windowPage, heading);
+        QStringList offered = captures(QString::fromLocal8Bit(window.readAllStandardOutput()), listed);
+        QVERIFY(!offered.isEmpty());
+        described.sort();
+        offered.sort();
+        QCOMPARE(described, offered);
+    }
+
     void everyExitCode()
     {
         const QString help = cliHelp({QStringLiteral("--help")});

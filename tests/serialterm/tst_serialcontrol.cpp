@@ -31,6 +31,8 @@ private slots:
     void reopensALostPortWhenItReturns_data();
     void reopensALostPortWhenItReturns();
     void leavesAnotherDeviceUnderTheName();
+    void keepsAPortThatRefusesAFraming_data();
+    void keepsAPortThatRefusesAFraming();
     void followsTheLanguage();
 
 private:
@@ -360,6 +362,72 @@ void TestSerialControl::leavesAnotherDeviceUnderTheName()
     QVERIFY(QFile::link(device, link));
     QTRY_VERIFY(terminal->ledOn());
     QCOMPARE(linesOf(QStringLiteral("Reconnected")), QStringList{"Reconnected to " + link + "."});
+}
+
+enum class Framing { Taken, Refused, EitherWay };
+Q_DECLARE_METATYPE(Framing)
+
+void TestSerialControl::keepsAPortThatRefusesAFraming_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<Framing>("framing");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("pickedWhileOpen");
+    // Whether Qt's port reports the parity a pseudo-terminal drops as
+    // refused depends on what was set before; either way the port stays.
+    for (const bool open : {false, true}) {
+        const QByteArray when = open ? ", picked while open" : ", picked before opening";
+        QTest::newRow("parity EVEN" + when)
+            << "parityBox"
+            << "EVEN" << Framing::EitherWay << "does not take the parity EVEN" << open;
+        QTest::newRow("parity ODD" + when)
+            << "parityBox"
+            << "ODD" << Framing::EitherWay << "does not take the parity ODD" << open;
+        QTest::newRow("7 data bits" + when) << "dataBitsBox"
+                                            << "7" << Framing::Refused << "does not take 7 data bits" << open;
+        QTest::newRow("2 stop bits" + when) << "stopBitsBox"
+                                            << "2" << Framing::Taken << QString() << open;
+    }
+}
+
+// A pseudo-terminal takes no parity and only 8 data bits: the port stays
+// open with what it takes, and says so once, rather than being taken for
+// lost and reopened over and over.
+void TestSerialControl::keepsAPortThatRefusesAFraming()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, choice);
+    QFETCH(Framing, framing);
+    QFETCH(QString, refusal);
+    QFETCH(bool, pickedWhileOpen);
+    auto *box = terminal->widget<QComboBox>(boxName.toLatin1().constData());
+    const QString before = box->currentText();
+    if (pickedWhileOpen)
+        QVERIFY(terminal->open(pty->slavePath));
+    box->setCurrentIndex(box->findText(choice));
+    if (!pickedWhileOpen)
+        QVERIFY(terminal->open(pty->slavePath));
+    QTest::qWait(3 * PortReconnector::pollMs);
+    QVERIFY(terminal->ledOn());
+    pty->write("still open");
+    QTRY_VERIFY(terminal->received().endsWith("still open"));
+    QCOMPARE(linesOf(QStringLiteral("Reconnected")), QStringList());
+    const QStringList lines = linesOf(QStringLiteral("The port"));
+    QVERIFY2(lines.size() <= 1, qPrintable(lines.join('|')));
+    if (framing == Framing::Refused)
+        QCOMPARE(lines.size(), 1);
+    if (framing == Framing::Taken || lines.isEmpty()) {
+        QCOMPARE(lines, QStringList());
+        QCOMPARE(box->currentText(), choice);
+    } else {
+        QVERIFY2(lines.first().startsWith("The port " + pty->slavePath + " " + refusal + ": "),
+                 qPrintable(lines.first()));
+        // Picked while open, the box shows what the port kept; picked
+        // before, the choice stays for a port that takes it.
+        QCOMPARE(box->currentText(), pickedWhileOpen ? before : choice);
+    }
+    QCOMPARE(pty->slaveSettings().c_cflag & CSIZE, tcflag_t(CS8));
 }
 
 // The texts the new controls set in code follow a change of language both

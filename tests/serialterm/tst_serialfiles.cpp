@@ -33,6 +33,7 @@ private slots:
     void sendsAsTheReceiverAsks();
     void receivesFromTheBoard_data();
     void receivesFromTheBoard();
+    void closingTellsTheBoard();
 
 private:
     void startOnBoard(const QString &program, const QStringList &args, const QString &dir);
@@ -231,6 +232,31 @@ void TestSerialFiles::receivesFromTheBoard()
     QVERIFY(boardPort.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     boardPort.write("\r\n/ # ");
     QTRY_VERIFY(terminal->received().endsWith("/ # "));
+}
+
+// The port closed while the board sends: its sender is told at once,
+// rather than left repeating blocks to a silent line.
+void TestSerialFiles::closingTellsTheBoard()
+{
+    QVERIFY(QDir(dir->path()).mkpath("board"));
+    QFile file(dir->filePath("board/big.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(patternBytes(3 << 20, 8));
+    file.close();
+    QTemporaryDir into;
+    auto *box = terminal->widget<QComboBox>("protocolBox");
+    box->setCurrentIndex(box->findText("YMODEM"));
+    terminal->dialog.fileReceiving()->setFolderAsker([&](QWidget *, const QString &) { return into.path(); });
+    startOnBoard("sb", {"-q", "big.bin"}, dir->filePath("board"));
+    terminal->click("receiveFileBtn");
+    const QString partial = QDir(into.path()).filePath("big.bin");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > (64 << 10), 20000);
+    terminal->click("openCloseButton");
+    QCOMPARE(terminal->widget<QPushButton>("receiveFileBtn")->text(), QStringLiteral("Receive File..."));
+    // Left to itself it keeps asking for far longer, try after try; the margin
+    // is for a loaded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(board->state(), QProcess::NotRunning, 20000);
+    QVERIFY(board->exitCode() != 0);
 }
 
 PTY_TEST_MAIN(TestSerialFiles)

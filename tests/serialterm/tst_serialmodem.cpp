@@ -30,6 +30,8 @@ private slots:
     void autoKeepsTheTransferAlone();
     void rawLogHoldsTheAnswers();
     void closesMidTransfer();
+    void portGoingTellsTheReceiver_data();
+    void portGoingTellsTheReceiver();
 
 private:
     void startSending(const QString &name, const QByteArray &content);
@@ -225,6 +227,36 @@ void TestSerialModem::closesMidTransfer()
     // Whatever was queued for the window runs now, with the window gone.
     QCoreApplication::processEvents();
     QVERIFY(QFileInfo(path).size() > 0);
+}
+
+void TestSerialModem::portGoingTellsTheReceiver_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Close clicked") << "close";
+    QTest::newRow("another port named") << "rename";
+    QTest::newRow("window deleted") << "delete";
+}
+
+// The port closed or the window gone in the middle of a transfer: the
+// board's receiver is told at once, instead of asking the silent line for
+// its own time-outs.
+void TestSerialModem::portGoingTellsTheReceiver()
+{
+    QFETCH(QString, how);
+    startSending("big.bin", patternBytes(3 << 20));
+    auto *bar = terminal->widget<QProgressBar>("sendFileProgressBar");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+    if (how == "close")
+        terminal->click("openCloseButton");
+    else if (how == "rename")
+        terminal->widget<QComboBox>("portBox")->setEditText("/dev/ttyS77");
+    else
+        terminal.reset();
+    QVERIFY(!terminal || !terminal->widget<QPushButton>("sendFileBtn")->text().contains("Cancel"));
+    // Left to itself it keeps asking for far longer, try after try; the margin
+    // is for a loaded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->state(), QProcess::NotRunning, 20000);
+    QVERIFY(receiver->exitCode() != 0);
 }
 
 PTY_TEST_MAIN(TestSerialModem)

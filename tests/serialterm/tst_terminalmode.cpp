@@ -24,6 +24,7 @@ private slots:
     void sendsTypedKeys();
     void keysBeatTheWindowsShortcuts();
     void sendsComposedText();
+    void keyboardLeavesAndReturns();
     void keysDoNothingWhenOff_data();
     void keysDoNothingWhenOff();
     void copiesAndPastes();
@@ -173,6 +174,30 @@ void TestTerminalMode::sendsComposedText()
     QCOMPARE(pty->read(utf8.size()), utf8);
     QCOMPARE(pty->readFor(50), QByteArray());
     QCOMPARE(terminal->screenText(), QString());
+}
+
+// Tab is the board's (completion) while the screen takes keys; Ctrl+Tab and
+// Ctrl+Shift+Tab move the focus on and back, so that someone working with
+// the keyboard alone is not held in the screen. Tab brings them back.
+void TestTerminalMode::keyboardLeavesAndReturns()
+{
+    activate();
+    QVERIFY(terminal->open(pty->slavePath));
+    enterTerminalMode(0);
+    QWidget *screen = terminal->screenView();
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        screen->setFocus();
+        QCOMPARE(QApplication::focusWidget(), screen);
+        QTest::keyClick(screen, modifiers.testFlag(Qt::ShiftModifier) ? Qt::Key_Backtab : Qt::Key_Tab,
+                        modifiers);
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != screen);
+        QVERIFY(QApplication::focusWidget()->window() == &terminal->dialog);
+    }
+    for (int presses = 0; presses < 60 && QApplication::focusWidget() != screen; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen);
+    QCOMPARE(pty->readFor(100), QByteArray());
 }
 
 void TestTerminalMode::keysDoNothingWhenOff_data()

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <cmath>
+
 namespace {
 constexpr int maxLine = 2000;
 
@@ -26,6 +28,8 @@ private slots:
     void showsTheLine();
     void formatsRuns_data();
     void formatsRuns();
+    void coloursReadOnTheDesktopsBase_data();
+    void coloursReadOnTheDesktopsBase();
     void stampsEachLineWithItsFirstByte_data();
     void stampsEachLineWithItsFirstByte();
     void reportsFinishedLinesAsShown();
@@ -143,6 +147,50 @@ void TestTerminalRenderer::formatsRuns()
     if (background.isValid())
         QCOMPARE(format.background().color(), background);
     QCOMPARE(format.fontWeight() == QFont::Bold, bold);
+}
+
+void TestTerminalRenderer::coloursReadOnTheDesktopsBase_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("base");
+    QTest::newRow("light") << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("dark") << QColor(232, 232, 232) << QColor(34, 34, 36);
+    QTest::newRow("black") << QColor(Qt::white) << QColor(Qt::black);
+}
+
+// The board's sixteen colours as text on the desktop's base colour, light
+// or dark: each but the one of the base's own kind (black on a dark base,
+// bright white on a light one) stands out from it as large text must (a
+// contrast of 3:1 at least), and the line view draws the one for its base.
+void TestTerminalRenderer::coloursReadOnTheDesktopsBase()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, base);
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](qreal v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const int own = base.lightnessF() < 0.5 ? 0 : 15;
+    for (int index = 0; index < 16; ++index) {
+        if (index == own)
+            continue;
+        const qreal a = luminance(TerminalRenderer::paletteColour(index, base));
+        const qreal b = luminance(base);
+        const qreal contrast = (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05);
+        QVERIFY2(contrast >= 3.0, qPrintable(QString("colour %1: %2:1").arg(index).arg(contrast, 0, 'f', 2)));
+    }
+    QPlainTextEdit edit;
+    QPalette palette = edit.palette();
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Base, base);
+    edit.setPalette(palette);
+    TerminalRenderer renderer(&edit, maxLine);
+    renderer.receive("\x1b[34;45mx");
+    const QTextCharFormat format = formatAt(edit.document(), 0);
+    QCOMPARE(format.foreground().color(), TerminalRenderer::paletteColour(4, base));
+    QCOMPARE(format.background().color(), TerminalRenderer::paletteColour(5, base));
 }
 
 void TestTerminalRenderer::stampsEachLineWithItsFirstByte_data()

@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -29,6 +30,8 @@ private slots:
     void drawsWhatTheBoardDraws_data();
     void drawsWhatTheBoardDraws();
     void keepsColoursAndWideCharacters();
+    void drawsTextOnTheGrid_data();
+    void drawsTextOnTheGrid();
     void readsThroughTheAccessibilityInterface();
     void followsTheViewsSizeAndAnswersOnlyWhenAsked();
     void sendsKeysAsTheBoardsModesAsk();
@@ -166,6 +169,70 @@ void TestTerminalScreen::keepsColoursAndWideCharacters()
     QCOMPARE(screen()->cursor(), QPoint(12, 0));
 }
 
+void TestTerminalScreen::drawsTextOnTheGrid_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("runLength");
+    QTest::newRow("plain") << QByteArray() << 0;
+    QTest::newRow("bold") << QByteArray("\x1b[1m") << 0;
+    QTest::newRow("italic") << QByteArray("\x1b[3m") << 0;
+    QTest::newRow("colour runs") << QByteArray() << 3;
+    QTest::newRow("bold colour runs") << QByteArray("\x1b[1m") << 5;
+}
+
+// A line of the screen's full width ends in its last cell, however many
+// runs of however many styles it is drawn in: letters that drift off the
+// grid would overlap the next run and leave the cursor, the selection and
+// a found word beside the text they mark.
+void TestTerminalScreen::drawsTextOnTheGrid()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, runLength);
+    enterTerminalMode();
+    const int columns = screen()->columns();
+    QVERIFY(columns >= 40);
+    // The line across the screen, and below it, after an empty row, its
+    // first letter alone: the two differ by the cells between, whatever the
+    // glyphs' own overhang.
+    QByteArray line = "\x1b[?25l" + before;
+    for (int column = 0; column < columns; ++column) {
+        if (runLength > 0 && column % runLength == 0)
+            line += "\x1b[" + QByteArray::number(31 + column / runLength % 6) + "m";
+        line += 'M';
+    }
+    boardSends(line + "\x1b[3;1H\x1b[31mM");
+    QCOMPARE(screen()->lineText(screen()->scrollbackCount()), QString(columns, 'M'));
+    const QImage image = view()->viewport()->grab().toImage();
+    const QColor base = view()->palette().base().color();
+    QList<QPair<int, int>> rows; // the ink's left and right of each row of text
+    bool inRow = false;
+    for (int y = 0; y < image.height(); ++y) {
+        int left = image.width();
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.lightness() - base.lightness()) > 60 || pixel.hue() != base.hue()) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+        if (right >= 0 && !inRow)
+            rows.append({left, right});
+        else if (right >= 0)
+            rows.last() = {qMin(rows.last().first, left), qMax(rows.last().second, right)};
+        inRow = right >= 0;
+    }
+    QCOMPARE(rows.size(), 2);
+    const int cell = view()->cellSize().width();
+    QCOMPARE(rows.at(0).first, rows.at(1).first);
+    const int between = rows.at(0).second - rows.at(1).second;
+    QVERIFY2(qAbs(between - (columns - 1) * cell) <= 1,
+             qPrintable(QString("%1 px between the first and the last of %2 cells of %3 px")
+                            .arg(between)
+                            .arg(columns)
+                            .arg(cell)));
+}
+
 // A screen reader reads the screen's text, where the cursor is, and what
 // is selected; names it, and learns of changes.
 void TestTerminalScreen::readsThroughTheAccessibilityInterface()
@@ -207,10 +274,16 @@ void TestTerminalScreen::followsTheViewsSizeAndAnswersOnlyWhenAsked()
     };
     QVERIFY(fits());
     const QSize before(screen()->columns(), screen()->rows());
+    const int settingsWidth = terminal->widget<QWidget>("openCloseButton")->width();
     terminal->dialog.resize(terminal->dialog.width() + 100 * view()->cellSize().width(),
                             terminal->dialog.height() + 10 * view()->cellSize().height());
     QTRY_VERIFY(screen()->columns() > before.width() && screen()->rows() > before.height());
     QVERIFY(fits());
+    // The room given to the window goes to the screen, not to the port's
+    // settings beside it.
+    QVERIFY2(screen()->columns() >= before.width() + 99,
+             qPrintable(QStringLiteral("%1 -> %2 columns").arg(before.width()).arg(screen()->columns())));
+    QCOMPARE(terminal->widget<QWidget>("openCloseButton")->width(), settingsWidth);
     QCOMPARE(pty->readFor(200), QByteArray());
 
     pty->write("\x1b[5;7H\x1b[6n");

@@ -50,6 +50,16 @@ QString header(const CompletionModel &model, const QString &shell)
         .arg(shell, model.program);
 }
 
+// The files a "dir" value takes beside directories, one compgen each (a
+// pattern of alternatives would need extglob, which bash may not have on).
+QString bashEndings(const CompletionModel &model)
+{
+    QString s;
+    for (const QString &ending : model.dirFileEndings)
+        s += QStringLiteral("; compgen -f -X %1 -- \"$cur\"").arg(quoted(QStringLiteral("!*") + ending));
+    return s;
+}
+
 } // namespace
 
 QString bashCompletion(const CompletionModel &model)
@@ -91,9 +101,9 @@ QString bashCompletion(const CompletionModel &model)
         const QString names = it.value().join(QLatin1Char('|'));
         if (it.key() == kDir)
             s += QStringLiteral("        %1)\n            compopt -o filenames 2>/dev/null\n"
-                                "            mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
+                                "            mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"%2)\n"
                                 "            return\n            ;;\n")
-                     .arg(names);
+                     .arg(names, bashEndings(model));
         else if (it.key() == kFile)
             s += QStringLiteral("        %1)\n            compopt -o filenames 2>/dev/null\n"
                                 "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
@@ -151,8 +161,15 @@ QString zshText(const QString &text, const QString &special = QStringLiteral("[]
 
 QString zshAction(const CompletionModel &model, const QString &valueName)
 {
-    if (valueName == kDir)
-        return QStringLiteral("_files -/");
+    if (valueName == kDir) {
+        if (model.dirFileEndings.isEmpty())
+            return QStringLiteral("_files -/");
+        // _files -g offers the directories as well as the files matched.
+        QStringList globs;
+        for (const QString &ending : model.dirFileEndings)
+            globs << QString(ending).remove(0, 1);
+        return QStringLiteral("_files -g \"*.(%1)\"").arg(globs.join(QLatin1Char('|')));
+    }
     if (valueName == kFile)
         return QStringLiteral("_files");
     if (model.valueWords.contains(valueName))
@@ -201,16 +218,38 @@ QString zshCompletion(const CompletionModel &model)
         "        argument)\n            case $line[1] in\n");
     for (const CompletionCommand &command : model.commands) {
         s += QStringLiteral("                %1)\n                    _arguments \\\n").arg(command.name);
-        s += zshSpecs(model, command.options, QStringLiteral("                        "));
+        QString specs = zshSpecs(model, command.options, QStringLiteral("                        "));
+        // A command without words takes no argument spec: a rest spec with
+        // an empty action ('*: :') keeps _arguments from offering the options.
         if (command.arguments.contains(kFile))
-            s += QStringLiteral("                        '*:file:_files'\n");
-        else
-            s += QStringLiteral("                        '*: :'\n");
+            specs += QStringLiteral("                        '*:file:_files'\n");
+        else if (specs.endsWith(QLatin1String(" \\\n")))
+            specs = specs.chopped(3) + QLatin1Char('\n');
+        s += specs;
         s += QStringLiteral("                    ;;\n");
     }
     s += QStringLiteral("            esac\n            ;;\n    esac\n}\n\n%1 \"$@\"\n").arg(function);
     return s;
 }
+
+namespace {
+
+// Directories, and the files a "dir" value takes beside them, for the word
+// being typed less any "--option=" (a glob with no match is no error in a
+// for loop).
+QString fishDirValue(const CompletionModel &model)
+{
+    if (model.dirFileEndings.isEmpty())
+        return QStringLiteral("(__fish_complete_directories)");
+    QStringList endings;
+    for (const QString &ending : model.dirFileEndings)
+        endings << QString(ending).remove(0, 1);
+    const QString word = QStringLiteral("(string replace -r -- '^--[^=]*=' '' (commandline -ct))");
+    return QStringLiteral("(__fish_complete_directories %1; for f in %1*.{%2}; echo $f; end)")
+        .arg(word, endings.join(QLatin1Char(',')));
+}
+
+} // namespace
 
 QString fishCompletion(const CompletionModel &model)
 {
@@ -222,7 +261,7 @@ QString fishCompletion(const CompletionModel &model)
         QString line = c + QStringLiteral(" -n ") + quoted(condition) + QStringLiteral(" -l ") + option.name
                        + QStringLiteral(" -d ") + quoted(option.description);
         if (option.valueName == kDir)
-            line += QStringLiteral(" -r -a '(__fish_complete_directories)'");
+            line += QStringLiteral(" -x -a ") + quoted(fishDirValue(model));
         else if (option.valueName == kFile)
             line += QStringLiteral(" -r -F");
         else if (model.valueWords.contains(option.valueName))

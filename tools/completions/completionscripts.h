@@ -27,6 +27,9 @@ struct CompletionModel {
     // Values by an option's value name: "dir" completes directories, "file"
     // file names, a name listed here its words; any other takes free text.
     QMap<QString, QStringList> valueWords;
+    // Files ending in one of these complete beside the directories of a
+    // "dir" value (an images archive stands for its directory).
+    QStringList dirFileEndings;
 };
 
 QString bashCompletion(const CompletionModel &model);

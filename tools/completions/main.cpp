@@ -7,6 +7,7 @@
 #include "cli/cliconsole.h"
 #include "cli/clioptions.h"
 #include "completionscripts.h"
+#include "flashing/imagesarchive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,6 +79,8 @@ CompletionModel cliModel()
     for (const QCommandLineOption *option : everywhere)
         model.options << fromOption(*option);
     model.valueWords.insert(QStringLiteral("system"), CliOptions::systems());
+    // --images also takes the images directory as one archive.
+    model.dirFileEndings = ImagesArchive::endings();
     return model;
 }
 

@@ -7,6 +7,7 @@
 #include "sim/simulatedboard.h"
 #include "tools/screenshots/shots.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -298,6 +300,56 @@ void shootScreen()
 }
 
 ShotRegistrar screen("serialterm", &shootScreen);
+
+// A dark desktop palette, as a dark theme gives it.
+QPalette darkPalette()
+{
+    QPalette dark(QColor(53, 53, 56));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::WindowText, QColor(232, 232, 232));
+        dark.setColor(group, QPalette::Text, QColor(232, 232, 232));
+        dark.setColor(group, QPalette::ButtonText, QColor(232, 232, 232));
+        dark.setColor(group, QPalette::Base, QColor(34, 34, 36));
+        dark.setColor(group, QPalette::Highlight, QColor(61, 111, 196));
+    }
+    return dark;
+}
+
+// The screen and the line view on a desktop with a dark palette: the
+// board's colours, the cursor, a selection and a found word must all show.
+void shootDarkScreen()
+{
+    const auto pty = linkedPty("ttyUSB4", "dark terminal shots");
+    if (!pty)
+        return;
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    {
+        const QString port = scratchDirectory() + QStringLiteral("/ttyUSB4");
+        SerialPortDialog dialog;
+        dialog.resize(836, 501);
+        child<QComboBox>(&dialog, "portBox")->setEditText(port);
+        child<QPushButton>(&dialog, "openCloseButton")->click();
+        auto *recvEdit = child<QPlainTextEdit>(&dialog, "recvEdit");
+        pty->write(QByteArray(colourBootLog, sizeof colourBootLog - 1));
+        waitUntil([&] { return recvEdit->toPlainText().contains(QLatin1String("login:")); });
+        saveShot(&dialog, QStringLiteral("serialterm-dark-lines"));
+        child<QCheckBox>(&dialog, "terminalModeCheckBox")->setChecked(true);
+        auto *view = child<ScreenView>(&dialog, "screenView");
+        pty->write(QByteArray(shellSession, sizeof shellSession - 1));
+        waitUntil([&] { return view->screen()->text().contains(QLatin1String("# Xecho hello world")); });
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        auto *search = child<QLineEdit>(&dialog, "searchEdit");
+        QTest::keyClicks(search, QStringLiteral("Journal"));
+        QTest::keyClick(search, Qt::Key_Return);
+        view->setFocus();
+        saveShot(&dialog, QStringLiteral("serialterm-dark-screen"));
+        child<QPushButton>(&dialog, "openCloseButton")->click();
+    }
+    QApplication::setPalette(before);
+}
+
+ShotRegistrar darkScreen("serialterm", &shootDarkScreen);
 
 // The simulated board's debug UART after a Quick Boot: its boot log, a
 // login, and a line edited in its shell, typed into the screen.

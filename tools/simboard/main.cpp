@@ -148,30 +148,36 @@ int main(int argc, char *argv[])
     SimulatedBus bus(configs);
 
     QList<SimboardWire::Uart> uarts;
-    QStringList links;
+    QStringList ptys;
     for (int i = 0; i < bus.count(); ++i) {
         const QString port = configs[size_t(i)].port;
         const QString pty = bus.board(i).uartPath();
         if (pty.isEmpty())
             return failed(QStringLiteral("no pseudo-terminal for the UART of %1").arg(port));
-        const QString link = QDir(dir).filePath(QStringLiteral("uart-") + SimulatedBus::storeNameOf(port));
-        QString why;
-        if (!linkUart(pty, link, &why))
-            return failed(why);
-        links << link;
-        uarts.append({port, link});
-        say(QStringLiteral("%1 %2: UART %3 (%4), keeps what it receives in %5")
-                .arg(port, configs[size_t(i)].cpuCode, QDir::toNativeSeparators(link), pty,
-                     QDir::toNativeSeparators(bus.board(i).storeDirectory())));
+        ptys << pty;
+        uarts.append({port, QDir(dir).filePath(QStringLiteral("uart-") + SimulatedBus::storeNameOf(port))});
     }
 
+    // The socket first: a second server on a directory already served is
+    // refused before it touches the first one's UART links.
     const QString socket = QDir(dir).filePath(QStringLiteral("board.sock"));
     SimboardServer server(bus, store, uarts);
     QString why;
-    if (!server.listen(socket, &why)) {
-        for (const QString &link : links)
-            QFile::remove(link);
+    if (!server.listen(socket, &why))
         return failed(QStringLiteral("cannot serve at %1: %2").arg(QDir::toNativeSeparators(socket), why));
+    QStringList links;
+    for (int i = 0; i < uarts.size(); ++i) {
+        const QString &link = uarts.at(i).path;
+        if (!linkUart(ptys.at(i), link, &why)) {
+            server.stop();
+            for (const QString &made : std::as_const(links))
+                QFile::remove(made);
+            return failed(why);
+        }
+        links << link;
+        say(QStringLiteral("%1 %2: UART %3 (%4), keeps what it receives in %5")
+                .arg(uarts.at(i).port, configs[size_t(i)].cpuCode, QDir::toNativeSeparators(link), ptys.at(i),
+                     QDir::toNativeSeparators(bus.board(i).storeDirectory())));
     }
     say(QStringLiteral("Serving: TESSALINK_SIMULATED_BOARD=connect:%1 (stop with Ctrl+C)")
             .arg(QDir::toNativeSeparators(socket)));

@@ -3,8 +3,11 @@ flash, a boot and a login on the UART through labgrid's own serial and
 shell drivers; a board lost mid-flash; each exit-code class as its error."""
 
 import hashlib
+import pathlib
+from types import SimpleNamespace
 
 import pytest
+from labgrid import Target
 
 from simboard import IMAGES
 
@@ -55,6 +58,32 @@ def test_each_exit_code_class_is_its_error(target, tessalink, other_simboard, mo
         call(driver)
     assert raised.value.code == code
     assert raised.value.reason
+
+
+@pytest.mark.parametrize("narrowed", [{"only": []}, {"only": ""}, {"skip": ()}])
+def test_an_empty_selection_flashes_nothing(target, tessalink, other_simboard, narrowed):
+    # An empty list is still a selection: taken as none, it was a full run,
+    # low format and all.
+    served = other_simboard("210")
+    driver = target.get_driver("TessalinkDriver")
+    target.activate(driver)
+    with pytest.raises(tessalink.UsageError, match="names no entry"):
+        driver.flash(**narrowed)
+    assert not (pathlib.Path(served.dir.name) / "store" / "commands.log").exists() \
+        or b"CRVS" not in served.stored("commands.log")
+
+
+def test_a_board_found_by_udev_is_named_by_its_port(tessalink):
+    # labgrid keeps the matched udev device in the resource's own "device".
+    target = Target("udev-board")
+    board = tessalink.TessalinkUSBBoard(target, name=None, match={"ID_SERIAL_SHORT": "X"})
+    assert board.cli_device is None
+    # While it is not there, no run falls back to whichever board is attached.
+    with pytest.raises(tessalink.NoBoardError):
+        tessalink.TessalinkDriver(target, name=None)._cli("info")
+    board.device = SimpleNamespace(subsystem="usb", device_type="usb_device", sys_name="1-2.4")
+    assert board.cli_device == "usb:1-2.4"
+    assert tessalink.TessalinkBoard(Target("by-serial"), name=None, serial="B-1").cli_device == "serial:B-1"
 
 
 def test_errors_and_events_are_read_strictly(tessalink):

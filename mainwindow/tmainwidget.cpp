@@ -105,6 +105,11 @@ TMainWidget::TMainWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
             [this] { updateConnectionStatus(link->IsConnected()); });
     connect(boards, &BoardSet::selectionChanged, this, &TMainWidget::followLink);
     connect(boards, &BoardSet::newBoard, this, &TMainWidget::announceNewBoard);
+    // A waiting board that goes, or is picked, is no longer news.
+    connect(boards, &BoardSet::boardChanged, this, [this](BoardLink *board) {
+        if (board == newBoard)
+            updateConnectionStatus(link->IsConnected());
+    });
     followRuns();
 
     miscToolsWidget = new MiscToolsWidget(this);
@@ -155,6 +160,10 @@ void TMainWidget::followRuns()
     for (TConfigView *view : burnSystemWidget->findChildren<TConfigView *>()) {
         view->offerAllBoards(boards);
         connect(view, &TConfigView::runStarted, this, [this](BoardLink *board) {
+            if (newBoard == link) {
+                newBoard = nullptr;
+                updateConnectionStatus(link->IsConnected());
+            }
             ++runsGoing;
             boards->setRunGoing(true);
             boardList->runStarted(board);
@@ -170,17 +179,40 @@ void TMainWidget::followRuns()
 
 // A board the window has not held on its port before, come while a run goes
 // on or after a board was lost: it is not the one that left, and says so.
+// The line keeps saying so while the board is there, until it is picked
+// (or, when it is the one worked with, until a run starts); the log says so
+// once, as soon as the board has said what it is.
 void TMainWidget::announceNewBoard(BoardLink *board)
 {
+    newBoard = board;
+    if (board->hwInfo().isEmpty()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(board, &BoardLink::NewDeviceAttached, this, [this, board, once] {
+            disconnect(*once);
+            logNewBoard(board);
+            updateConnectionStatus(link->IsConnected());
+        });
+    } else {
+        logNewBoard(board);
+    }
+    updateConnectionStatus(link->IsConnected());
+}
+
+QString TMainWidget::newBoardText(BoardLink *board) const
+{
     const BoardFacts facts = boardFactsFrom(board->hwInfo());
-    const QString identity = facts.lines.isEmpty() ? QString() : facts.lines.join(QStringLiteral(" / "));
-    const QString text = board == link ? tr("A new board on %1: %2").arg(BoardSet::portOf(board), identity)
-                                       : tr("A new board on %1, waiting to be picked in the list: %2")
-                                             .arg(BoardSet::portOf(board), identity);
-    statusIcon->setPixmap(link->IsConnected() ? connectedIcon : disconnectedIcon);
-    statusText->setText(text);
+    const QString identity = facts.lines.join(QStringLiteral(" / "));
+    return board == link ? tr("A new board on %1: %2").arg(BoardSet::portOf(board), identity)
+                         : tr("A new board on %1, waiting to be picked in the list: %2")
+                               .arg(BoardSet::portOf(board), identity);
+}
+
+void TMainWidget::logNewBoard(BoardLink *board)
+{
+    const QString line =
+        QStringLiteral("<font color=blue>%1</font>").arg(newBoardText(board).toHtmlEscaped());
     for (TConfigView *view : burnSystemWidget->findChildren<TConfigView *>())
-        view->appendLog(QStringLiteral("<font color=blue>%1</font>").arg(text.toHtmlEscaped()));
+        view->appendLog(line);
 }
 
 void TMainWidget::followLink(BoardLink *to)
@@ -228,6 +260,12 @@ void TMainWidget::CpuRecognized() {}
 void TMainWidget::updateConnectionStatus(bool connected)
 {
     statusIcon->setPixmap(connected ? connectedIcon : disconnectedIcon);
+    if (newBoard && (!boards->isPresent(newBoard) || (newBoard != link && boards->selected() == newBoard)))
+        newBoard = nullptr;
+    if (newBoard && (newBoard != link || connected)) {
+        statusText->setText(newBoardText(newBoard));
+        return;
+    }
     // With several boards, the line says whose it is.
     const QString whose = boardList && !boardList->isHidden() && !BoardSet::portOf(link).isEmpty()
                               ? BoardSet::portOf(link) + QStringLiteral(": ")

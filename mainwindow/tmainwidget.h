@@ -91,7 +91,10 @@ private:
     void followLinkProblems();
     void followRuns();
     void announceNewBoard(BoardLink *board);
+    QString newBoardText(BoardLink *board) const;
+    void logNewBoard(BoardLink *board);
 
     BoardLink *link = nullptr;
     int runsGoing = 0; // boards being flashed
+    BoardLink *newBoard = nullptr; // announced, see announceNewBoard()
 };

@@ -26,6 +26,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -49,6 +50,33 @@ void writeFile(const QString &path, const QByteArray &data)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(data);
 }
+// One port where first one board sits and then, once swapped, another: a
+// board taken away and another one plugged into the same socket.
+class SwappedPort : public UsbBackend
+{
+public:
+    SwappedPort(SimulatedBoard &first, SimulatedBoard &second) : first(first), second(second), now(&first) {}
+    void swap()
+    {
+        first.unplug();
+        now = &second;
+    }
+    std::vector<std::string> enumerateInterfaces() override { return now.load()->enumerateInterfaces(); }
+    bool describe(const std::string &name, UsbDeviceDescriptor &device,
+                  UsbInterfaceDescriptor &interface) override
+    {
+        return now.load()->describe(name, device, interface);
+    }
+    std::unique_ptr<UsbInterface> open(const std::string &name, UsbResult *why) override
+    {
+        return now.load()->open(name, why);
+    }
+
+private:
+    SimulatedBoard &first;
+    SimulatedBoard &second;
+    std::atomic<SimulatedBoard *> now;
+};
 } // namespace
 
 class TestBoardListWindow : public QObject
@@ -382,6 +410,38 @@ private slots:
             QCOMPARE(window->followedLink(), first);
         }
         QVERIFY(bus->board(0).storedFile("kern").size() < kernel.size());
+    }
+
+    // Another board in the socket of one that left is announced as a new
+    // board, with its port and what it says of itself, and the views tell of
+    // it: it is never taken for the one that left under the same words.
+    void otherBoardOnTheSamePortIsAnnounced()
+    {
+        SimulatedBoard::Config one;
+        one.resetMs = 0;
+        one.busyPolls = 0;
+        SimulatedBoard::Config other = one;
+        other.cpuCode = "4412";
+        other.serialNumber = "OTHER";
+        SimulatedBoard first(one);
+        SimulatedBoard second(other);
+        SwappedPort port(first, second);
+        setUsbBackend(&port);
+        window = std::make_unique<TMainWidget>();
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->followedLink()->IsConnected(), 10000);
+        BoardLink *link = window->followedLink();
+        QCOMPARE(link->cpuTypeValue(), 1);
+        port.swap();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            statusLine().startsWith("A new board on usb:1-1: "),
+            qPrintable(statusLine() + " / " + QString::number(link->cpuTypeValue()) + " / " + link->hwInfo()),
+            10000);
+        QVERIFY2(statusLine().contains("4412"), qPrintable(statusLine()));
+        QCOMPARE(window->followedLink(), link);
+        QVERIFY(page()->linuxView->logTextEdit->toPlainText().contains("A new board on usb:1-1: "));
+        window.reset();
+        setUsbBackend(nullptr);
     }
 
     // Board 1 lost mid-run is never replaced by board 2: the window keeps

@@ -183,10 +183,12 @@ private slots:
             return;
         }
         QCOMPARE(shown.join("|"), rows.join("|"));
-        // The first board found is the one worked with, and the line says so.
-        QCOMPARE(window->followedLink(), linkOn("usb:1-1"));
-        QCOMPARE(list()->currentRow(), 0);
-        QVERIFY2(statusLine().startsWith("usb:1-1: Board connected"), qPrintable(statusLine()));
+        // The first board held is the one worked with (whichever answered
+        // first), its row is selected, and the line says whose it is.
+        BoardLink *followed = window->followedLink();
+        QCOMPARE(list()->currentRow(), int(list()->listedLinks().indexOf(followed)));
+        QVERIFY2(statusLine().startsWith(BoardSet::portOf(followed) + ": Board connected"),
+                 qPrintable(statusLine()));
     }
 
     // What the list says of a board that cannot be worked with.
@@ -310,6 +312,8 @@ private slots:
         QFETCH(QStringList, outcomes);
         startWindow(setting, 50);
         waitForBoards(int(outcomes.size()));
+        // The selected board decides which entries are offered.
+        pick("usb:1-1");
         QTest::mouseClick(page()->menu->linuxButton, Qt::LeftButton);
         QCheckBox *all = page()->linuxView->allBoardsCheckBox;
         QTRY_VERIFY_WITH_TIMEOUT(all->isVisible(), 5000);
@@ -361,15 +365,16 @@ private slots:
     // board to flash: board 2 is flashed only when the user picks it.
     void retryAfterALostBoardAsksWhichBoard_data()
     {
-        QTest::addColumn<bool>("pick");
+        QTest::addColumn<bool>("pickOther");
         QTest::newRow("board 2 picked") << true;
         QTest::newRow("none picked") << false;
     }
     void retryAfterALostBoardAsksWhichBoard()
     {
-        QFETCH(bool, pick);
+        QFETCH(bool, pickOther);
         startWindow("210,lose=kern;210");
         waitForBoards(2);
+        pick("usb:1-1");
         BoardLink *first = linkOn("usb:1-1");
         MessageBoxCatcher catcher;
         flashLinux();
@@ -387,7 +392,7 @@ private slots:
                 return;
             asked = dialog->labelText();
             offered = dialog->comboBoxItems();
-            if (pick) {
+            if (pickOther) {
                 dialog->setTextValue(offered.value(0));
                 dialog->accept();
             } else {
@@ -400,7 +405,7 @@ private slots:
         QCOMPARE(asked, QString("The board on usb:1-1 was lost and has not come back. "
                                 "Which board is to be flashed?"));
         QCOMPARE(offered, QStringList{"usb:1-2 (210)"});
-        if (pick) {
+        if (pickOther) {
             QTRY_VERIFY_WITH_TIMEOUT(bus->board(1).storedFile("kern") == kernel, 30000);
             QCOMPARE(window->followedLink(), linkOn("usb:1-2"));
         } else {
@@ -450,6 +455,7 @@ private slots:
     {
         startWindow("210,lose=kern;210", 0);
         waitForBoards(2);
+        pick("usb:1-1");
         BoardLink *first = linkOn("usb:1-1");
         MessageBoxCatcher catcher;
         flashLinux();

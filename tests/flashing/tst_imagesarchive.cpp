@@ -66,6 +66,7 @@ class TestImagesArchive : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void readsEveryKindAsADirectory_data();
     void readsEveryKindAsADirectory();
     void refusesWhatLeadsElsewhere_data();
@@ -75,6 +76,15 @@ private slots:
 private:
     QTemporaryDir work;
 };
+
+// The archive unpacks into the temporary directory, and a test counts what
+// it leaves there: a private one keeps other programs' files out of the count.
+void TestImagesArchive::initTestCase()
+{
+    QVERIFY(QDir(work.path()).mkdir("tmp"));
+    qputenv("TMPDIR", QFile::encodeName(work.filePath("tmp")));
+    QCOMPARE(QDir::tempPath(), work.filePath("tmp"));
+}
 
 void TestImagesArchive::readsEveryKindAsADirectory_data()
 {

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTranslator>
 
 namespace {
@@ -86,14 +87,15 @@ void shootBoards(bool chinese)
         view->imagesPathUpdatedSlot();
         view->allBoardsCheckBox->setChecked(true);
         view->oneKeyBurnButton->click();
-        // A quarter of the way, every board still under way.
+        // The quickest board has logged its end (its lines tagged with its
+        // port), the other two are still under way.
         waitFor([&] {
             const QList<BoardLink *> rows = window.boardList->listedLinks();
-            const bool going =
-                rows.size() == 3 && std::all_of(rows.cbegin(), rows.cend(), [&](BoardLink *link) {
-                    return window.boardList->stateText(link).contains(QLatin1Char('%'));
-                });
-            return going && view->progressBar->value() > view->progressBar->maximum() / 4;
+            const auto going = std::count_if(rows.cbegin(), rows.cend(), [&](BoardLink *link) {
+                return window.boardList->stateText(link).contains(QLatin1Char('%'));
+            });
+            return rows.size() == 3 && going == 2
+                   && view->logTextEdit->toPlainText().contains(QStringLiteral("[usb:1-2]"));
         });
         saveShotNow(&window, QStringLiteral("mainwindow-boards-flashing")
                                  + (chinese ? QStringLiteral("-cn") : QString()));

@@ -8,8 +8,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace {
-QString devicePathOf(const QString &name)
+QString PortIdentity::devicePathOf(const QString &name)
 {
 #ifdef Q_OS_UNIX
     for (const char *start : {"/", "./", "../"}) {
@@ -20,7 +19,6 @@ QString devicePathOf(const QString &name)
 #else
     return name;
 #endif
-}
 }
 
 bool PortIdentity::namedById() const { return name.startsWith(QLatin1String("/dev/serial/by-id/")); }

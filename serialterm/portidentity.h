@@ -22,6 +22,9 @@ struct PortIdentity {
 
     // The device behind `name` now, as the system describes it.
     static PortIdentity of(const QString &name);
+    // Where a port's name leads, by Qt's own rule: a name that is not a
+    // path names a device under /dev.
+    static QString devicePathOf(const QString &name);
 
     // Whether `now` is the device `before` was: the same USB adapter (by
     // vendor, product and serial number), a by-id name that leads to a

@@ -255,19 +255,7 @@ QString SerialPort::errorString() const { return serial->errorString(); }
 
 QString SerialPort::devicePath() const { return devicePathOf(name); }
 
-QString SerialPort::devicePathOf(const QString &name)
-{
-#ifdef Q_OS_UNIX
-    // Qt's own rule: a name that is not a path names a device under /dev.
-    for (const char *start : {"/", "./", "../"}) {
-        if (name.startsWith(QLatin1String(start)))
-            return name;
-    }
-    return QStringLiteral("/dev/") + name;
-#else
-    return name;
-#endif
-}
+QString SerialPort::devicePathOf(const QString &name) { return PortIdentity::devicePathOf(name); }
 
 bool SerialPort::isPresent(const QString &name)
 {

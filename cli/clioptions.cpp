@@ -41,9 +41,9 @@ const QList<OptionRow> &optionTable()
 }
 }
 
-const QList<CliCommandSpec> &CliOptions::commands()
+const QList<CliCommandEntry> &CliOptions::commands()
 {
-    static const QList<CliCommandSpec> specs = {
+    static const QList<CliCommandEntry> entries = {
         {"list", "List the boards in USB download mode.", {}, {}},
         {"info", "Print the board's hardware information.", {}, {}},
         {"flash", "Flash an operating system.", {}, {}},
@@ -54,16 +54,16 @@ const QList<CliCommandSpec> &CliOptions::commands()
         {"console", "The board's serial console (interactive, or --expect and --send).", {}, {}},
         {"udev", "Print the udev rules that give users the boards, and the steps to install them.", {}, {}},
     };
-    return specs;
+    return entries;
 }
 
 QStringList CliOptions::systems() { return {"android", "wince", "linux", "ubuntu"}; }
 
-const CliCommandSpec *CliOptions::command(const QString &name)
+const CliCommandEntry *CliOptions::command(const QString &name)
 {
-    for (const CliCommandSpec &spec : commands()) {
-        if (spec.name == name)
-            return &spec;
+    for (const CliCommandEntry &entry : commands()) {
+        if (entry.name == name)
+            return &entry;
     }
     return nullptr;
 }

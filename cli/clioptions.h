@@ -9,7 +9,7 @@
 #include <QStringList>
 
 // A command word with its --help line and the words that follow it.
-struct CliCommandSpec {
+struct CliCommandEntry {
     QString name;
     QString description;
     QStringList arguments;            // e.g. {"file"}: exactly these follow the command word
@@ -59,9 +59,9 @@ struct CliOptions {
     static QStringList systems();
 
     // The commands, in the order --help names them.
-    static const QList<CliCommandSpec> &commands();
+    static const QList<CliCommandEntry> &commands();
     // The command called `name`, or null.
-    static const CliCommandSpec *command(const QString &name);
+    static const CliCommandEntry *command(const QString &name);
 
     // The options `command` takes, in --help order; empty for no command,
     // for "console", which takes options of its own (consoleHelp()), and

@@ -69,8 +69,8 @@ const QMap<QString, Handler> &handlers()
 QStringList commandNames()
 {
     QStringList names;
-    for (const CliCommandSpec &spec : CliOptions::commands())
-        names << spec.name;
+    for (const CliCommandEntry &entry : CliOptions::commands())
+        names << entry.name;
     return names;
 }
 
@@ -97,16 +97,16 @@ int consoleWordAt(const QStringList &arguments)
     return int(arguments.indexOf(QStringLiteral("console"), 1));
 }
 
-QString commandHelp(const CliOptions &options, const CliCommandSpec &spec)
+QString commandHelp(const CliOptions &options, const CliCommandEntry &entry)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kExitCodes));
     parser.addHelpOption();
-    for (const QCommandLineOption *option : options.forCommand(spec.name))
+    for (const QCommandLineOption *option : options.forCommand(entry.name))
         parser.addOption(*option);
-    parser.addPositionalArgument(spec.name, spec.description);
-    for (int i = 0; i < spec.arguments.size(); ++i)
-        parser.addPositionalArgument(spec.arguments.at(i), spec.argumentDescriptions.value(i));
+    parser.addPositionalArgument(entry.name, entry.description);
+    for (int i = 0; i < entry.arguments.size(); ++i)
+        parser.addPositionalArgument(entry.arguments.at(i), entry.argumentDescriptions.value(i));
     return parser.helpText();
 }
 
@@ -145,18 +145,18 @@ QString optionNotTaken(const QCommandLineParser &parser, const CliOptions &optio
 
 // The words after the command word: exactly what it takes.
 CliOutcome checkWords(CliOutput &output, const QCommandLineParser &parser, const CliOptions &options,
-                      const CliCommandSpec &spec)
+                      const CliCommandEntry &entry)
 {
     const QStringList words = parser.positionalArguments().mid(1);
-    if (words.size() < spec.arguments.size())
+    if (words.size() < entry.arguments.size())
         return usageError(output, QStringLiteral("give one user bin file."));
-    if (words.size() == spec.arguments.size())
+    if (words.size() == entry.arguments.size())
         return CliOutcome::success();
-    const QString stray = words.at(spec.arguments.size());
-    if (!spec.arguments.isEmpty())
+    const QString stray = words.at(entry.arguments.size());
+    if (!entry.arguments.isEmpty())
         return usageError(output, QStringLiteral("give one user bin file, not also \"%1\".").arg(stray));
     QString text =
-        QStringLiteral("unexpected \"%1\": %2 takes no words besides its options.").arg(stray, spec.name);
+        QStringLiteral("unexpected \"%1\": %2 takes no words besides its options.").arg(stray, entry.name);
     if (parser.isSet(options.only) || parser.isSet(options.skip))
         text += QStringLiteral(" Entries for --only and --skip are separated by commas, without spaces: "
                                "--skip A,B.");
@@ -205,8 +205,8 @@ CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output)
     parser.addPositionalArgument(QStringLiteral("command"), commandNames().join(QLatin1String(", ")));
     const bool parsed = parser.parse(arguments);
     const QString command = parser.positionalArguments().value(0);
-    const CliCommandSpec *spec = CliOptions::command(command);
-    output.start(spec ? command : QString());
+    const CliCommandEntry *entry = CliOptions::command(command);
+    output.start(entry ? command : QString());
     if (!parsed)
         return usageError(output, parser.errorText());
     const bool helpAsked = parser.isSet(help) || parser.isSet(QStringLiteral("help-all"));
@@ -225,16 +225,16 @@ CliOutcome parseAndRun(const QStringList &arguments, CliOutput &output)
     }
     if (command.isEmpty())
         return usageError(output, QStringLiteral("no command given."));
-    if (!spec)
+    if (!entry)
         return usageError(output, QStringLiteral("unknown command \"%1\".").arg(command));
     if (helpAsked) {
-        showText(output, commandHelp(options, *spec));
+        showText(output, commandHelp(options, *entry));
         return CliOutcome::success();
     }
     const QString notTaken = optionNotTaken(parser, options, command);
     if (!notTaken.isEmpty())
         return usageError(output, QStringLiteral("%1 does not take --%2.").arg(command, notTaken));
-    if (const CliOutcome words = checkWords(output, parser, options, *spec); !words.ok())
+    if (const CliOutcome words = checkWords(output, parser, options, *entry); !words.ok())
         return words;
     if (const CliOutcome checked = checkOptions(output, parser, options); !checked.ok())
         return checked;

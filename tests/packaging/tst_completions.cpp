@@ -59,8 +59,8 @@ QStringList bashOffers(const QStringList &words)
     const QString script =
         QStringLiteral(
             "source %1 || exit 3\n"
-            "spec=$(complete -p tessalink-cli) || exit 4\n"
-            "function=${spec#*-F }; function=${function%% *}\n"
+            "registered=$(complete -p tessalink-cli) || exit 4\n"
+            "function=${registered#*-F }; function=${function%% *}\n"
             "COMP_WORDS=(%2); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
             "COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}\n"
             "\"$function\" tessalink-cli \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"

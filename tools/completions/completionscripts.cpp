@@ -177,21 +177,21 @@ QString zshAction(const CompletionModel &model, const QString &valueName)
     return QString();
 }
 
-QString zshSpecs(const CompletionModel &model, const QList<CompletionOption> &options, const QString &indent)
+QString zshOptionArguments(const CompletionModel &model, const QList<CompletionOption> &options, const QString &indent)
 {
     QString s;
     for (const CompletionOption &option : options) {
-        QString spec;
+        QString argument;
         if (option.name == QLatin1String("help") || option.name == QLatin1String("version"))
-            spec = QStringLiteral("(- *)--%1[%2]").arg(option.name, zshText(option.description));
+            argument = QStringLiteral("(- *)--%1[%2]").arg(option.name, zshText(option.description));
         else if (option.valueName.isEmpty())
-            spec = QStringLiteral("--%1[%2]").arg(option.name, zshText(option.description));
+            argument = QStringLiteral("--%1[%2]").arg(option.name, zshText(option.description));
         else
-            spec = QStringLiteral("--%1=[%2]:%3:%4")
+            argument = QStringLiteral("--%1=[%2]:%3:%4")
                        .arg(option.name, zshText(option.description),
                             zshText(option.valueName, QStringLiteral(":\\")),
                             zshAction(model, option.valueName));
-        s += indent + quoted(spec) + QStringLiteral(" \\\n");
+        s += indent + quoted(argument) + QStringLiteral(" \\\n");
     }
     return s;
 }
@@ -210,7 +210,7 @@ QString zshCompletion(const CompletionModel &model)
                  .arg(quoted(command.name + QLatin1Char(':')
                              + zshText(command.description, QStringLiteral(":\\"))));
     s += QStringLiteral("    )\n    _arguments -C \\\n");
-    s += zshSpecs(model, model.options, QStringLiteral("        "));
+    s += zshOptionArguments(model, model.options, QStringLiteral("        "));
     s += QStringLiteral(
         "        '1:command:->command' \\\n        '*::argument:->argument'\n"
         "    case $state in\n"
@@ -218,14 +218,14 @@ QString zshCompletion(const CompletionModel &model)
         "        argument)\n            case $line[1] in\n");
     for (const CompletionCommand &command : model.commands) {
         s += QStringLiteral("                %1)\n                    _arguments \\\n").arg(command.name);
-        QString specs = zshSpecs(model, command.options, QStringLiteral("                        "));
-        // A command without words takes no argument spec: a rest spec with
+        QString arguments = zshOptionArguments(model, command.options, QStringLiteral("                        "));
+        // A command without words takes no rest argument: one with
         // an empty action ('*: :') keeps _arguments from offering the options.
         if (command.arguments.contains(kFile))
-            specs += QStringLiteral("                        '*:file:_files'\n");
-        else if (specs.endsWith(QLatin1String(" \\\n")))
-            specs = specs.chopped(3) + QLatin1Char('\n');
-        s += specs;
+            arguments += QStringLiteral("                        '*:file:_files'\n");
+        else if (arguments.endsWith(QLatin1String(" \\\n")))
+            arguments = arguments.chopped(3) + QLatin1Char('\n');
+        s += arguments;
         s += QStringLiteral("                    ;;\n");
     }
     s += QStringLiteral("            esac\n            ;;\n    esac\n}\n\n%1 \"$@\"\n").arg(function);

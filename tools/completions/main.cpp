@@ -59,16 +59,16 @@ CompletionModel cliModel()
     model.options = builtInOptions();
     // Before the command word stand the options that every command takes.
     QList<const QCommandLineOption *> everywhere = options.every();
-    for (const CliCommandSpec &spec : CliOptions::commands()) {
-        const QList<const QCommandLineOption *> taken = options.forCommand(spec.name);
+    for (const CliCommandEntry &entry : CliOptions::commands()) {
+        const QList<const QCommandLineOption *> taken = options.forCommand(entry.name);
         everywhere.erase(std::remove_if(everywhere.begin(), everywhere.end(),
                                         [&taken](const QCommandLineOption *o) { return !taken.contains(o); }),
                          everywhere.end());
-        CompletionCommand command{spec.name, spec.description, spec.arguments, {}};
+        CompletionCommand command{entry.name, entry.description, entry.arguments, {}};
         command.options = {builtInOptions().first()};
         for (const QCommandLineOption *option : taken)
             command.options << fromOption(*option);
-        if (spec.name == QLatin1String("console")) {
+        if (entry.name == QLatin1String("console")) {
             // Its port: a name such as ttyUSB0, or a path, which completes
             // as a file name.
             command.arguments = {QStringLiteral("file")};

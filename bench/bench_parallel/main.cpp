@@ -9,6 +9,7 @@
 // boards come to 8 times one with the command line, 4 to 4 times one in the
 // window, and that stall.
 
+#include "bench/stallmeter.h"
 #include "boardlink/boardlink.h"
 #include "boardlink/boardset.h"
 #include "boardlink/tusbdevcommand.h"
@@ -210,37 +211,6 @@ Result flashAllWithCommandLine(int count, const QString &imagesDir, const QStrin
     }
     return result;
 }
-
-// The longest time the window's event loop went without running a 5 ms
-// timer, from restart() on.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
-    void restart()
-    {
-        last = clock.nsecsElapsed();
-        longest = 0;
-    }
-    double longestMs() const { return std::max(longest, clock.nsecsElapsed() - last) / 1e6; }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-};
 
 // The window on `count` boards, their links attached before the clock
 // starts; the Linux view's start (with "All boards" for several) to the

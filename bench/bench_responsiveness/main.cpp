@@ -7,6 +7,7 @@
 // each way a board can make it wait, and prints "stop <longest s>". The last
 // line is "stall <worst ms>".
 
+#include "bench/stallmeter.h"
 #include "boardlink/boardlink.h"
 #include "boardlink/usbbackendselect.h"
 #include "flashing/imagesdirectory.h"
@@ -37,39 +38,7 @@
 
 namespace {
 
-const int kTickMs = 5;
 const int kDelayUs = 125;   // one USB 2.0 high-speed micro-frame per bulk transfer
-
-// The longest time the event loop went without running a 5 ms timer.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(kTickMs);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
-    void restart()
-    {
-        last = clock.nsecsElapsed();
-        longest = 0;
-    }
-    // Up to now, so a stall still going on counts too.
-    double longestMs() const { return std::max(longest, clock.nsecsElapsed() - last) / 1e6; }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-};
 
 // Answers the dialogs a user would: the directory dialog gets the queued
 // answer, message boxes are noted and closed with OK.

@@ -42,6 +42,19 @@ ShotRegistrar::ShotRegistrar(const char *area, ShotFunction function)
 
 QString shotDirectory() { return outputDirectory; }
 
+QPalette darkPalette()
+{
+    QPalette dark(QColor(53, 53, 56));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::WindowText, QColor(232, 232, 232));
+        dark.setColor(group, QPalette::Text, QColor(232, 232, 232));
+        dark.setColor(group, QPalette::ButtonText, QColor(232, 232, 232));
+        dark.setColor(group, QPalette::Base, QColor(34, 34, 36));
+        dark.setColor(group, QPalette::Highlight, QColor(61, 111, 196));
+    }
+    return dark;
+}
+
 QString scratchDirectory() { return QDir::tempPath() + QStringLiteral("/tessalink-screenshots"); }
 
 namespace {

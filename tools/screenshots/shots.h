@@ -2,6 +2,7 @@
 // A tiny registry for the screenshot program: each area adds a file
 // shots_<area>.cpp that registers a function drawing its windows.
 
+#include <QPalette>
 #include <QRect>
 #include <QString>
 
@@ -32,6 +33,9 @@ void saveImage(const QImage &image, const QString &name);
 // "WIDTHxHEIGHT@SCALE" in the environment of a copy of the program that
 // renders as on such a screen.
 inline constexpr char scaledScreenVariable[] = "TESSALINK_SCREENSHOT_SCREEN";
+
+// A dark desktop palette, as a dark theme gives it.
+QPalette darkPalette();
 
 // The directory the pictures go to.
 QString shotDirectory();

@@ -99,20 +99,6 @@ void shootFullSpeedWarning()
     setUsbBackend(nullptr);
 }
 
-// A dark desktop palette, as a dark theme gives it.
-QPalette darkPalette()
-{
-    QPalette dark(QColor(53, 53, 56));
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        dark.setColor(group, QPalette::WindowText, QColor(232, 232, 232));
-        dark.setColor(group, QPalette::Text, QColor(232, 232, 232));
-        dark.setColor(group, QPalette::ButtonText, QColor(232, 232, 232));
-        dark.setColor(group, QPalette::Base, QColor(34, 34, 36));
-        dark.setColor(group, QPalette::Highlight, QColor(61, 111, 196));
-    }
-    return dark;
-}
-
 // The Linux view with a board, on a desktop with a dark palette: the
 // window keeps the colours of its own light backgrounds.
 void shootDarkPalette()

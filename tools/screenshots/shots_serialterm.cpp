@@ -301,20 +301,6 @@ void shootScreen()
 
 ShotRegistrar screen("serialterm", &shootScreen);
 
-// A dark desktop palette, as a dark theme gives it.
-QPalette darkPalette()
-{
-    QPalette dark(QColor(53, 53, 56));
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        dark.setColor(group, QPalette::WindowText, QColor(232, 232, 232));
-        dark.setColor(group, QPalette::Text, QColor(232, 232, 232));
-        dark.setColor(group, QPalette::ButtonText, QColor(232, 232, 232));
-        dark.setColor(group, QPalette::Base, QColor(34, 34, 36));
-        dark.setColor(group, QPalette::Highlight, QColor(61, 111, 196));
-    }
-    return dark;
-}
-
 // The screen and the line view on a desktop with a dark palette: the
 // board's colours, the cursor, a selection and a found word must all show.
 void shootDarkScreen()
